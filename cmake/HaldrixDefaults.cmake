@@ -1,0 +1,28 @@
+# Common compile options for every target of the project.
+function(haldrix_defaults target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 /permissive-)
+    if(HALDRIX_DEVELOPER)
+      target_compile_options(${target} PRIVATE /WX)
+    endif()
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
+                                               -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+                                               -Woverloaded-virtual -Wconversion -Wsign-conversion)
+    if(HALDRIX_DEVELOPER)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
+  endif()
+endfunction()
+
+# haldrix_test(name SOURCES ... LIBS ... [LABELS ...]): a GoogleTest program registered with CTest.
+function(haldrix_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  haldrix_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${T_LABELS}")
+endfunction()

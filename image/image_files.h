@@ -1,0 +1,73 @@
+// Reading and writing firmware image files: Intel HEX text and raw BIN images.
+//
+// Readers
+//   ReadHexFile(path, clearFirst) and ReadBinFile(path, clearFirst) build a scratch
+//   image (all 0xFF, or a copy of CodeBuffer when clearFirst is false), apply the
+//   file to it and copy it over CodeBuffer only when the whole file was good. On any
+//   failure CodeBuffer is unchanged byte for byte.
+//
+//   HEX rules: a line ends at CR LF, a lone CR or a lone LF; the text ends at the
+//   first NUL. Empty lines and lines starting with ';' are skipped. A record line is
+//   ':' NN AAAA TT data.. CC and has exactly 2*NN + 11 characters. Fields that are not
+//   hexadecimal read as 0 (a data byte as 0xFF). Type 00 stores data (a record not
+//   wholly inside the buffer is dropped whole), type 04 sets the upper 16 address
+//   bits, every other type is checked and ignored (01 does not end reading).
+//   The first bad line stops the read with one of the messages below.
+//
+//   BIN rules: up to CodeBufferSize bytes, byte i at address CodeBufferBase + i;
+//   a longer file is refused.
+//
+// Writers
+//   WriteHexFile(path) writes all 16384 data records of 16 bytes (uppercase digits,
+//   CR LF after every line, a type-04 record before each 64 KiB page, ":00000001FF"
+//   last): 737361 bytes for the whole buffer. WriteBinFile(path) writes the 262144
+//   raw bytes. Both write a temporary file in the same folder and rename it over the
+//   target only when complete; a failure leaves any previous file as it was.
+#pragma once
+
+#include "code_buffer.h"
+
+#include <string>
+#include <string_view>
+
+namespace haldrix {
+
+// The reader's failure texts, as the user sees them.
+inline constexpr std::string_view kFileNotFound = "File not found !";
+inline constexpr std::string_view kLineMustBeginWithColon = "Line must begin with \":\" character!";
+inline constexpr std::string_view kLineTooShort = "Line too short!";
+inline constexpr std::string_view kChecksumError = "Checksum error!";
+
+enum class ReadStatus {
+    Ok,
+    FileNotFound, // message is kFileNotFound
+    BadFormat,    // message is one of the HEX line messages
+    TooLarge,     // raw image over CodeBufferSize bytes
+    IoError,      // the file exists but could not be opened or read; message names the reason
+};
+
+struct ReadResult {
+    ReadStatus status = ReadStatus::Ok;
+    std::string message; // empty on success
+    bool ok() const { return status == ReadStatus::Ok; }
+};
+
+struct WriteResult {
+    bool ok = true;
+    std::string message; // the system's reason on failure
+};
+
+ReadResult ReadHexFile(const std::string& path, bool clearFirst);
+ReadResult ReadBinFile(const std::string& path, bool clearFirst);
+
+// Applies HEX text to an image, as ReadHexFile does after reading the file. The image
+// is modified even on failure; callers that need all-or-nothing pass a scratch copy.
+ReadResult ApplyHexText(std::string_view text, CodeImage& image);
+
+// Formats the whole image as the HEX text that WriteHexFile writes.
+std::string FormatHexText(const CodeImage& image);
+
+WriteResult WriteHexFile(const std::string& path);
+WriteResult WriteBinFile(const std::string& path);
+
+} // namespace haldrix
