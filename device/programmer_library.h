@@ -1,0 +1,148 @@
+// The programmer library binding: the 27 entry points of FT9DebugLib and how they are found.
+//
+// LoadProgrammerLibrary looks for the library (FT9DebugLib.dll on Windows, libFT9DebugLib.so
+// elsewhere) in the folder of the running executable first, then on the system's library
+// path; never in the current folder, where anyone could plant a library. It resolves every
+// entry point by name and refuses a library that lacks one, naming it. The loaded library
+// stays loaded for as long as the LoadedProgrammerLibrary that owns it lives.
+//
+// Every entry point has C linkage and, on 32-bit Windows, the system's standard calling
+// convention. Each returns a 32-bit ProgrammerStatus, 0 meaning success. The library writes
+// exactly two bytes through each 16-bit address and calls the progress routine on the
+// calling thread while FT9_LoadBinArray runs, with positions from 0 to 262144.
+//
+// A library that also exports FT9SIM_SimulatorName is our simulated target; any other
+// library is treated as real hardware.
+#pragma once
+
+#include "platform/dynamic_library.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define FT9_CALL __stdcall
+#else
+#define FT9_CALL
+#endif
+
+extern "C" {
+
+typedef std::uint32_t Ft9Status;
+typedef void(FT9_CALL* FT9_LoadProgressFn)(std::int32_t position);
+
+// The nine entry points the program calls.
+typedef Ft9Status(FT9_CALL* FT9_SetLoadProgressClbk_t)(FT9_LoadProgressFn callback);
+typedef Ft9Status(FT9_CALL* FT9_Reset_t)(std::uint8_t flag);
+typedef Ft9Status(FT9_CALL* FT9_EraseChip_t)(void);
+typedef Ft9Status(FT9_CALL* FT9_OpenProg_t)(void);
+typedef Ft9Status(FT9_CALL* FT9_CloseProg_t)(void);
+typedef Ft9Status(FT9_CALL* FT9_GetChipID_t)(std::uint32_t* identity);
+typedef Ft9Status(FT9_CALL* FT9_HWReset_t)(void);
+typedef Ft9Status(FT9_CALL* FT9_LoadBinArray_t)(const std::uint8_t* image, std::uint32_t length,
+                                                const char* bootFile, std::uint32_t reserved,
+                                                std::uint16_t* crc);
+typedef Ft9Status(FT9_CALL* FT9_GetFlashCRC_t)(std::uint16_t* crc);
+
+// The eighteen that are only resolved (their arguments are of our own design).
+typedef Ft9Status(FT9_CALL* FT9_EnableDebug_t)(std::uint8_t enable);
+typedef Ft9Status(FT9_CALL* FT9_GetTube_t)(std::uint32_t* value);
+typedef Ft9Status(FT9_CALL* FT9_SetTube_t)(std::uint32_t value);
+typedef Ft9Status(FT9_CALL* FT9_WriteReg_t)(std::uint32_t reg, std::uint32_t value);
+typedef Ft9Status(FT9_CALL* FT9_ReadRegs_t)(std::uint32_t* values, std::uint32_t count);
+typedef Ft9Status(FT9_CALL* FT9_ReadPM_t)(std::uint32_t address, std::uint8_t* data, std::uint32_t length);
+typedef Ft9Status(FT9_CALL* FT9_WritePM_t)(std::uint32_t address, const std::uint8_t* data,
+                                           std::uint32_t length);
+typedef Ft9Status(FT9_CALL* FT9_SetBrk_t)(std::uint32_t index, std::uint32_t address);
+typedef Ft9Status(FT9_CALL* FT9_Execute_t)(std::uint32_t address);
+typedef Ft9Status(FT9_CALL* FT9_Continue_t)(void);
+typedef Ft9Status(FT9_CALL* FT9_LoadBinFile_t)(const char* path, const char* bootFile, std::uint32_t reserved,
+                                               std::uint16_t* crc);
+typedef Ft9Status(FT9_CALL* FT9_LoadHexFile_t)(const char* path, const char* bootFile, std::uint32_t reserved,
+                                               std::uint16_t* crc);
+typedef Ft9Status(FT9_CALL* FT9_WriteRAMBlock_t)(std::uint32_t address, const std::uint8_t* data,
+                                                 std::uint32_t length);
+typedef Ft9Status(FT9_CALL* FT9_ReadRAMBlock_t)(std::uint32_t address, std::uint8_t* data,
+                                                std::uint32_t length);
+typedef Ft9Status(FT9_CALL* FT9_IsBinBtlZoneFree_t)(const char* path, std::uint8_t* isFree);
+typedef Ft9Status(FT9_CALL* FT9_IsHexBtlZoneFree_t)(const char* path, std::uint8_t* isFree);
+typedef Ft9Status(FT9_CALL* FT9_ReadEFuse_t)(std::uint32_t index, std::uint8_t* value);
+typedef Ft9Status(FT9_CALL* FT9_WriteEFuseBit_t)(std::uint32_t bit);
+
+// The simulator's recognition symbol: a short description of the simulated target.
+typedef const char*(FT9_CALL* FT9SIM_SimulatorName_t)(void);
+
+} // extern "C"
+
+namespace haldrix {
+
+using ProgrammerStatus = std::uint32_t;
+
+// The resolved entry points, in resolution order.
+struct ProgrammerLibrary {
+    FT9_SetLoadProgressClbk_t FT9_SetLoadProgressClbk = nullptr;
+    FT9_EnableDebug_t FT9_EnableDebug = nullptr;
+    FT9_GetTube_t FT9_GetTube = nullptr;
+    FT9_SetTube_t FT9_SetTube = nullptr;
+    FT9_WriteReg_t FT9_WriteReg = nullptr;
+    FT9_ReadRegs_t FT9_ReadRegs = nullptr;
+    FT9_ReadPM_t FT9_ReadPM = nullptr;
+    FT9_WritePM_t FT9_WritePM = nullptr;
+    FT9_SetBrk_t FT9_SetBrk = nullptr;
+    FT9_Execute_t FT9_Execute = nullptr;
+    FT9_Continue_t FT9_Continue = nullptr;
+    FT9_Reset_t FT9_Reset = nullptr;
+    FT9_EraseChip_t FT9_EraseChip = nullptr;
+    FT9_LoadBinFile_t FT9_LoadBinFile = nullptr;
+    FT9_LoadHexFile_t FT9_LoadHexFile = nullptr;
+    FT9_WriteRAMBlock_t FT9_WriteRAMBlock = nullptr;
+    FT9_ReadRAMBlock_t FT9_ReadRAMBlock = nullptr;
+    FT9_OpenProg_t FT9_OpenProg = nullptr;
+    FT9_CloseProg_t FT9_CloseProg = nullptr;
+    FT9_IsBinBtlZoneFree_t FT9_IsBinBtlZoneFree = nullptr;
+    FT9_IsHexBtlZoneFree_t FT9_IsHexBtlZoneFree = nullptr;
+    FT9_GetChipID_t FT9_GetChipID = nullptr;
+    FT9_HWReset_t FT9_HWReset = nullptr;
+    FT9_ReadEFuse_t FT9_ReadEFuse = nullptr;
+    FT9_WriteEFuseBit_t FT9_WriteEFuseBit = nullptr;
+    FT9_LoadBinArray_t FT9_LoadBinArray = nullptr;
+    FT9_GetFlashCRC_t FT9_GetFlashCRC = nullptr;
+};
+
+// The 27 entry-point names, in resolution order.
+inline constexpr int kEntryPointCount = 27;
+extern const char* const kEntryPointNames[kEntryPointCount];
+
+// Name of the symbol that marks our simulated library.
+inline constexpr const char* kSimulatorSymbol = "FT9SIM_SimulatorName";
+
+// "FT9DebugLib.dll" on Windows, "libFT9DebugLib.so" elsewhere.
+std::string ProgrammerLibraryFileName();
+
+// A loaded programmer library. Move-only; the entry points are valid while it lives.
+struct LoadedProgrammerLibrary {
+    platform::DynamicLibrary module;
+    ProgrammerLibrary entries;
+    std::string path;           // where it was found ("system library path: NAME" when by name)
+    bool simulated = false;     // it exports kSimulatorSymbol
+    std::string simulatorName;  // the simulator's own description when simulated
+};
+
+// Loads the programmer library with the safe search (executable folder, then the system's
+// library path). On failure returns nothing and sets error to a sentence naming the library,
+// the places searched, and the missing entry point when one is missing.
+std::optional<LoadedProgrammerLibrary> LoadProgrammerLibrary(std::string& error);
+
+// Loads the library file fileName from the given folders in order and then, when
+// trySystemPath is true, from the system's library path. For tests and tools.
+std::optional<LoadedProgrammerLibrary> LoadProgrammerLibraryFrom(const std::vector<std::string>& folders,
+                                                                 const std::string& fileName,
+                                                                 bool trySystemPath, std::string& error);
+
+// Resolves the entry points from an already loaded module; returns the name of the first
+// missing entry point, or an empty string when all 27 are present.
+std::string ResolveEntryPoints(const platform::DynamicLibrary& module, ProgrammerLibrary& entries);
+
+} // namespace haldrix

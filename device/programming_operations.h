@@ -1,0 +1,122 @@
+// The programming operations: Detect, Write (with CRC comparison and progress), Erase and
+// Reset, over a small view interface.
+//
+// The main window, haldrix-cli and the tests each implement ProgrammingView and drive the
+// same ProgrammingOperations. Every operation brackets itself with DisableControls and
+// EnableControls on every path, opens the programmer lazily (only when ProgrammerOpen is
+// false), and closes it when it completes. The early stops (identity check, progress
+// registration, failed erase) leave the connection open for the next operation.
+//
+// Fixed waits go through the view's Sleep: 10 ms between a write's reset and the CRC
+// read, 10 ms between an erase and its reset, 100 ms after every reset call.
+#pragma once
+
+#include "device/target_operations.h"
+#include "image/code_buffer.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace haldrix {
+
+// The reset radio pair: Hardware, Software, or (only by a fault) neither selected.
+enum class ResetMode { None, Hardware, Software };
+
+struct Rgb {
+    std::uint8_t r, g, b;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+// The device label's colour, RGB(218, 165, 32).
+inline constexpr Rgb kDeviceLabelColour{218, 165, 32};
+
+inline constexpr std::string_view kNoDeviceConnected = "No Device Connected";
+inline constexpr std::string_view kVerifyFailed = "Verify failed";
+inline constexpr std::string_view kErrorResetingTarget = "Error reseting target!";
+inline constexpr std::string_view kTargetCommunicationError =
+    "Target communication error!\n\rCheck connection and try again.";
+inline constexpr std::string_view kBootFileName = "forthboot.bin";
+
+// What the operations need from the window (or the command line, or a test).
+class ProgrammingView : public ErrorBox {
+public:
+    virtual void DisableControls() = 0; // the busy set
+    virtual void EnableControls() = 0;  // the idle set
+    // Sets the device label's caption and font colour and repaints it at once.
+    virtual void SetDeviceLabel(std::string_view text, Rgb colour) = 0;
+    // The progress bar Gauge.
+    virtual void SetGaugeMax(std::int32_t maximum) = 0;
+    virtual void SetGaugePosition(std::int32_t position) = 0;
+    // The reset radio pair.
+    virtual ResetMode GetResetMode() const = 0;
+    virtual void SetResetMode(ResetMode mode) = 0;
+    // A fixed wait on the calling thread.
+    virtual void Sleep(std::chrono::milliseconds duration) = 0;
+    // ShowError (from ErrorBox): a modal error box; returns when closed.
+};
+
+// How an operation ended; the window ignores it, the command line turns it into an exit code.
+enum class OperationOutcome {
+    Success,
+    NoProgrammer, // the programmer did not open
+    NoChip,       // no identity, or a chip whose part name lacks "90"
+    Failed,       // some step reported an error
+    VerifyFailed, // the flash CRC differs from the written image's CRC
+};
+
+struct OperationResult {
+    OperationOutcome outcome = OperationOutcome::Success;
+    std::uint32_t chipIdentity = 0; // as the library last reported it (0 when not read)
+};
+
+class ProgrammingOperations {
+public:
+    // image is written as a whole by Write; it is normally CodeBuffer.
+    ProgrammingOperations(const ProgrammerLibrary& library, ProgrammingView& view,
+                          const CodeImage& image = CodeBuffer);
+    ~ProgrammingOperations();
+    ProgrammingOperations(const ProgrammingOperations&) = delete;
+    ProgrammingOperations& operator=(const ProgrammingOperations&) = delete;
+
+    OperationResult Detect(); // open, read the identity, show it, close
+    OperationResult Write();  // write the image, reset, compare CRCs, close
+    OperationResult Erase();  // erase the flash, reset, close
+    OperationResult Reset();  // reset by the selected mode, close
+
+    // Resets the target by the selected mode (hardware falls back to software on 0xE00).
+    // Returns false when an error box was shown.
+    bool ResetTarget();
+
+    bool ProgrammerOpen() const { return programmerOpen_; }
+    bool IncludeBootFile() const { return includeBootFile_; }
+    void SetIncludeBootFile(bool include) { includeBootFile_ = include; }
+
+    // The routine registered with FT9_SetLoadProgressClbk: sets the Gauge position of the
+    // operations whose write registered it.
+    static void FT9_CALL LoadProgressCallback(std::int32_t position);
+
+private:
+    class CountingErrorBox : public ErrorBox {
+    public:
+        explicit CountingErrorBox(ProgrammingView& view) : view_(view) {}
+        void ShowError(std::string_view text) override;
+        int count = 0;
+
+    private:
+        ProgrammingView& view_;
+    };
+
+    bool Opening(); // DisableControls, lazy open; EnableControls when it failed
+    OperationResult Finish(OperationResult result);
+
+    const ProgrammerLibrary& library_;
+    ProgrammingView& view_;
+    const CodeImage& image_;
+    CountingErrorBox errors_;
+    TargetOperations target_;
+    bool programmerOpen_ = false;
+    bool includeBootFile_ = false;
+};
+
+} // namespace haldrix

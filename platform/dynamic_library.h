@@ -1,0 +1,54 @@
+// Loading shared libraries at run time, and the folder of the running executable.
+//
+// DynamicLibrary owns one loaded module (dlopen handle or HMODULE) and unloads it when it
+// goes; copies are deleted, moves hand the module over. Loading never looks in the
+// current folder: OpenPath loads one exact file, OpenFromSystemPath asks the system's own
+// library search (ld.so's path and cache on POSIX, the System32 folder on Windows).
+#pragma once
+
+#include <string>
+
+namespace haldrix::platform {
+
+class DynamicLibrary {
+public:
+    using Proc = void (*)();
+
+    DynamicLibrary() = default;
+    ~DynamicLibrary();
+    DynamicLibrary(const DynamicLibrary&) = delete;
+    DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+    DynamicLibrary(DynamicLibrary&& other) noexcept;
+    DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;
+
+    // Loads the file at path (absolute). On failure the result is not loaded and error
+    // holds the system's reason.
+    static DynamicLibrary OpenPath(const std::string& path, std::string& error);
+
+    // Loads a library by bare file name from the system's library path only.
+    static DynamicLibrary OpenFromSystemPath(const std::string& fileName, std::string& error);
+
+    bool IsLoaded() const { return handle_ != nullptr; }
+
+    // The exported function of that name, or nullptr.
+    Proc Symbol(const char* name) const;
+
+private:
+    explicit DynamicLibrary(void* handle) : handle_(handle) {}
+    void Close();
+    void* handle_ = nullptr;
+};
+
+// "lib" + stem + ".so" on POSIX, stem + ".dll" on Windows.
+std::string SharedLibraryFileName(const std::string& stem);
+
+// The folder holding the running executable (no trailing separator), or empty if unknown.
+std::string ExecutableFolder();
+
+// Joins a folder and a file name with the system's separator.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// How the system's library path is described to the user.
+std::string SystemLibraryPathDescription();
+
+} // namespace haldrix::platform
