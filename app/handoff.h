@@ -1,0 +1,27 @@
+// The hand-off between starts: the names and sizes both sides share, the text the receiver
+// last read, and the read itself.
+//
+// The block "Haldrix for FT900 Mem" is 4096 bytes; its first 1024 bytes hold the handed-over
+// command line, ended by a NUL, zeros after it. The message is "Haldrix for FT900 Msg".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace haldrix::app {
+
+inline constexpr const char* kHandOffBlockName = "Haldrix for FT900 Mem";
+inline constexpr const char* kHandOffMessageName = "Haldrix for FT900 Msg";
+inline constexpr std::int32_t kHandOffBlockSize = 4096;
+inline constexpr std::size_t kStagingAreaSize = 1024; // at most 1023 bytes of text and its NUL
+
+// The text of the last hand-off; replaced by each one. Empty at start.
+std::string& ReceivedCommandLine();
+
+// Opens the block by name, copies its first 1024 bytes and cuts the text at its first NUL.
+// Gives an empty text when the block cannot be opened or mapped.
+std::string ReadHandOffText(const std::string& blockName = kHandOffBlockName,
+                            std::int32_t blockSize = kHandOffBlockSize);
+
+} // namespace haldrix::app

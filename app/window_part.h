@@ -1,0 +1,64 @@
+// The window side of the start-up, as the start-up sequence sees it.
+//
+// The start-up sequence (app/startup.h) decides whether this start is the first instance or
+// a later one; only the first instance calls into its WindowPart, in this order:
+//
+//   LoadProgrammerLibrary()          a failure is shown through ShowErrorBox(), then the end
+//   InitialiseApplication(title)     the application object gets the title "Haldrix For FT90x"
+//   CreateWindows()                  main window, Options, About, File Information, History, dump
+//   AttachHandOffReceiver(channel)   watch the channel before any message is dispatched
+//   RunMessageLoop()                 returns when the main window has closed
+//
+// A later start calls none of these, so a WindowPart must not touch the window system before
+// its first call (a later start never opens a display connection and never shows anything).
+// The program's implementation is haldrix::ui::CreateWindowPart() in ui/window_part.h; tests
+// use stubs that record the calls.
+#pragma once
+
+#include <string>
+
+namespace haldrix::platform {
+class HandOffChannel;
+}
+
+namespace haldrix::app {
+
+// What LoadProgrammerLibrary() gives back: ok, or the reason the system gave together with
+// the places that were searched (shown below "Failed to load FT9DebugLib.dll").
+struct LibraryLoadResult {
+    bool ok = false;
+    std::string failure;
+};
+
+class WindowPart {
+public:
+    virtual ~WindowPart() = default;
+
+    // Loads the programmer library; it stays loaded for the life of the process.
+    virtual LibraryLoadResult LoadProgrammerLibrary() = 0;
+
+    // The message-box seam: a modal box with an error icon, the text and one OK button.
+    // Returns when the user has closed it. May be the first call (before InitialiseApplication).
+    virtual void ShowErrorBox(const std::string& text) = 0;
+
+    // Initialises the application object and sets the application title.
+    virtual void InitialiseApplication(const std::string& title) = 0;
+
+    // Creates the six windows in their order; only the main window is shown.
+    virtual void CreateWindows() = 0;
+
+    // Starts the hand-off receiver on the channel (on the program's side:
+    // haldrix::app::HandOffReceiver from app/handoff_receiver.h, posting to the main window).
+    // The channel outlives the message loop.
+    virtual void AttachHandOffReceiver(platform::HandOffChannel& channel) = 0;
+
+    // Runs the message loop; returns when the main window has closed.
+    virtual void RunMessageLoop() = 0;
+
+protected:
+    WindowPart() = default;
+    WindowPart(const WindowPart&) = delete;
+    WindowPart& operator=(const WindowPart&) = delete;
+};
+
+} // namespace haldrix::app
