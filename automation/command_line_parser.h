@@ -1,0 +1,59 @@
+// Turns a whole command line (the program's own path first) into a job in a TCmdRec.
+//
+// Words end at a space, a hyphen or a slash outside double quotes, so W, -W and /W are
+// one word and -E-W is two. Option words match without regard to case:
+//   P<name>  device name (sMCU)          F<path>  file to load (sHEX, only if it exists)
+//   R W V E B O Q                        single-letter steps and flags
+//   UON / UOFF  code protection 1 / -1   TON  time bench (any other T.. word clears it)
+//   DBG  include the boot file on write (any other D.. word clears it)
+// A path holding a space, hyphen or slash goes in double quotes after the F: F"C:\A B\x.hex".
+// The words are kept in one ordered, duplicate-free list (case-insensitive; a word that
+// begins with a double quote orders first) and the first entry, the program's own
+// name, is skipped. A later word in that order overwrites an earlier one of its kind.
+// When no existing file is named and AutoReload is on, an existing CurrentFile is used;
+// when no file is named at all, W is dropped. bActive is always set. Nothing is
+// reported: unknown words are ignored and a missing file is dropped.
+//
+// Case: on Windows the whole text is upper-cased first, so sHEX and sMCU come out upper
+// case. On POSIX the text keeps its case (see path_rules.h).
+#pragma once
+
+#include "automation/cmd_rec.h"
+#include "automation/path_rules.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace haldrix {
+
+// What the parse needs from the rest of the program, as it stands when the parse runs.
+struct ParseInputs {
+    std::string programName; // file name of the program's executable, with extension, no folder
+    std::string currentFile; // the main window's CurrentFile
+    bool autoReload = false; // the main window's AutoReload ("Automatic HEX File Reload")
+    PathRules rules = kSystemPathRules;
+    std::function<bool(const std::string&)> fileExists; // empty: the real file system
+};
+
+// Clears rec, then fills it from text as described above.
+void ParseCommandLine(std::string_view text, const ParseInputs& inputs, TCmdRec& rec);
+inline void ParseCommandLine(std::string_view text, const ParseInputs& inputs) {
+    ParseCommandLine(text, inputs, CmdRec);
+}
+
+// The ordered word list of a text (after the program-name quoting), first entry
+// included; exposed for tests and diagnostics.
+std::vector<std::string> CommandLineWords(std::string_view text, const ParseInputs& inputs);
+
+// Builds the command-line text that the parser reads from an argument vector, as POSIX
+// hands it to a process: the program path in double quotes first, then each argument.
+// An F or P argument (with or without a leading - or /) whose value holds a space, a
+// hyphen or a slash gets its value quoted, so F/home/me/fw.hex stays one word.
+std::string CommandLineFromArguments(const std::vector<std::string>& arguments);
+
+// True when a regular file (or anything but a folder) exists at path.
+bool FileExistsAt(const std::string& path);
+
+} // namespace haldrix

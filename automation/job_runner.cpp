@@ -1,0 +1,166 @@
+// The command-job runner: one step of the pending job per WM_JOB_STEP, and the
+// handlers that start jobs (hand-off, first activation, Alt shortcuts).
+#include "automation/job_runner.h"
+
+#include "app/private_messages.h"
+
+#include <utility>
+
+namespace haldrix {
+
+std::optional<ShortcutJob> ShortcutJobFor(int key, unsigned modifiers) {
+    if (modifiers != kAltKey) {
+        return std::nullopt;
+    }
+    switch (key) {
+    case 'E':
+        return ShortcutJob::Erase;
+    case 'W':
+        return ShortcutJob::Write;
+    case 'V':
+        return ShortcutJob::Verify;
+    case 'R':
+        return ShortcutJob::Read;
+    default:
+        return std::nullopt;
+    }
+}
+
+void ApplyShortcutJob(ShortcutJob job, TCmdRec& rec) {
+    rec.bActive = true;
+    switch (job) {
+    case ShortcutJob::Erase:
+        rec.bERASE = true;
+        break;
+    case ShortcutJob::Write:
+        rec.bWRITE = true;
+        break;
+    case ShortcutJob::Verify:
+        rec.bVERIFY = true;
+        break;
+    case ShortcutJob::Read:
+        rec.bREAD = true;
+        break;
+    }
+}
+
+JobRunner::JobRunner(JobHost& host, ParseInputs parseBase, TCmdRec& rec)
+    : host_(host), parseBase_(std::move(parseBase)), rec_(rec) {}
+
+void JobRunner::RunJobStep() {
+    if (!rec_.bActive || busy_) {
+        return;
+    }
+    struct BusyScope {
+        bool& flag;
+        explicit BusyScope(bool& f) : flag(f) { flag = true; }
+        ~BusyScope() { flag = false; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+    } scope(busy_);
+
+    if (rec_.bOPTIONS) {
+        host_.ShowOptionsDialog();
+        rec_.bOPTIONS = false;
+        host_.PostJobMessage(WM_JOB_STEP);
+        return;
+    }
+    rec_.bTimeBench = false;
+    if (!rec_.sMCU.empty()) {
+        rec_.sMCU.clear();
+        host_.PostJobMessage(WM_JOB_STEP);
+        return;
+    }
+    if (!rec_.sHEX.empty()) {
+        LoadStep();
+        host_.PostJobMessage(WM_JOB_STEP);
+        return;
+    }
+    if (rec_.bERASE) {
+        host_.RunErase();
+        rec_.bERASE = false;
+        host_.PostJobMessage(WM_JOB_STEP);
+        return;
+    }
+    if (rec_.bWRITE) {
+        if (rec_.bDEBUG) {
+            host_.SetIncludeBootFile(true);
+        }
+        host_.RunWrite();
+        rec_.bWRITE = false;
+        rec_.bDEBUG = false;
+        host_.SetIncludeBootFile(false);
+        host_.PostJobMessage(WM_JOB_STEP);
+        return;
+    }
+    // The end of the job. R, V, B and code protection have no step and stay as they are.
+    if (rec_.bQUIT) {
+        rec_.bQUIT = false;
+        host_.PostJobMessage(WM_JOB_QUIT);
+    }
+    rec_.bActive = false;
+}
+
+void JobRunner::LoadStep() {
+    // The record may be replaced while the load shows an error box; keep our own copy.
+    const std::string path = rec_.sHEX;
+    const std::uint64_t parsesBefore = parses_;
+    const bool loaded = host_.LoadCodeFile(path);
+    host_.SetOpenDialogFolder(FolderPart(path, parseBase_.rules));
+    host_.ShowFileInStatusBar(path);
+
+    // A job never writes a buffer other than the one its load asked for: a failed read
+    // drops the write; so does a new job whose own load this step is about to discard.
+    const bool replaced = parses_ != parsesBefore;
+    if (!loaded || (replaced && !rec_.sHEX.empty())) {
+        rec_.bWRITE = false;
+        rec_.bDEBUG = false;
+    }
+    rec_.sHEX.clear();
+    rec_.bHEXcode = true;
+}
+
+void JobRunner::HandoffReceived() {
+    if (host_.ReceivedCommandLine().empty()) {
+        return;
+    }
+    host_.BringToFront();
+    host_.CloseAboutAndHistory();
+    host_.ProcessPendingEvents();
+    const std::string text = host_.ReceivedCommandLine(); // the latest, should another have come
+    if (text.empty()) {
+        return;
+    }
+    Parse(text);
+    host_.PostJobMessage(WM_JOB_STEP);
+}
+
+void JobRunner::JobQuit() {
+    host_.ProcessPendingEvents();
+    host_.CloseMainWindow();
+}
+
+void JobRunner::StartOwnJob(std::string_view commandLine) {
+    Parse(commandLine);
+    host_.PostJobMessage(WM_JOB_STEP);
+}
+
+bool JobRunner::ShortcutPressed(int key, unsigned modifiers) {
+    const auto job = ShortcutJobFor(key, modifiers);
+    if (!job) {
+        return false;
+    }
+    ApplyShortcutJob(*job, rec_);
+    host_.PostJobMessage(WM_JOB_STEP);
+    return true;
+}
+
+void JobRunner::Parse(std::string_view text) {
+    ParseInputs inputs = parseBase_;
+    inputs.currentFile = host_.CurrentFile();
+    inputs.autoReload = host_.AutoReload();
+    ParseCommandLine(text, inputs, rec_);
+    ++parses_;
+}
+
+} // namespace haldrix
