@@ -125,9 +125,9 @@ std::string ProgrammerLibraryFileName();
 struct LoadedProgrammerLibrary {
     platform::DynamicLibrary module;
     ProgrammerLibrary entries;
-    std::string path;           // where it was found ("system library path: NAME" when by name)
-    bool simulated = false;     // it exports kSimulatorSymbol
-    std::string simulatorName;  // the simulator's own description when simulated
+    std::string path;          // where it was found ("system library path: NAME" when by name)
+    bool simulated = false;    // it exports kSimulatorSymbol
+    std::string simulatorName; // the simulator's own description when simulated
 };
 
 // Loads the programmer library with the safe search (executable folder, then the system's

@@ -40,7 +40,7 @@ inline constexpr std::string_view kBootFileName = "forthboot.bin";
 
 // What the operations need from the window (or the command line, or a test).
 class ProgrammingView : public ErrorBox {
-public:
+  public:
     virtual void DisableControls() = 0; // the busy set
     virtual void EnableControls() = 0;  // the idle set
     // Sets the device label's caption and font colour and repaints it at once.
@@ -71,7 +71,7 @@ struct OperationResult {
 };
 
 class ProgrammingOperations {
-public:
+  public:
     // image is written as a whole by Write; it is normally CodeBuffer.
     ProgrammingOperations(const ProgrammerLibrary& library, ProgrammingView& view,
                           const CodeImage& image = CodeBuffer);
@@ -96,14 +96,14 @@ public:
     // operations whose write registered it.
     static void FT9_CALL LoadProgressCallback(std::int32_t position);
 
-private:
+  private:
     class CountingErrorBox : public ErrorBox {
-    public:
+      public:
         explicit CountingErrorBox(ProgrammingView& view) : view_(view) {}
         void ShowError(std::string_view text) override;
         int count = 0;
 
-    private:
+      private:
         ProgrammingView& view_;
     };
 

@@ -18,7 +18,7 @@ namespace haldrix {
 // The one seam through which failures reach the user: a modal error box with one OK
 // button in the window. ShowError returns when the user has closed the box.
 class ErrorBox {
-public:
+  public:
     virtual ~ErrorBox() = default;
     virtual void ShowError(std::string_view text) = 0;
 };
@@ -41,8 +41,9 @@ struct ChipIdentity {
 ChipIdentity DecodeChipIdentity(std::uint32_t identity);
 
 class TargetOperations {
-public:
-    TargetOperations(const ProgrammerLibrary& library, ErrorBox& errors) : library_(library), errors_(errors) {}
+  public:
+    TargetOperations(const ProgrammerLibrary& library, ErrorBox& errors)
+        : library_(library), errors_(errors) {}
 
     // Reads the identity; true and chipText filled for a chip whose part name contains
     // "90". A failing status or an identity of 0 is reported; a chip without "90" is
@@ -62,7 +63,7 @@ public:
 
     const ProgrammerLibrary& library() const { return library_; }
 
-private:
+  private:
     bool Check(ProgrammerStatus status);
     const ProgrammerLibrary& library_;
     ErrorBox& errors_;

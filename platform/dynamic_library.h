@@ -11,7 +11,7 @@
 namespace haldrix::platform {
 
 class DynamicLibrary {
-public:
+  public:
     using Proc = void (*)();
 
     DynamicLibrary() = default;
@@ -33,7 +33,7 @@ public:
     // The exported function of that name, or nullptr.
     Proc Symbol(const char* name) const;
 
-private:
+  private:
     explicit DynamicLibrary(void* handle) : handle_(handle) {}
     void Close();
     void* handle_ = nullptr;

@@ -1,0 +1,149 @@
+// Finding and binding the programmer library: the safe search and the 27 entry points.
+#include "device/programmer_library.h"
+
+#include <utility>
+
+namespace haldrix {
+
+const char* const kEntryPointNames[kEntryPointCount] = {
+    "FT9_SetLoadProgressClbk",
+    "FT9_EnableDebug",
+    "FT9_GetTube",
+    "FT9_SetTube",
+    "FT9_WriteReg",
+    "FT9_ReadRegs",
+    "FT9_ReadPM",
+    "FT9_WritePM",
+    "FT9_SetBrk",
+    "FT9_Execute",
+    "FT9_Continue",
+    "FT9_Reset",
+    "FT9_EraseChip",
+    "FT9_LoadBinFile",
+    "FT9_LoadHexFile",
+    "FT9_WriteRAMBlock",
+    "FT9_ReadRAMBlock",
+    "FT9_OpenProg",
+    "FT9_CloseProg",
+    "FT9_IsBinBtlZoneFree",
+    "FT9_IsHexBtlZoneFree",
+    "FT9_GetChipID",
+    "FT9_HWReset",
+    "FT9_ReadEFuse",
+    "FT9_WriteEFuseBit",
+    "FT9_LoadBinArray",
+    "FT9_GetFlashCRC",
+};
+
+namespace {
+
+template <typename Fn> bool Resolve(const platform::DynamicLibrary& module, const char* name, Fn& slot) {
+    // The generic procedure type converts to any function pointer type.
+    slot = reinterpret_cast<Fn>(module.Symbol(name));
+    return slot != nullptr;
+}
+
+} // namespace
+
+std::string ProgrammerLibraryFileName() {
+    return platform::SharedLibraryFileName("FT9DebugLib");
+}
+
+std::string ResolveEntryPoints(const platform::DynamicLibrary& module, ProgrammerLibrary& e) {
+    // Each line binds one slot to the name at the same position of kEntryPointNames.
+    std::string missing;
+    int i = 0;
+    auto step = [&](auto& slot) {
+        const char* name = kEntryPointNames[i++];
+        if (!Resolve(module, name, slot) && missing.empty()) {
+            missing = name;
+        }
+    };
+    step(e.FT9_SetLoadProgressClbk);
+    step(e.FT9_EnableDebug);
+    step(e.FT9_GetTube);
+    step(e.FT9_SetTube);
+    step(e.FT9_WriteReg);
+    step(e.FT9_ReadRegs);
+    step(e.FT9_ReadPM);
+    step(e.FT9_WritePM);
+    step(e.FT9_SetBrk);
+    step(e.FT9_Execute);
+    step(e.FT9_Continue);
+    step(e.FT9_Reset);
+    step(e.FT9_EraseChip);
+    step(e.FT9_LoadBinFile);
+    step(e.FT9_LoadHexFile);
+    step(e.FT9_WriteRAMBlock);
+    step(e.FT9_ReadRAMBlock);
+    step(e.FT9_OpenProg);
+    step(e.FT9_CloseProg);
+    step(e.FT9_IsBinBtlZoneFree);
+    step(e.FT9_IsHexBtlZoneFree);
+    step(e.FT9_GetChipID);
+    step(e.FT9_HWReset);
+    step(e.FT9_ReadEFuse);
+    step(e.FT9_WriteEFuseBit);
+    step(e.FT9_LoadBinArray);
+    step(e.FT9_GetFlashCRC);
+    return missing;
+}
+
+std::optional<LoadedProgrammerLibrary> LoadProgrammerLibraryFrom(const std::vector<std::string>& folders,
+                                                                 const std::string& fileName,
+                                                                 bool trySystemPath, std::string& error) {
+    LoadedProgrammerLibrary loaded;
+    std::string searched;
+    std::string reasons;
+    auto note = [&](const std::string& place, const std::string& reason) {
+        searched += searched.empty() ? place : ", " + place;
+        reasons += "\n  " + place + ": " + reason;
+    };
+    for (const std::string& folder : folders) {
+        if (folder.empty()) {
+            continue; // an unknown folder is never taken to mean the current one
+        }
+        const std::string path = platform::JoinPath(folder, fileName);
+        std::string why;
+        loaded.module = platform::DynamicLibrary::OpenPath(path, why);
+        if (loaded.module.IsLoaded()) {
+            loaded.path = path;
+            break;
+        }
+        note(folder, why);
+    }
+    if (!loaded.module.IsLoaded() && trySystemPath) {
+        std::string why;
+        loaded.module = platform::DynamicLibrary::OpenFromSystemPath(fileName, why);
+        if (loaded.module.IsLoaded()) {
+            loaded.path = fileName + " (from " + platform::SystemLibraryPathDescription() + ")";
+        } else {
+            note(platform::SystemLibraryPathDescription(), why);
+        }
+    }
+    if (!loaded.module.IsLoaded()) {
+        error =
+            "The programmer library " + fileName + " was not found. Searched: " + searched + "." + reasons;
+        return std::nullopt;
+    }
+    const std::string missing = ResolveEntryPoints(loaded.module, loaded.entries);
+    if (!missing.empty()) {
+        error = "The programmer library " + loaded.path + " lacks the entry point " + missing + ".";
+        return std::nullopt;
+    }
+    FT9SIM_SimulatorName_t name = nullptr;
+    if (Resolve(loaded.module, kSimulatorSymbol, name)) {
+        loaded.simulated = true;
+        const char* text = name();
+        loaded.simulatorName = text != nullptr ? text : "simulated target";
+    }
+    error.clear();
+    return std::optional<LoadedProgrammerLibrary>(std::move(loaded));
+}
+
+std::optional<LoadedProgrammerLibrary> LoadProgrammerLibrary(std::string& error) {
+    return LoadProgrammerLibraryFrom({platform::ExecutableFolder()}, ProgrammerLibraryFileName(), true,
+                                     error);
+}
+
+} // namespace haldrix

@@ -1,0 +1,203 @@
+// Detect, Write, Erase and Reset over the view interface, in the fixed order of calls.
+#include "device/programming_operations.h"
+
+namespace haldrix {
+
+namespace {
+// The operations whose write registered the progress routine; the library gives the
+// routine no context, so the registration names its receiver here.
+ProgrammingOperations* progressReceiver = nullptr;
+ProgrammingView* progressView = nullptr;
+
+constexpr std::chrono::milliseconds kAfterWriteReset{10};
+constexpr std::chrono::milliseconds kAfterErase{10};
+constexpr std::chrono::milliseconds kAfterReset{100};
+constexpr ProgrammerStatus kMpsseNotSupported = 0xE00;
+} // namespace
+
+void ProgrammingOperations::CountingErrorBox::ShowError(std::string_view text) {
+    ++count;
+    view_.ShowError(text);
+}
+
+ProgrammingOperations::ProgrammingOperations(const ProgrammerLibrary& library, ProgrammingView& view,
+                                             const CodeImage& image)
+    : library_(library), view_(view), image_(image), errors_(view), target_(library, errors_) {}
+
+ProgrammingOperations::~ProgrammingOperations() {
+    if (progressReceiver == this) {
+        progressReceiver = nullptr;
+        progressView = nullptr;
+    }
+}
+
+void FT9_CALL ProgrammingOperations::LoadProgressCallback(std::int32_t position) {
+    if (progressView != nullptr) {
+        progressView->SetGaugePosition(position);
+    }
+}
+
+bool ProgrammingOperations::Opening() {
+    view_.DisableControls();
+    if (!programmerOpen_) {
+        programmerOpen_ = target_.OpenProgrammer();
+    }
+    if (!programmerOpen_) {
+        view_.EnableControls();
+        return false;
+    }
+    return true;
+}
+
+OperationResult ProgrammingOperations::Detect() {
+    OperationResult result;
+    const int errorsBefore = errors_.count;
+    view_.DisableControls();
+    if (!programmerOpen_) {
+        programmerOpen_ = target_.OpenProgrammer();
+    }
+    if (programmerOpen_) {
+        std::string chipText;
+        if (target_.ReadChipId(chipText, &result.chipIdentity)) {
+            view_.SetDeviceLabel(chipText, kDeviceLabelColour);
+        } else {
+            result.outcome = OperationOutcome::NoChip;
+        }
+        target_.CloseProgrammer();
+    } else {
+        view_.SetDeviceLabel(kNoDeviceConnected, kDeviceLabelColour);
+        result.outcome = OperationOutcome::NoProgrammer;
+    }
+    programmerOpen_ = false;
+    view_.EnableControls();
+    if (result.outcome == OperationOutcome::Success && errors_.count != errorsBefore) {
+        result.outcome = OperationOutcome::Failed;
+    }
+    return result;
+}
+
+OperationResult ProgrammingOperations::Write() {
+    OperationResult result;
+    const int errorsBefore = errors_.count;
+    if (!Opening()) {
+        result.outcome = OperationOutcome::NoProgrammer;
+        return result;
+    }
+    std::string chipText;
+    if (!target_.ReadChipId(chipText, &result.chipIdentity)) {
+        view_.EnableControls();
+        result.outcome = OperationOutcome::NoChip;
+        return result;
+    }
+    view_.SetDeviceLabel(chipText, kDeviceLabelColour);
+
+    progressReceiver = this;
+    progressView = &view_;
+    const ProgrammerStatus status = library_.FT9_SetLoadProgressClbk(&LoadProgressCallback);
+    if (status != 0) {
+        target_.ReportStatus(status);
+        view_.EnableControls();
+        result.outcome = OperationOutcome::Failed;
+        return result;
+    }
+    const std::uint32_t flashSize = TargetOperations::GetFlashSize();
+    view_.SetGaugeMax(static_cast<std::int32_t>(flashSize));
+    view_.SetGaugePosition(0);
+
+    std::uint16_t imageCrc = 0;
+    std::uint16_t flashCrc = 0;
+    const bool written = target_.WriteFlashImage(image_.data(), flashSize, includeBootFile_, 0, &imageCrc);
+    view_.SetResetMode(ResetMode::Software);
+    ResetTarget();
+    view_.Sleep(kAfterWriteReset);
+    const bool crcRead = target_.ReadFlashCrc(&flashCrc);
+    const bool mismatch = flashCrc != imageCrc;
+    if (mismatch) {
+        errors_.ShowError(kVerifyFailed);
+    }
+    target_.CloseProgrammer();
+    view_.SetGaugePosition(0);
+    programmerOpen_ = false;
+    view_.EnableControls();
+
+    const bool onlyMismatch = written && crcRead && mismatch && errors_.count == errorsBefore + 1;
+    if (onlyMismatch) {
+        result.outcome = OperationOutcome::VerifyFailed;
+    } else if (errors_.count != errorsBefore) {
+        result.outcome = OperationOutcome::Failed;
+    }
+    return result;
+}
+
+OperationResult ProgrammingOperations::Erase() {
+    OperationResult result;
+    const int errorsBefore = errors_.count;
+    if (!Opening()) {
+        result.outcome = OperationOutcome::NoProgrammer;
+        return result;
+    }
+    std::string chipText;
+    if (!target_.ReadChipId(chipText, &result.chipIdentity)) {
+        view_.EnableControls();
+        result.outcome = OperationOutcome::NoChip;
+        return result;
+    }
+    view_.SetDeviceLabel(chipText, kDeviceLabelColour);
+    if (!target_.EraseFlash()) {
+        view_.EnableControls();
+        result.outcome = OperationOutcome::Failed;
+        return result;
+    }
+    view_.Sleep(kAfterErase);
+    view_.SetResetMode(ResetMode::Software);
+    ResetTarget();
+    target_.CloseProgrammer();
+    programmerOpen_ = false;
+    view_.EnableControls();
+    if (errors_.count != errorsBefore) {
+        result.outcome = OperationOutcome::Failed;
+    }
+    return result;
+}
+
+OperationResult ProgrammingOperations::Reset() {
+    OperationResult result;
+    const int errorsBefore = errors_.count;
+    if (!Opening()) {
+        result.outcome = OperationOutcome::NoProgrammer;
+        return result;
+    }
+    ResetTarget();
+    target_.CloseProgrammer();
+    programmerOpen_ = false;
+    view_.EnableControls();
+    if (errors_.count != errorsBefore) {
+        result.outcome = OperationOutcome::Failed;
+    }
+    return result;
+}
+
+bool ProgrammingOperations::ResetTarget() {
+    ProgrammerStatus status = 0;
+    const ResetMode mode = view_.GetResetMode();
+    if (mode == ResetMode::Hardware) {
+        status = library_.FT9_HWReset();
+        if (status == kMpsseNotSupported) {
+            view_.SetResetMode(ResetMode::Software);
+            status = library_.FT9_Reset(1);
+        }
+    } else if (mode == ResetMode::Software) {
+        status = library_.FT9_Reset(1);
+    } else {
+        errors_.ShowError(kErrorResetingTarget);
+        return false;
+    }
+    view_.Sleep(kAfterReset);
+    if (status != 0) {
+        errors_.ShowError(kTargetCommunicationError);
+        return false;
+    }
+    return true;
+}
+
+} // namespace haldrix
