@@ -1,0 +1,259 @@
+// The command-line parser from a table of command lines, under Windows and POSIX path rules.
+#include "automation/command_line_parser.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <set>
+
+// Expected records name only the fields they set; the rest keep their defaults.
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+
+namespace haldrix {
+
+void PrintTo(const TCmdRec& r, std::ostream* os) {
+    *os << "{active=" << r.bActive << " MCU='" << r.sMCU << "' HEX='" << r.sHEX << "' HEXcode=" << r.bHEXcode
+        << " R=" << r.bREAD << " W=" << r.bWRITE << " V=" << r.bVERIFY << " E=" << r.bERASE
+        << " B=" << r.bBLANKCHK << " U=" << r.iCODEPROT << " DBG=" << r.bDEBUG << " TON=" << r.bTimeBench
+        << " O=" << r.bOPTIONS << " Q=" << r.bQUIT << "}";
+}
+
+namespace {
+
+// The fake file system: these paths exist, compared byte for byte.
+const std::set<std::string> kFiles = {
+    R"(C:\FW\APP.HEX)", R"(C:\MY FILES\A-B.HEX)",         R"(C:\LAST.HEX)",
+    "/home/me/fw.hex",  "/home/me/My Firmware/app-1.hex", "/home/me/last.bin",
+};
+
+struct ParseCase {
+    const char* name;
+    const char* text;
+    TCmdRec expected;
+    bool autoReload = false;
+    std::string currentFile;
+    PathRules rules = kWindowsPathRules;
+    const char* program = "Haldrix.exe";
+};
+
+const std::string kWinLast = R"(C:\LAST.HEX)";
+const std::string kPosixLast = "/home/me/last.bin";
+
+// Full program path in quotes, as Windows reports its own command line.
+#define PROG R"("C:\Program Files\Haldrix\Haldrix.exe" )"
+
+const ParseCase kCases[] = {
+    // The IDE's job, and its fallbacks when the named file is missing.
+    {"EraseWriteFileQuit",
+     PROG R"(-e -w F"C:\My Files\a-b.hex" -q)",
+     {.bActive = true,
+      .sHEX = R"(C:\MY FILES\A-B.HEX)",
+      .bHEXcode = true,
+      .bWRITE = true,
+      .bERASE = true,
+      .bQUIT = true}},
+    {"MissingFileFallsBackToCurrent",
+     PROG R"(-e -w F"C:\nope.hex" -q)",
+     {.bActive = true, .sHEX = kWinLast, .bHEXcode = true, .bWRITE = true, .bERASE = true, .bQUIT = true},
+     true,
+     kWinLast},
+    {"MissingFileNoReloadDropsWrite",
+     PROG R"(-e -w F"C:\nope.hex" -q)",
+     {.bActive = true, .bHEXcode = true, .bERASE = true, .bQUIT = true},
+     false,
+     kWinLast},
+    {"MissingCurrentFileIsNoFallback", PROG "-w", {.bActive = true}, true, R"(C:\GONE.HEX)"},
+
+    // The bare program name, as typed in a console, is quoted and skipped.
+    {"BareNameNoExtension",
+     "haldrix -e -w",
+     {.bActive = true, .sHEX = kWinLast, .bHEXcode = true, .bWRITE = true, .bERASE = true},
+     true,
+     kWinLast},
+    {"BareNameNoExtensionNoFile", "haldrix -w", {.bActive = true}},
+    {"BareNameWithExtension", "Haldrix.exe -e", {.bActive = true, .bERASE = true}},
+    {"UnquotedPathIsOrdinaryWord", R"(C:\Haldrix\Haldrix.exe -b)", {.bActive = true}},
+
+    // Case, order, separators and repeats.
+    {"SlashUpper",
+     PROG "/Q /w F"
+          R"(C:\FW\APP.HEX)",
+     {.bActive = true, .sHEX = R"(C:\FW\APP.HEX)", .bHEXcode = true, .bWRITE = true, .bQUIT = true}},
+    {"HyphenLowerReordered",
+     PROG R"(-W -Q Fc:\fw\app.hex)",
+     {.bActive = true, .sHEX = R"(C:\FW\APP.HEX)", .bHEXcode = true, .bWRITE = true, .bQUIT = true}},
+    {"RepeatedAndJoinedWords", PROG "-e-q -q -Q E", {.bActive = true, .bERASE = true, .bQUIT = true}},
+    {"AllFlags",
+     PROG "-r -v -b -o -uon",
+     {.bActive = true, .bREAD = true, .bVERIFY = true, .bBLANKCHK = true, .iCODEPROT = 1, .bOPTIONS = true}},
+    {"UnknownAndLongWordsIgnored", PROG "-x -we -uoffx -U", {.bActive = true}},
+    {"UOff", PROG "-UOFF", {.bActive = true, .iCODEPROT = -1}},
+
+    // T and D words: a later word in the order overwrites an earlier one.
+    {"TimeBenchOn", PROG "-TON", {.bActive = true, .bTimeBench = true}},
+    {"TOffClears", PROG "-TOFF", {.bActive = true}},
+    {"TonThenTx", PROG "-TON -TX", {.bActive = true}},
+    {"TxThenTon", PROG "-TX -TON", {.bActive = true}},
+    {"Debug", PROG "-dbg", {.bActive = true, .bDEBUG = true}},
+    {"DbgThenDebug", PROG "-DBG -DEBUG", {.bActive = true}},
+    {"DebugThenDbg", PROG "-DEBUG -DBG", {.bActive = true}},
+
+    // Quotes: the value is what stands between the first and second quote.
+    {"DeviceNameQuoted", PROG R"(-P"FT900 rev c")", {.bActive = true, .sMCU = "FT900 REV C"}},
+    {"DeviceNameTextAroundQuotes", PROG R"(-PX"ft900"tail)", {.bActive = true, .sMCU = "FT900"}},
+    {"FileTextBeforeQuoteDropped",
+     PROG R"(-w FX"C:\FW\APP.HEX"Y)",
+     {.bActive = true, .sHEX = R"(C:\FW\APP.HEX)", .bHEXcode = true, .bWRITE = true}},
+    {"UnclosedQuoteRunsToEnd", PROG R"(-w F"C:\FW\APP.HEX -q)", {.bActive = true, .bHEXcode = true}},
+    {"UnquotedPathSplitsAtHyphen", PROG R"(-w FC:\MY FILES\A-B.HEX)", {.bActive = true, .bHEXcode = true}},
+    {"OneLetterPAndFAreNoOptions", PROG "-P -F -w", {.bActive = true}},
+
+    // A path word beginning with an option letter goes through that letter's rule.
+    {"PathWordP", PROG R"(P:\TOOLS -e)", {.bActive = true, .sMCU = R"(:\TOOLS)", .bERASE = true}},
+    {"PathWordF", PROG R"(F:\FW\APP.HEX -w)", {.bActive = true, .bHEXcode = true}},
+    {"PathWordU", PROG R"(U:\X)", {.bActive = true}},
+    {"PathWordTBeforeTon", PROG R"(-TON T:\BUILD)", {.bActive = true, .bTimeBench = true}},
+    {"PathWordDBeforeDbg", PROG R"(-DBG D:\SRC)", {.bActive = true, .bDEBUG = true}},
+    {"PathWordDAlone", PROG R"(D:\SRC)", {.bActive = true}},
+
+    // Empty texts.
+    {"Empty", "", {.bActive = true}},
+    {"OnlyBlanks", " \t\r\n", {.bActive = true}},
+    {"EmptyReloads", "", {.bActive = true, .sHEX = kWinLast, .bHEXcode = true}, true, kWinLast},
+
+    // POSIX: option words match without regard to case, paths keep theirs.
+    {"PosixIdeJob",
+     R"("/usr/bin/haldrix" -e -w F"/home/me/My Firmware/app-1.hex" -q)",
+     {.bActive = true,
+      .sHEX = "/home/me/My Firmware/app-1.hex",
+      .bHEXcode = true,
+      .bWRITE = true,
+      .bERASE = true,
+      .bQUIT = true},
+     false,
+     "",
+     kPosixPathRules,
+     "haldrix"},
+    {"PosixBareName",
+     R"(haldrix -w F"/home/me/fw.hex")",
+     {.bActive = true, .sHEX = "/home/me/fw.hex", .bHEXcode = true, .bWRITE = true},
+     false,
+     "",
+     kPosixPathRules,
+     "haldrix"},
+    {"WindowsRulesUpperCasePosixPath",
+     R"(haldrix -w F"/home/me/fw.hex")",
+     {.bActive = true, .bHEXcode = true},
+     false,
+     "",
+     kWindowsPathRules,
+     "haldrix"},
+    {"PosixWrongCaseIsAnotherFile",
+     R"(haldrix -w F"/HOME/ME/FW.HEX")",
+     {.bActive = true, .bHEXcode = true},
+     false,
+     "",
+     kPosixPathRules,
+     "haldrix"},
+    {"PosixOptionWordsAnyCase",
+     R"("/opt/haldrix" -Ton -dbg -uoff -pFt900 -E -Q)",
+     {.bActive = true,
+      .sMCU = "Ft900",
+      .bERASE = true,
+      .iCODEPROT = -1,
+      .bDEBUG = true,
+      .bTimeBench = true,
+      .bQUIT = true},
+     false,
+     "",
+     kPosixPathRules,
+     "haldrix"},
+    {"PosixFallback",
+     R"("/opt/haldrix" -w)",
+     {.bActive = true, .sHEX = kPosixLast, .bHEXcode = true, .bWRITE = true},
+     true,
+     kPosixLast,
+     kPosixPathRules,
+     "haldrix"},
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.text;
+}
+
+class ParseTable : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseTable, GivesRecord) {
+    const ParseCase& c = GetParam();
+    ParseInputs inputs{c.program, c.currentFile, c.autoReload, c.rules,
+                       [](const std::string& path) { return kFiles.count(path) > 0; }};
+    TCmdRec rec;
+    rec.bOPTIONS = true; // left over from an earlier job: every parse starts from a cleared record
+    rec.sMCU = "OLD";
+    ParseCommandLine(c.text, inputs, rec);
+    EXPECT_EQ(rec, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, ParseTable, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ParseCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST(CommandLineWords, OrderedWithoutCaseQuotedFirstDuplicatesDropped) {
+    ParseInputs inputs{"haldrix", "", false, kPosixPathRules, {}};
+    const std::vector<std::string> expected = {R"("/opt/haldrix")", "9", "DBG", "DEBUG", "e", "TON", "TX"};
+    EXPECT_EQ(CommandLineWords(R"(  "/opt/haldrix" -TX -e -TON /E -ton 9 -DEBUG -DBG  )", inputs), expected);
+}
+
+TEST(CommandLineFromArguments, QuotesPathValuesAndParsesBack) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"/usr/bin/haldrix"}, R"("/usr/bin/haldrix")"},
+        {{"/usr/bin/haldrix", "-e", "-w", "F/home/me/fw.hex", "-q"},
+         R"("/usr/bin/haldrix" -e -w F"/home/me/fw.hex" -q)"},
+        {{"haldrix", "-fMy Firmware/app-1.hex", "-PFT900", "/p/dev/x", R"(F"/a b")"},
+         R"("haldrix" -f"My Firmware/app-1.hex" -PFT900 /p"/dev/x" F"/a b")"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CommandLineFromArguments(c.args), c.text);
+    }
+
+    ParseInputs inputs{"haldrix", "", false, kPosixPathRules,
+                       [](const std::string& path) { return kFiles.count(path) > 0; }};
+    TCmdRec rec;
+    ParseCommandLine(CommandLineFromArguments({"/usr/bin/haldrix", "-w", "F/home/me/My Firmware/app-1.hex"}),
+                     inputs, rec);
+    EXPECT_EQ(rec.sHEX, "/home/me/My Firmware/app-1.hex");
+    EXPECT_TRUE(rec.bWRITE);
+}
+
+TEST(FolderPart, EndsAtTheSystemsSeparator) {
+    EXPECT_EQ(FolderPart(R"(C:\FW\APP.HEX)", kWindowsPathRules), R"(C:\FW\)");
+    EXPECT_EQ(FolderPart("C:APP.HEX", kWindowsPathRules), "C:");
+    EXPECT_EQ(FolderPart("APP.HEX", kWindowsPathRules), "");
+    EXPECT_EQ(FolderPart("/home/me/My Firmware/app-1.hex", kPosixPathRules), "/home/me/My Firmware/");
+    EXPECT_EQ(FolderPart(R"(a\b:c.hex)", kPosixPathRules), "");
+    EXPECT_EQ(kSystemPathRules.upperCaseText, kSystemPathRules.folderEnds != "/"); // one of the two rule sets
+}
+
+TEST(FileExistsAt, FilesButNotFolders) {
+    const auto folder = std::filesystem::path(testing::TempDir()) / "haldrix-exists-test";
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "fw.hex";
+    std::ofstream(file) << ":00000001FF\n";
+    EXPECT_TRUE(FileExistsAt(file.string()));
+    EXPECT_FALSE(FileExistsAt(folder.string()));
+    EXPECT_FALSE(FileExistsAt(""));
+    EXPECT_FALSE(FileExistsAt((folder / "missing.hex").string()));
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace haldrix
