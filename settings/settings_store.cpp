@@ -1,0 +1,202 @@
+// The settings routines on QSettings: value names, order, kinds and the stop-at-a-bad-value rule.
+#include "settings/settings_store.h"
+
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+#include <utility>
+
+namespace haldrix {
+namespace {
+
+constexpr auto kOrganisation = "Tarvosyn";
+constexpr auto kApplication = "Haldrix Suite For FT90x";
+constexpr auto kVersionGroup = "1.00";
+
+constexpr auto kWindowTop = "WindowPos Top";
+constexpr auto kWindowLeft = "WindowPos Left";
+constexpr auto kCodeTop = "WindowPos CODE Top";
+constexpr auto kCodeLeft = "WindowPos CODE Left";
+constexpr auto kVerifyWrites = "Verify Writes";
+constexpr auto kAutoHexReload = "Auto HEX Reload";
+constexpr auto kClearBuffers = "Clr Buffs PreLoad";
+constexpr auto kHintsDisabled = "Hints Disabled";
+constexpr auto kTheme = "Theme";
+
+SettingsStoreFactory& Factory() {
+    static SettingsStoreFactory factory;
+    return factory;
+}
+
+QString LastFileName(int n) {
+    return QStringLiteral("LastFile%1").arg(n);
+}
+
+// How one value was found.
+enum class Presence { Missing, Good, WrongKind };
+
+// An integer: a native integer (a DWORD in the registry) or, in the text-only file
+// format, text that reads as a decimal integer.
+Presence ReadInteger(const QSettings& store, const QString& name, int& out) {
+    if (!store.contains(name)) {
+        return Presence::Missing;
+    }
+    const QVariant value = store.value(name);
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        out = static_cast<int>(value.toLongLong());
+        return Presence::Good;
+    case QMetaType::QString: {
+        bool ok = false;
+        const int number = value.toString().trimmed().toInt(&ok, 10);
+        if (!ok) {
+            return Presence::WrongKind;
+        }
+        out = number;
+        return Presence::Good;
+    }
+    default:
+        return Presence::WrongKind;
+    }
+}
+
+Presence ReadText(const QSettings& store, const QString& name, std::string& out) {
+    if (!store.contains(name)) {
+        return Presence::Missing;
+    }
+    const QVariant value = store.value(name);
+    if (value.typeId() != QMetaType::QString) {
+        return Presence::WrongKind;
+    }
+    out = value.toString().toStdString();
+    return Presence::Good;
+}
+
+// Runs the group body with the group open and closes it on every path.
+template <typename Body> auto InVersionGroup(QSettings& store, Body&& body) {
+    store.beginGroup(QString::fromLatin1(kVersionGroup));
+    struct Closer {
+        QSettings& s;
+        ~Closer() { s.endGroup(); }
+    } closer{store};
+    return std::forward<Body>(body)();
+}
+
+} // namespace
+
+std::unique_ptr<QSettings> OpenSettingsStore() {
+    if (Factory()) {
+        return Factory()();
+    }
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
+}
+
+void SetSettingsStoreFactory(SettingsStoreFactory factory) {
+    Factory() = std::move(factory);
+}
+
+bool ReadRecentAndPositions(QSettings& store, RecentAndPositions& values) {
+    if (store.status() != QSettings::NoError) {
+        return false;
+    }
+    return InVersionGroup(store, [&] {
+        for (int n = 1; n <= RecentFileCount; ++n) {
+            std::string text;
+            switch (ReadText(store, LastFileName(n), text)) {
+            case Presence::Missing:
+                text.clear();
+                break;
+            case Presence::Good:
+                break;
+            case Presence::WrongKind:
+                return false;
+            }
+            values.recentFiles[static_cast<std::size_t>(n - 1)] = std::move(text);
+        }
+        for (auto [name, field] :
+             {std::pair{kWindowTop, &values.mainTop}, std::pair{kWindowLeft, &values.mainLeft},
+              std::pair{kCodeTop, &values.codeTop}, std::pair{kCodeLeft, &values.codeLeft}}) {
+            if (ReadInteger(store, QString::fromLatin1(name), *field) == Presence::WrongKind) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+void WriteRecentAndPositions(QSettings& store, const RecentAndPositions& values) {
+    InVersionGroup(store, [&] {
+        for (int n = 1; n <= RecentFileCount; ++n) {
+            store.setValue(LastFileName(n),
+                           QString::fromStdString(values.recentFiles[static_cast<std::size_t>(n - 1)]));
+        }
+        store.setValue(QString::fromLatin1(kWindowTop), values.mainTop);
+        store.setValue(QString::fromLatin1(kWindowLeft), values.mainLeft);
+        store.setValue(QString::fromLatin1(kCodeTop), values.codeTop);
+        store.setValue(QString::fromLatin1(kCodeLeft), values.codeLeft);
+    });
+}
+
+bool ReadOptions(QSettings& store, OptionValues& values) {
+    if (store.status() != QSettings::NoError) {
+        return false;
+    }
+    return InVersionGroup(store, [&] {
+        for (auto [name, field] : {std::pair{kVerifyWrites, &values.verifyWrites},
+                                   std::pair{kAutoHexReload, &values.autoHexReload},
+                                   std::pair{kClearBuffers, &values.clearBuffersPreLoad},
+                                   std::pair{kHintsDisabled, &values.hintsDisabled}}) {
+            int number = 0;
+            switch (ReadInteger(store, QString::fromLatin1(name), number)) {
+            case Presence::Missing:
+                break;
+            case Presence::Good:
+                *field = number != 0;
+                break;
+            case Presence::WrongKind:
+                return false;
+            }
+        }
+        return ReadInteger(store, QString::fromLatin1(kTheme), values.theme) != Presence::WrongKind;
+    });
+}
+
+void WriteOptions(QSettings& store, const OptionValues& values) {
+    InVersionGroup(store, [&] {
+        store.setValue(QString::fromLatin1(kVerifyWrites), values.verifyWrites ? 1 : 0);
+        store.setValue(QString::fromLatin1(kAutoHexReload), values.autoHexReload ? 1 : 0);
+        store.setValue(QString::fromLatin1(kClearBuffers), values.clearBuffersPreLoad ? 1 : 0);
+        store.setValue(QString::fromLatin1(kTheme), values.theme);
+        store.setValue(QString::fromLatin1(kHintsDisabled), values.hintsDisabled ? 1 : 0);
+    });
+}
+
+bool ReadRecentAndPositions(RecentAndPositions& values) {
+    const auto store = OpenSettingsStore();
+    return store && ReadRecentAndPositions(*store, values);
+}
+
+void WriteRecentAndPositions(const RecentAndPositions& values) {
+    if (const auto store = OpenSettingsStore()) {
+        WriteRecentAndPositions(*store, values);
+        store->sync();
+    }
+}
+
+bool ReadOptions(OptionValues& values) {
+    const auto store = OpenSettingsStore();
+    return store && ReadOptions(*store, values);
+}
+
+void WriteOptions(const OptionValues& values) {
+    if (const auto store = OpenSettingsStore()) {
+        WriteOptions(*store, values);
+        store->sync();
+    }
+}
+
+} // namespace haldrix

@@ -1,0 +1,78 @@
+// The memory dump window "Program Memory Dump - Read Only": the code buffer as sixteen
+// bytes a line, a scroll bar, and the "Erase" and "Randomise" buttons.
+//
+// Use from the main window:
+//   the CODE button:   SetView(CodeBuffer); then hide() when visible, else show().
+//   after a load:      if (isVisible()) RefreshDumpHeader();
+//   closing:           connect closing() to WriteRecentAndPositions; close() it when visible.
+// Scrolling (scroll bar steps, wheel, keys on the scroll bar) posts one coalesced redraw
+// message to the window; dragging the thumb redraws only when the thumb is released.
+#pragma once
+
+#include "image/code_buffer.h"
+
+#include <QWidget>
+#include <cstdint>
+
+class QLabel;
+class QPushButton;
+class QScrollBar;
+
+namespace haldrix {
+
+class TForm_CODE : public QWidget {
+    Q_OBJECT
+  public:
+    // linesPerPage <= 0: chosen from the height of the primary screen.
+    explicit TForm_CODE(QWidget* parent = nullptr, int linesPerPage = 0);
+
+    // Points the dump at an image (the main window passes the CodeBuffer).
+    void SetView(const CodeImage& image);
+    // Repaints the dump now and sets the header text.
+    void RefreshDumpHeader();
+
+    int LinesPerPageShown() const { return linesPerPage_; }
+    // The first line shown.
+    int ScrollPosition() const;
+    // Paints the visible lines (the paint box's paint handler).
+    void PaintDump(class QPainter& painter);
+    // Redraws posted and not yet handled.
+    int PendingRedraws() const { return pendingRedraw_ ? 1 : 0; }
+    int RedrawCount() const { return redraws_; }
+
+    QWidget* TopPanel = nullptr;
+    QLabel* HeaderLabel = nullptr;
+    QPushButton* SpeedButton_BufferRandom = nullptr;
+    QPushButton* SpeedButton_BufferErase = nullptr;
+    QWidget* PaintBox = nullptr; // draws the lines (PaintDump)
+    QScrollBar* ScrollBar_V = nullptr;
+
+  signals:
+    // The window is closing (hidden): the main window writes the recent files and positions.
+    void closing();
+
+  protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void FirstActivation();
+    void ScrollBar_VScroll(int action);
+    bool FormMouseWheel(class QWheelEvent* event);
+    void PostRedraw();
+    void SpeedButton_BufferEraseClick();
+    void SpeedButton_BufferRandomClick();
+    void FocusScrollBar();
+
+    const CodeImage* view_ = &CodeBuffer;
+    int linesPerPage_ = 0;
+    int lineHeight_ = 0;
+    bool activated_ = false;
+    bool pendingRedraw_ = false;
+    int redraws_ = 0;
+};
+
+} // namespace haldrix

@@ -1,0 +1,210 @@
+// The Options dialog: its controls, the Ok and Cancel rules, the style menu and the hint switch.
+#include "ui/form_settings.h"
+
+#include "ui/style_table.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QToolButton>
+
+namespace haldrix {
+namespace {
+
+constexpr int kClientWidth = 188;
+constexpr int kClientHeight = 325;
+
+// Nothing reads the device class; the list only names the FT90x family members.
+constexpr const char* kDeviceClasses[] = {"FT900", "FT901", "FT902", "FT903", "FT905", "FT906", "FT907"};
+
+QFont DialogFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(11);
+    return font;
+}
+
+} // namespace
+
+TForm_Settings::TForm_Settings(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(QStringLiteral("Form_Settings"));
+    setWindowTitle(QStringLiteral("Options"));
+    setFont(DialogFont());
+    setFixedSize(kClientWidth, kClientHeight);
+
+    // The styled panel that carries every control; it takes the theme's base colour.
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("AdvPanel1"));
+    panel->setGeometry(0, 0, kClientWidth, kClientHeight);
+    panel->setAutoFillBackground(true);
+    panel->setBackgroundRole(QPalette::Base);
+
+    Label_Class = new QLabel(QStringLiteral("Device Class:"), panel);
+    Label_Class->setGeometry(16, 6, 150, 15);
+
+    AdvComboBox1 = new QComboBox(panel);
+    for (const char* name : kDeviceClasses) {
+        AdvComboBox1->addItem(QString::fromLatin1(name));
+    }
+    AdvComboBox1->setCurrentIndex(0);
+    AdvComboBox1->setGeometry(21, 23, 145, 21);
+
+    AdvGlowButton_Unlock = new QPushButton(QStringLiteral("Unlock"), panel);
+    AdvGlowButton_Unlock->setGeometry(26, 50, 131, 26);
+    AdvGlowButton_Unlock->setAutoDefault(false);
+    connect(AdvGlowButton_Unlock, &QPushButton::clicked, this, &QDialog::accept);
+
+    GroupBox_ADVANCED = new QGroupBox(QStringLiteral("Advanced Options:"), panel);
+    GroupBox_ADVANCED->setGeometry(5, 83, 178, 101);
+    CheckBox_VerifyWR = new QCheckBox(QStringLiteral("Verify Chip Writes"), GroupBox_ADVANCED);
+    CheckBox_VerifyWR->setGeometry(10, 20, 164, 17);
+    CheckBox_AutoHEXReload = new QCheckBox(QStringLiteral("Automatic HEX File Reload"), GroupBox_ADVANCED);
+    CheckBox_AutoHEXReload->setGeometry(10, 45, 164, 17);
+    CheckBox_ClrBuffOnLOAD = new QCheckBox(QStringLiteral("Clear Buffers Before Load"), GroupBox_ADVANCED);
+    CheckBox_ClrBuffOnLOAD->setGeometry(10, 70, 164, 17);
+    for (QCheckBox* box : {CheckBox_VerifyWR, CheckBox_AutoHEXReload, CheckBox_ClrBuffOnLOAD}) {
+        box->setChecked(true);
+    }
+
+    AdvGroupBox1 = new QGroupBox(QStringLiteral("Visual Settings"), panel);
+    AdvGroupBox1->setGeometry(5, 188, 178, 79);
+    CheckBox_HINTSD = new QCheckBox(QStringLiteral("Hints Disabled"), AdvGroupBox1);
+    CheckBox_HINTSD->setGeometry(33, 23, 120, 17);
+    CheckBox_HINTSD->setToolTip(QStringLiteral("Disable hints in application"));
+    connect(CheckBox_HINTSD, &QCheckBox::clicked, this, [this] { CheckBox_HINTSDClick(); });
+
+    AdvPopupMenu1 = new QMenu(this);
+    for (int theme : StyleMenuOrder) {
+        const VisualStyle* style = FindVisualStyle(theme);
+        QAction* item = AdvPopupMenu1->addAction(
+            QString::fromUtf8(style->caption.data(), static_cast<qsizetype>(style->caption.size())));
+        item->setData(theme);
+        connect(item, &QAction::triggered, this, [this, theme] { Office2007LunaClick(theme); });
+    }
+    AdvGlowMenuButton1 = new QToolButton(AdvGroupBox1);
+    AdvGlowMenuButton1->setGeometry(10, 46, 158, 22);
+    AdvGlowMenuButton1->setPopupMode(QToolButton::InstantPopup);
+    AdvGlowMenuButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    AdvGlowMenuButton1->setMenu(AdvPopupMenu1);
+    AdvGlowMenuButton1->setToolTip(
+        QStringLiteral("<b>Visual Style Option</b><br>Set Visual style for programmer"));
+    AdvGlowMenuButton1->setProperty("tag", 0);
+    AdvGlowMenuButton1->setText(QStringLiteral("Default"));
+
+    Bevel1 = new QFrame(panel);
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    Bevel1->setGeometry(5, 273, 178, 2);
+
+    JvXPButton_Ok = new QPushButton(QStringLiteral("Ok"), panel);
+    JvXPButton_Ok->setGeometry(26, 285, 131, 26);
+    JvXPButton_Ok->setDefault(true);
+    connect(JvXPButton_Ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TForm_Settings::SetStyledWindows(QWidget* mainWindow, QWidget* fileInformation) {
+    mainWindow_ = mainWindow;
+    fileInformation_ = fileInformation;
+}
+
+bool TForm_Settings::Execute() {
+    if (exec() != QDialog::Accepted) {
+        return false; // nothing written, nothing taken back
+    }
+    WriteOptions();
+    return true;
+}
+
+void TForm_Settings::ReadOptions() {
+    OptionValues values = Options();
+    const bool complete = haldrix::ReadOptions(values);
+    SetOptions(values); // the values read before a bad one keep their effect
+    if (complete) {
+        ApplyVisualStyle();
+        ApplyHintState();
+    }
+}
+
+void TForm_Settings::WriteOptions() {
+    haldrix::WriteOptions(Options());
+}
+
+void TForm_Settings::ApplyVisualStyle() {
+    if (FindVisualStyle(currentTheme_) == nullptr) {
+        return;
+    }
+    ShowThemeCaption();
+    for (QWidget* window : {static_cast<QWidget*>(mainWindow_), static_cast<QWidget*>(this),
+                            static_cast<QWidget*>(fileInformation_)}) {
+        ApplyStyleToWindow(window, currentTheme_);
+    }
+}
+
+void TForm_Settings::ApplyHintState() {
+    emit hintsDisabledChanged(CheckBox_HINTSD->isChecked());
+}
+
+void TForm_Settings::Office2007LunaClick(int theme) {
+    currentTheme_ = theme;
+    AdvGlowMenuButton1->setProperty("tag", theme);
+    ApplyVisualStyle();
+    WriteOptions(); // the boxes as they stand now, whatever the dialog's result will be
+}
+
+OptionValues TForm_Settings::Options() const {
+    OptionValues values;
+    values.verifyWrites = CheckBox_VerifyWR->isChecked();
+    values.autoHexReload = CheckBox_AutoHEXReload->isChecked();
+    values.clearBuffersPreLoad = CheckBox_ClrBuffOnLOAD->isChecked();
+    values.hintsDisabled = CheckBox_HINTSD->isChecked();
+    values.theme = currentTheme_;
+    return values;
+}
+
+void TForm_Settings::SetOptions(const OptionValues& values) {
+    CheckBox_VerifyWR->setChecked(values.verifyWrites);
+    CheckBox_AutoHEXReload->setChecked(values.autoHexReload);
+    CheckBox_ClrBuffOnLOAD->setChecked(values.clearBuffersPreLoad);
+    CheckBox_HINTSD->setChecked(values.hintsDisabled);
+    currentTheme_ = values.theme;
+    AdvGlowMenuButton1->setProperty("tag", values.theme);
+}
+
+bool TForm_Settings::AutoHexReloadChecked() const {
+    return CheckBox_AutoHEXReload->isChecked();
+}
+
+void TForm_Settings::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    JvXPButton_Ok->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm_Settings::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        JvXPButton_Ok->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void TForm_Settings::CheckBox_HINTSDClick() {
+    ApplyHintState();
+}
+
+void TForm_Settings::ShowThemeCaption() {
+    const VisualStyle* style = FindVisualStyle(currentTheme_);
+    AdvGlowMenuButton1->setText(
+        QString::fromUtf8(style->caption.data(), static_cast<qsizetype>(style->caption.size())));
+}
+
+} // namespace haldrix

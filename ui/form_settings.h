@@ -1,0 +1,92 @@
+// The Options dialog: the device class, the three advanced options, the hint switch and
+// the visual-style button, and the settings routines for the options.
+//
+// Use from the main window:
+//   creation:          SetStyledWindows(mainWindow, fileInformation); connect
+//                      hintsDisabledChanged(bool) to DisableHints (true) / EnableHints (false).
+//   first activation:  ReadOptions(), then AutoReload := AutoHexReloadChecked().
+//   the command job O: if (Execute()) AutoReload := AutoHexReloadChecked();
+// Execute() shows the dialog modally; Ok (the Ok or Unlock button, Enter) writes the five
+// options, anything else (Escape, the close box) writes nothing and takes nothing back.
+// A pick in the style menu applies the style at once and writes the options at once.
+#pragma once
+
+#include "settings/settings_store.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class QFrame;
+
+namespace haldrix {
+
+class TForm_Settings : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TForm_Settings(QWidget* parent = nullptr);
+
+    // The windows a style reaches, in this order: the main window, this dialog, File Information.
+    void SetStyledWindows(QWidget* mainWindow, QWidget* fileInformation);
+
+    // Shows the dialog modally; true when it closed with Ok (the options are then written).
+    bool Execute();
+
+    // Reads the five options from the settings store into the controls (no click handler
+    // runs); when every value was good, applies the visual style and the hint state.
+    void ReadOptions();
+    // Writes the check boxes and the current theme number to the settings store.
+    void WriteOptions();
+
+    // Applies the current theme number to the styled windows; unknown numbers change nothing.
+    void ApplyVisualStyle();
+    // Emits hintsDisabledChanged with the state of "Hints Disabled".
+    void ApplyHintState();
+
+    // A pick in the style menu, as the menu item with this theme number does it.
+    void Office2007LunaClick(int theme);
+
+    OptionValues Options() const;
+    void SetOptions(const OptionValues& values); // sets the controls only; no handler runs
+    bool AutoHexReloadChecked() const;
+    int CurrentTheme() const { return currentTheme_; }
+
+    // The controls, by their roles.
+    QLabel* Label_Class = nullptr;
+    QComboBox* AdvComboBox1 = nullptr;
+    QPushButton* AdvGlowButton_Unlock = nullptr;
+    QGroupBox* GroupBox_ADVANCED = nullptr;
+    QCheckBox* CheckBox_VerifyWR = nullptr;
+    QCheckBox* CheckBox_AutoHEXReload = nullptr;
+    QCheckBox* CheckBox_ClrBuffOnLOAD = nullptr;
+    QGroupBox* AdvGroupBox1 = nullptr;
+    QCheckBox* CheckBox_HINTSD = nullptr;
+    QToolButton* AdvGlowMenuButton1 = nullptr;
+    QMenu* AdvPopupMenu1 = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QPushButton* JvXPButton_Ok = nullptr;
+
+  signals:
+    // true: the main window switches its hints off; false: on.
+    void hintsDisabledChanged(bool disabled);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void CheckBox_HINTSDClick();
+    void ShowThemeCaption();
+
+    int currentTheme_ = 0;
+    QPointer<QWidget> mainWindow_;
+    QPointer<QWidget> fileInformation_;
+};
+
+} // namespace haldrix
