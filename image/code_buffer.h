@@ -3,7 +3,7 @@
 // Byte i of CodeBuffer is the target's program-memory byte at CodeBufferBase + i.
 // The buffer holds 0x00 in every byte at process start; the erased value is 0xFF.
 // Readers never write it partially: they fill a scratch image and replace the whole
-// buffer in one step only when the whole file was good (see image_readers.h).
+// buffer in one step only when the whole file was good (see image_files.h).
 #pragma once
 
 #include <array>

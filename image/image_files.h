@@ -9,24 +9,31 @@
 //   HEX rules: a line ends at CR LF, a lone CR or a lone LF; the text ends at the
 //   first NUL. Empty lines and lines starting with ';' are skipped. A record line is
 //   ':' NN AAAA TT data.. CC and has exactly 2*NN + 11 characters. Fields that are not
-//   hexadecimal read as 0 (a data byte as 0xFF). Type 00 stores data (a record not
-//   wholly inside the buffer is dropped whole), type 04 sets the upper 16 address
-//   bits, every other type is checked and ignored (01 does not end reading).
-//   The first bad line stops the read with one of the messages below.
+//   hexadecimal read as 0 (a data byte is stored as 0xFF). The checksum makes the sum
+//   of all bytes between ':' and itself 0 modulo 256. Type 00 stores data (a record
+//   not wholly inside the buffer is dropped whole, without error), type 04 sets the
+//   upper 16 address bits from the groups at line positions 10-11 and 12-13, every
+//   other type is checked and ignored (01 does not end reading). The first bad line
+//   stops the read with one of the line messages below.
 //
 //   BIN rules: up to CodeBufferSize bytes, byte i at address CodeBufferBase + i;
 //   a longer file is refused.
+//
+//   A missing file gives FileNotFound; a file that exists but cannot be opened or
+//   read gives IoError with the system's reason as the message.
 //
 // Writers
 //   WriteHexFile(path) writes all 16384 data records of 16 bytes (uppercase digits,
 //   CR LF after every line, a type-04 record before each 64 KiB page, ":00000001FF"
 //   last): 737361 bytes for the whole buffer. WriteBinFile(path) writes the 262144
 //   raw bytes. Both write a temporary file in the same folder and rename it over the
-//   target only when complete; a failure leaves any previous file as it was.
+//   target only when complete; a failure leaves any previous file as it was and gives
+//   the system's reason. Neither changes CodeBuffer.
 #pragma once
 
 #include "code_buffer.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -37,12 +44,16 @@ inline constexpr std::string_view kFileNotFound = "File not found !";
 inline constexpr std::string_view kLineMustBeginWithColon = "Line must begin with \":\" character!";
 inline constexpr std::string_view kLineTooShort = "Line too short!";
 inline constexpr std::string_view kChecksumError = "Checksum error!";
+inline constexpr std::string_view kFileTooLarge = "File is larger than 262144 bytes!";
+
+// Size of the text that FormatHexText and WriteHexFile produce.
+inline constexpr std::size_t kHexFileSize = 737361;
 
 enum class ReadStatus {
     Ok,
     FileNotFound, // message is kFileNotFound
     BadFormat,    // message is one of the HEX line messages
-    TooLarge,     // raw image over CodeBufferSize bytes
+    TooLarge,     // raw image over CodeBufferSize bytes; message is kFileTooLarge
     IoError,      // the file exists but could not be opened or read; message names the reason
 };
 
@@ -60,12 +71,17 @@ struct WriteResult {
 ReadResult ReadHexFile(const std::string& path, bool clearFirst);
 ReadResult ReadBinFile(const std::string& path, bool clearFirst);
 
+// ReadHexFile on text already in memory: the same scratch image and whole-buffer rule.
+ReadResult ReadHexText(std::string_view text, bool clearFirst);
+
 // Applies HEX text to an image, as ReadHexFile does after reading the file. The image
 // is modified even on failure; callers that need all-or-nothing pass a scratch copy.
 ReadResult ApplyHexText(std::string_view text, CodeImage& image);
 
-// Formats the whole image as the HEX text that WriteHexFile writes.
+// Formats the whole image as the HEX text that WriteHexFile writes (kHexFileSize bytes).
 std::string FormatHexText(const CodeImage& image);
+// The same into out, which must hold kHexFileSize bytes.
+void FormatHexTextInto(const CodeImage& image, char* out);
 
 WriteResult WriteHexFile(const std::string& path);
 WriteResult WriteBinFile(const std::string& path);

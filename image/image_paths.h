@@ -2,8 +2,8 @@
 //
 // Load: a path holding ".HEX" anywhere (case-insensitively) is Intel HEX, every other
 // path a raw image. Save: ".HEX" anywhere gives HEX, else ".BIN" anywhere gives BIN,
-// else nothing is written. On Windows the program upper-cases paths, as users of the
-// original tools expect; on POSIX paths keep their case and only the tests ignore it.
+// else nothing is written. On Windows, where file names ignore case, the program keeps
+// paths upper-cased; on POSIX paths keep their case and only these tests ignore it.
 #pragma once
 
 #include <string>

@@ -1,0 +1,39 @@
+// The raw image reader and writer: the buffer's bytes from address 0, no header.
+#include "image/file_input.h"
+#include "image/image_files.h"
+#include "platform/atomic_file.h"
+
+#include <cerrno>
+
+namespace haldrix {
+
+ReadResult ReadBinFile(const std::string& path, bool clearFirst) {
+    auto scratch = detail::MakeScratchImage(clearFirst);
+    detail::InputFile file;
+    if (ReadResult opened = file.Open(path); !opened.ok()) {
+        return opened;
+    }
+    errno = 0;
+    const std::size_t got = std::fread(scratch->data(), 1, CodeBufferSize, file.get());
+    if (std::ferror(file.get())) {
+        return detail::ReadFailure(errno);
+    }
+    if (got == CodeBufferSize) {
+        // One byte more means the file does not fit; reading no further keeps endless inputs bounded.
+        if (std::fgetc(file.get()) != EOF) {
+            return {ReadStatus::TooLarge, std::string(kFileTooLarge)};
+        }
+        if (std::ferror(file.get())) {
+            return detail::ReadFailure(errno);
+        }
+    }
+    CodeBuffer = *scratch;
+    return {};
+}
+
+WriteResult WriteBinFile(const std::string& path) {
+    auto written = platform::WriteFileAtomically(path, CodeBuffer.data(), CodeBuffer.size());
+    return {written.ok, std::move(written.reason)};
+}
+
+} // namespace haldrix

@@ -1,0 +1,85 @@
+// The Intel HEX writer: the whole buffer as 16384 records of 16 bytes.
+#include "image/image_files.h"
+#include "platform/atomic_file.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace haldrix {
+namespace {
+
+constexpr std::size_t kDataLineSize = 45;    // ":10AAAA00" + 32 digits + checksum + CR LF
+constexpr std::size_t kAddressLineSize = 17; // ":02000004UUUU" + checksum + CR LF
+constexpr std::string_view kEndLine = ":00000001FF\r\n";
+static_assert(kHexFileSize == CodeBufferSize / 16 * kDataLineSize +
+                                  (CodeBufferSize + 0xFFFF) / 0x10000 * kAddressLineSize + kEndLine.size());
+
+// Two uppercase digits per byte value.
+constexpr std::array<char, 512> kDigits = [] {
+    std::array<char, 512> digits{};
+    constexpr char hex[] = "0123456789ABCDEF";
+    for (unsigned value = 0; value < 256; ++value) {
+        digits[2 * value] = hex[value >> 4];
+        digits[2 * value + 1] = hex[value & 0xF];
+    }
+    return digits;
+}();
+
+char* PutByte(char* out, unsigned value) {
+    std::memcpy(out, &kDigits[2 * (value & 0xFF)], 2);
+    return out + 2;
+}
+
+char* PutAddressLine(char* out, unsigned upper) {
+    std::memcpy(out, ":02000004", 9);
+    out = PutByte(PutByte(out + 9, upper >> 8), upper);
+    const unsigned sum = 2 + 4 + (upper >> 8) + (upper & 0xFF);
+    out = PutByte(out, 256 - sum % 256);
+    std::memcpy(out, "\r\n", 2);
+    return out + 2;
+}
+
+} // namespace
+
+void FormatHexTextInto(const CodeImage& image, char* out) {
+    unsigned lastUpper = 0x10000; // no address has these upper bits: the first record gets a 04 line
+    for (std::uint32_t index = 0; index < CodeBufferSize; index += 16) {
+        const std::uint32_t address = CodeBufferBase + index;
+        const unsigned upper = address >> 16;
+        if (upper != lastUpper) {
+            out = PutAddressLine(out, upper);
+            lastUpper = upper;
+        }
+        std::memcpy(out, ":10", 3);
+        out = PutByte(PutByte(out + 3, address >> 8), address);
+        out[0] = '0';
+        out[1] = '0';
+        out += 2;
+        unsigned sum = 0x10 + (address >> 8 & 0xFF) + (address & 0xFF);
+        const std::uint8_t* bytes = image.data() + index;
+        for (int j = 0; j < 16; ++j) {
+            sum += bytes[j];
+            out = PutByte(out, bytes[j]);
+        }
+        out = PutByte(out, 256 - sum % 256);
+        std::memcpy(out, "\r\n", 2);
+        out += 2;
+    }
+    std::memcpy(out, kEndLine.data(), kEndLine.size());
+}
+
+std::string FormatHexText(const CodeImage& image) {
+    std::string text(kHexFileSize, '\0');
+    FormatHexTextInto(image, text.data());
+    return text;
+}
+
+WriteResult WriteHexFile(const std::string& path) {
+    auto text = std::make_unique_for_overwrite<char[]>(kHexFileSize);
+    FormatHexTextInto(CodeBuffer, text.get());
+    auto written = platform::WriteFileAtomically(path, text.get(), kHexFileSize);
+    return {written.ok, std::move(written.reason)};
+}
+
+} // namespace haldrix

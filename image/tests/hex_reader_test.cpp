@@ -1,0 +1,181 @@
+// The Intel HEX reader's rules, from tables: line shapes, fields, record types, the
+// address range and the whole-buffer replacement on success and failure.
+#include "image/image_files.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <map>
+#include <vector>
+
+namespace haldrix {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A record line with a correct checksum (no line ending).
+std::string Record(unsigned type, unsigned offset, const Bytes& data) {
+    char field[16];
+    unsigned sum = static_cast<unsigned>(data.size()) + (offset >> 8) + (offset & 0xFF) + type;
+    std::snprintf(field, sizeof field, ":%02X%04X%02X", static_cast<unsigned>(data.size()), offset, type);
+    std::string line = field;
+    for (auto b : data) {
+        std::snprintf(field, sizeof field, "%02X", b);
+        line += field;
+        sum += b;
+    }
+    std::snprintf(field, sizeof field, "%02X", (256 - sum % 256) % 256);
+    return line + field;
+}
+
+Bytes Count(unsigned n, std::uint8_t first = 0) {
+    Bytes data(n);
+    for (unsigned i = 0; i < n; ++i) {
+        data[i] = static_cast<std::uint8_t>(first + i);
+    }
+    return data;
+}
+
+const std::string kEof = ":00000001FF";
+const std::string kData16 = Record(0, 0x0000, Count(16, 0x10)); // 10 11 .. 1F at offset 0
+
+struct HexCase {
+    const char* name;
+    std::string text;
+    std::string_view failure;                  // empty: the read succeeds
+    std::map<std::uint32_t, Bytes> expected{}; // on success; every other byte is 0xFF
+};
+
+void PrintTo(const HexCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::vector<HexCase> kCases = {
+    // Skipped lines and end of text.
+    {"EmptyText", "", {}},
+    {"CommentsAndEmptyLinesOnly", "; header\r\n\r\n;\n\r;x", {}},
+    {"OnlyEndRecord", kEof + "\r\n", {}},
+    {"NoFinalLineEnd", kData16, {}, {{0, Count(16, 0x10)}}},
+    {"MixedLineEndings",
+     Record(0, 0, {1}) + "\r" + Record(0, 1, {2}) + "\n" + Record(0, 2, {3}) + "\r\n\r\r\n" +
+         Record(0, 3, {4}) + "\n\n",
+     {},
+     {{0, {1, 2, 3, 4}}}},
+    {"NulEndsTheText", kData16 + "\r\n" + std::string(1, '\0') + "garbage\r\n", {}, {{0, Count(16, 0x10)}}},
+    {"NulInsideRecordCutsIt", kData16.substr(0, 20) + std::string(1, '\0') + kData16.substr(20),
+     kLineTooShort},
+    {"ByteOrderMarkBeforeFirstRecord", "\xEF\xBB\xBF" + kData16, kLineMustBeginWithColon},
+    // Line shape and the length rule.
+    {"LeadingBlank", " " + kData16, kLineMustBeginWithColon},
+    {"TrailingBlank", kData16 + " \r\n", kLineTooShort},
+    {"BlankOnlyLine", kData16 + "\r\n   \r\n", kLineMustBeginWithColon},
+    {"ColonAndFourDigits", ":0000", kLineMustBeginWithColon},
+    {"TenCharacters", ":00000001F", kLineMustBeginWithColon},
+    {"CountSaysMoreThanLine", kData16.substr(0, kData16.size() - 4) + kData16.substr(kData16.size() - 2),
+     kLineTooShort},
+    {"LineLongerThanCount", Record(0, 0, {1, 2}) + "00", kLineTooShort},
+    {"LineEndInsideRecord", kData16.substr(0, 15) + "\r\n" + kData16.substr(15), kLineTooShort},
+    // Checksums.
+    {"ChecksumError", ":10000000101112131415161718191A1B1C1D1E1F00", kChecksumError},
+    {"ChecksumErrorOnLastLineOfLongFile",
+     [] {
+         std::string text;
+         for (unsigned k = 0; k < 2000; ++k) {
+             text += Record(0, 16 * k, Count(16, static_cast<std::uint8_t>(k))) + "\r\n";
+         }
+         return text + ":0100000000FE\r\n";
+     }(),
+     kChecksumError},
+    {"LowercaseDigits", ":02001000abcd76", {}, {{0x10, {0xAB, 0xCD}}}},
+    // Fields that are not hexadecimal read as 0; a data byte is stored as 0xFF.
+    {"NonHexDataByte", ":03000000ZZ0102FA", {}, {{0, {0xFF, 0x01, 0x02}}}},
+    {"NonHexCountIsZero", ":ZZ00000000", {}},
+    {"NonHexTypeIsData", ":020004ZZ1234B4", {}, {{4, {0x12, 0x34}}}},
+    {"NonHexOffsetIsZeroButItsPairsAddUp", ":0212G400556631", {}, {{0, {0x55, 0x66}}}},
+    {"NonHexChecksumIsZero", ":0200000010EEG0", {}, {{0, {0x10, 0xEE}}}},
+    {"NonHexChecksumMismatch", ":0100000001ZZ", kChecksumError},
+    // Record types.
+    {"DataAfterEndRecord", kEof + "\r\n" + kData16, {}, {{0, Count(16, 0x10)}}},
+    {"ExtendedLinearAddress", ":020000040003F7\r\n" + kData16, {}, {{0x30000, Count(16, 0x10)}}},
+    {"LinearAddressPastBufferDrops", ":020000040004F6\r\n" + kData16, {}},
+    {"LinearAddressAppliesUntilNext",
+     ":020000040001F9\r\n" + Record(0, 5, {7}) + "\r\n:020000040000FA\r\n" + Record(0, 5, {8}),
+     {},
+     {{0x10005, {7}}, {5, {8}}}},
+    {"LinearAddressTakesGroupsWhateverTheCount",
+     Record(4, 0x1234, {0x00, 0x02, 0x77}) + "\r\n" + kData16,
+     {},
+     {{0x20000, Count(16, 0x10)}}},
+    {"LinearAddressWithOneByteTakesChecksumAsLowGroup", ":0100000403F8\r\n" + kData16, {}},
+    {"SegmentAddressIgnored",
+     ":020000040001F9\r\n:020000021000EC\r\n" + Record(0, 0x20, {9}),
+     {},
+     {{0x10020, {9}}}},
+    {"StartAndUnassignedTypesIgnored",
+     Record(3, 0, {1, 2, 3, 4}) + "\n" + Record(5, 0, {1, 2, 3, 4}) + "\n" + Record(0xFF, 0, {}) + "\n" +
+         kData16,
+     {},
+     {{0, Count(16, 0x10)}}},
+    {"LaterRecordsOverwrite",
+     kData16 + "\n" + Record(0, 4, {0xAA, 0xBB}),
+     {},
+     {{0,
+       [] {
+           Bytes b = Count(16, 0x10);
+           b[4] = 0xAA;
+           b[5] = 0xBB;
+           return b;
+       }()}}},
+    // Records outside the buffer are dropped whole.
+    {"CrossingEndOfBufferDropped", ":020000040003F7\r\n" + Record(0, 0xFFF8, Count(16)), {}},
+    {"LastBytesOfBufferStored",
+     ":020000040003F7\r\n" + Record(0, 0xFFF0, Count(16, 1)),
+     {},
+     {{0x3FFF0, Count(16, 1)}}},
+    {"Crossing4GiBDropped", ":02000004FFFFFC\r\n" + Record(0, 0xFFF0, Count(32)), {}},
+    {"EmptyDataRecord", Record(0, 0, {}), {}},
+    {"LongestRecord", Record(0, 0x100, Count(255)), {}, {{0x100, Count(255)}}},
+};
+
+class HexReaderTest : public ::testing::TestWithParam<HexCase> {};
+
+TEST_P(HexReaderTest, ReadsOrLeavesBufferUnchanged) {
+    const HexCase& c = GetParam();
+    for (std::uint32_t i = 0; i < CodeBufferSize; ++i) {
+        CodeBuffer[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    }
+    const CodeImage before = CodeBuffer;
+
+    const ReadResult result = ReadHexText(c.text, true);
+
+    if (!c.failure.empty()) {
+        EXPECT_EQ(result.status, ReadStatus::BadFormat);
+        EXPECT_EQ(result.message, c.failure);
+        EXPECT_TRUE(CodeBuffer == before) << "a failed read changed the buffer";
+        return;
+    }
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_TRUE(result.message.empty());
+    CodeImage expected;
+    expected.fill(0xFF);
+    for (const auto& [address, bytes] : c.expected) {
+        std::copy(bytes.begin(), bytes.end(), expected.begin() + address);
+    }
+    for (std::uint32_t i = 0; i < CodeBufferSize; ++i) {
+        ASSERT_EQ(CodeBuffer[i], expected[i]) << "at address " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HexReaderTest, ::testing::ValuesIn(kCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(HexReader, ClearFirstFalseMergesOverBuffer) {
+    CodeBuffer.fill(0x5A);
+    ASSERT_TRUE(ReadHexText(Record(0, 2, {1, 2}), false).ok());
+    EXPECT_EQ(CodeBuffer[1], 0x5A);
+    EXPECT_EQ(CodeBuffer[2], 1);
+    EXPECT_EQ(CodeBuffer[3], 2);
+    EXPECT_EQ(CodeBuffer[4], 0x5A);
+}
+
+} // namespace
+} // namespace haldrix
