@@ -7,7 +7,9 @@ namespace haldrix {
 
 CodeImage CodeBuffer{};
 
-void EraseCodeBuffer() { CodeBuffer.fill(ErasedByte); }
+void EraseCodeBuffer() {
+    CodeBuffer.fill(ErasedByte);
+}
 
 void RandomiseCodeBuffer() {
     static std::mt19937 generator{std::random_device{}()};
