@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Cross-builds the Qt-free libraries, the Win32 platform layer, the simulated
+# FT9DebugLib.dll, haldrix-cli.exe and their tests with mingw-w64 (the windows preset),
+# then runs the tests under Wine in a private prefix made fresh for this run, inside a
+# virtual X display (Wine needs one to create windows). Installs nothing: the tools come
+# from scripts/deps/windows.txt through scripts/install-deps.sh.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+for tool in x86_64-w64-mingw32-g++-posix wine wineboot wineserver xvfb-run; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "windows-test: $tool is missing; run scripts/install-deps.sh" >&2
+    exit 1
+  fi
+done
+if [ ! -f /usr/src/googletest/CMakeLists.txt ]; then
+  echo "windows-test: /usr/src/googletest is missing; run scripts/install-deps.sh" >&2
+  exit 1
+fi
+
+jobs=${HALDRIX_JOBS:-$(nproc)}
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+
+export WINEPREFIX="$root/build/windows/wineprefix"
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko installers in a fresh prefix
+rm -rf "$WINEPREFIX"
+
+# One X display and one persistent wineserver serve the whole run. The programs' windows
+# live on a Wine virtual desktop, so activation and foreground changes happen inside Wine
+# at once instead of waiting on an X window manager that is not there. The desktop
+# setting takes effect when the first wineserver of the prefix has ended.
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+  set -u
+  wineboot -i
+  wine reg add "HKCU\\Software\\Wine\\Explorer" /v Desktop /d Default /f >/dev/null
+  wine reg add "HKCU\\Software\\Wine\\Explorer\\Desktops" /v Default /d 1024x768 /f >/dev/null
+  wineserver -w
+  wineserver -p
+  wine cmd /c exit # starts the desktop, so that test discovery meets a warm Wine
+  status=0
+  ctest --preset windows -j "$1" || status=$?
+  wineserver -k || true
+  exit "$status"' windows-test "$jobs"
