@@ -39,6 +39,7 @@ struct RecentAndPositions {
     int mainLeft = 0;
     int codeTop = 0; // the dump window's pair: kept and written back, never applied
     int codeLeft = 0;
+    friend bool operator==(const RecentAndPositions&, const RecentAndPositions&) = default;
 };
 
 // The five option values; the defaults are the Options dialog's design states.
@@ -48,6 +49,7 @@ struct OptionValues {
     bool clearBuffersPreLoad = true;
     bool hintsDisabled = false;
     int theme = 0; // StyleTable number; any other number is kept and written back as it is
+    friend bool operator==(const OptionValues&, const OptionValues&) = default;
 };
 
 // Opens the store; tests replace the factory to point the routines at a file of their own.

@@ -126,7 +126,7 @@ bool TForm_Settings::Execute() {
     return true;
 }
 
-void TForm_Settings::ReadOptions() {
+OptionValues TForm_Settings::ReadOptions() {
     OptionValues values = Options();
     const bool complete = haldrix::ReadOptions(values);
     SetOptions(values); // the values read before a bad one keep their effect
@@ -134,6 +134,7 @@ void TForm_Settings::ReadOptions() {
         ApplyVisualStyle();
         ApplyHintState();
     }
+    return Options();
 }
 
 void TForm_Settings::WriteOptions() {
@@ -187,6 +188,7 @@ bool TForm_Settings::AutoHexReloadChecked() const {
 
 void TForm_Settings::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    setAttribute(Qt::WA_Moved); // centred at the first showing only; later showings keep the place
     JvXPButton_Ok->setFocus(Qt::OtherFocusReason);
 }
 

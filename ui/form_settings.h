@@ -4,7 +4,8 @@
 // Use from the main window:
 //   creation:          SetStyledWindows(mainWindow, fileInformation); connect
 //                      hintsDisabledChanged(bool) to DisableHints (true) / EnableHints (false).
-//   first activation:  ReadOptions(), then AutoReload := AutoHexReloadChecked().
+//   first activation:  ReadOptions() (applies style and hints), then
+//                      AutoReload := AutoHexReloadChecked().
 //   the command job O: if (Execute()) AutoReload := AutoHexReloadChecked();
 // Execute() shows the dialog modally; Ok (the Ok or Unlock button, Enter) writes the five
 // options, anything else (Escape, the close box) writes nothing and takes nothing back.
@@ -39,8 +40,9 @@ class TForm_Settings : public QDialog {
     bool Execute();
 
     // Reads the five options from the settings store into the controls (no click handler
-    // runs); when every value was good, applies the visual style and the hint state.
-    void ReadOptions();
+    // runs); when every value was good, applies the visual style and the hint state
+    // (hintsDisabledChanged). Gives the options as they stand afterwards.
+    OptionValues ReadOptions();
     // Writes the check boxes and the current theme number to the settings store.
     void WriteOptions();
 
@@ -55,6 +57,7 @@ class TForm_Settings : public QDialog {
     OptionValues Options() const;
     void SetOptions(const OptionValues& values); // sets the controls only; no handler runs
     bool AutoHexReloadChecked() const;
+    bool HintsDisabledChecked() const;
     int CurrentTheme() const { return currentTheme_; }
 
     // The controls, by their roles.
