@@ -10,7 +10,8 @@
 // JobStepBusy guards against re-entry: modal dialogs and error boxes run the event loop
 // in the middle of a step, and a WM_JOB_STEP taken from the queue meanwhile does nothing.
 // A hand-off handled meanwhile replaces the job at once; the running step then clears
-// its own flag in the new job and posts the next step of the new job.
+// its own flag in the new job and posts the next step of the new job. When that step was
+// a load, the new job's file is thereby dropped, and so is its write.
 //
 // The runner is the main window's job side. The window implements JobHost and forwards
 // its private messages and key presses to the runner:
@@ -19,6 +20,8 @@
 //   WM_JOB_QUIT          -> JobQuit()
 //   first activation     -> StartOwnJob(own command line)   (from WM_DEFERRED_ACTIVATE / FormActivate)
 //   key press            -> ShortcutPressed(key, modifiers)
+// On Windows the own command line is GetCommandLineA(); on POSIX it is built from the
+// arguments with CommandLineFromArguments() (command_line_parser.h).
 #pragma once
 
 #include "automation/cmd_rec.h"
@@ -31,7 +34,8 @@
 
 namespace haldrix {
 
-// What the runner needs from the main window. All calls come on the UI thread.
+// What the runner needs from the main window. All calls come on the UI thread. The
+// operations report their own failures and must not throw.
 class JobHost {
   public:
     virtual ~JobHost() = default;
