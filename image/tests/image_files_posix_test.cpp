@@ -1,0 +1,112 @@
+// POSIX behaviour of the image files: a failed save keeps the previous file and says
+// why (missing folder, read-only file, folder in the way, file-size limit), a good save
+// keeps the old file's permissions and follows links, endless inputs stay bounded, and
+// paths keep their case.
+#include "image/image_files.h"
+#include "image/image_paths.h"
+#include "temp_folder.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace haldrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct WriterCase {
+    const char* name;
+    WriteResult (*write)(const std::string&);
+};
+
+const WriterCase kWriters[] = {{"Hex", WriteHexFile}, {"Bin", WriteBinFile}};
+const std::string kOld = "the previous file";
+
+class SaveFailureTest : public ::testing::TestWithParam<WriterCase> {
+  protected:
+    void SetUp() override { RandomiseCodeBuffer(); }
+    void ExpectFailureKeeps(const std::string& path, const std::string& reason) {
+        const WriteResult result = GetParam().write(path);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.message, reason);
+        if (fs::is_regular_file(path)) {
+            EXPECT_EQ(testing::ReadFileBytes(path), kOld);
+        }
+    }
+    testing::TempFolder folder_;
+};
+
+TEST_P(SaveFailureTest, MissingFolder) {
+    ExpectFailureKeeps(folder_ / "no/such/folder/out.img", "No such file or directory");
+    EXPECT_EQ(folder_.EntryCount(), 0U);
+}
+
+TEST_P(SaveFailureTest, ReadOnlyTarget) {
+    const std::string path = folder_ / "out.img";
+    testing::WriteFileBytes(path, kOld);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ExpectFailureKeeps(path, "Permission denied");
+    EXPECT_EQ(folder_.EntryCount(), 1U);
+}
+
+TEST_P(SaveFailureTest, FolderInTheWay) {
+    fs::create_directories(folder_.path() / "out.img");
+    ExpectFailureKeeps(folder_ / "out.img", "Is a directory");
+    EXPECT_TRUE(fs::is_directory(folder_.path() / "out.img"));
+}
+
+TEST_P(SaveFailureTest, WriteFailsPartWay) {
+    // A file-size limit makes the write fail after some bytes, as a full disk would.
+    const std::string path = folder_ / "out.img";
+    testing::WriteFileBytes(path, kOld);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const WriteResult result = GetParam().write(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "File too large");
+    EXPECT_EQ(testing::ReadFileBytes(path), kOld);
+    EXPECT_EQ(folder_.EntryCount(), 1U) << "the temporary file was left behind";
+}
+
+TEST_P(SaveFailureTest, SuccessKeepsPermissionsAndFollowsLinks) {
+    const std::string path = folder_ / "real.img";
+    testing::WriteFileBytes(path, kOld);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(path, folder_.path() / "link.img");
+
+    const WriteResult result = GetParam().write(folder_ / "link.img");
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(fs::is_symlink(folder_.path() / "link.img"));
+    EXPECT_NE(testing::ReadFileBytes(path), kOld);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(folder_.EntryCount(), 2U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, SaveFailureTest, ::testing::ValuesIn(kWriters),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(EndlessInput, ReadersStopEarly) {
+    CodeBuffer.fill(0x33);
+    EXPECT_EQ(ReadBinFile("/dev/zero", true).status, ReadStatus::TooLarge);
+    EXPECT_EQ(CodeBuffer[0], 0x33);
+    ASSERT_TRUE(ReadHexFile("/dev/zero", true).ok()); // the first NUL ends the text
+    EXPECT_EQ(CodeBuffer[0], 0xFF);
+}
+
+TEST(PathCase, PosixKeepsCase) {
+    EXPECT_EQ(NormalisePathCase("/home/Ann/Image.hex"), "/home/Ann/Image.hex");
+}
+
+} // namespace
+} // namespace haldrix

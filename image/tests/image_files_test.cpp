@@ -1,0 +1,120 @@
+// Reading files from disk: missing and unreadable files, raw image sizes, and text
+// that a NUL ends; every failure leaves the buffer exactly as it was.
+#include "image/image_files.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace haldrix {
+namespace {
+
+class ImageFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (std::uint32_t i = 0; i < CodeBufferSize; ++i) {
+            CodeBuffer[i] = static_cast<std::uint8_t>(i * 13 + 1);
+        }
+        before_ = CodeBuffer;
+    }
+    bool Unchanged() const { return CodeBuffer == before_; }
+
+    testing::TempFolder folder_;
+    CodeImage before_{};
+};
+
+struct BinCase {
+    const char* name;
+    std::size_t size;
+    bool loads;
+};
+
+class BinSizeTest : public ImageFilesTest, public ::testing::WithParamInterface<BinCase> {};
+
+TEST_P(BinSizeTest, LoadsUpToBufferSize) {
+    const BinCase& c = GetParam();
+    std::string bytes(c.size, '\0');
+    for (std::size_t i = 0; i < c.size; ++i) {
+        bytes[i] = static_cast<char>(i * 5 + 2);
+    }
+    const std::string path = folder_ / "image.bin";
+    testing::WriteFileBytes(path, bytes);
+
+    const ReadResult result = ReadBinFile(path, true);
+
+    if (!c.loads) {
+        EXPECT_EQ(result.status, ReadStatus::TooLarge);
+        EXPECT_EQ(result.message, kFileTooLarge);
+        EXPECT_TRUE(Unchanged());
+        return;
+    }
+    ASSERT_TRUE(result.ok()) << result.message;
+    for (std::size_t i = 0; i < CodeBufferSize; ++i) {
+        const std::uint8_t expected = i < c.size ? static_cast<std::uint8_t>(bytes[i]) : 0xFF;
+        ASSERT_EQ(CodeBuffer[i], expected) << "at " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BinSizeTest,
+                         ::testing::Values(BinCase{"Empty", 0, true}, BinCase{"TenBytes", 10, true},
+                                           BinCase{"Full", CodeBufferSize, true},
+                                           BinCase{"OneByteTooMany", CodeBufferSize + 1, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+struct FailureCase {
+    const char* name;
+    ReadResult (*read)(const std::string&, bool);
+    const char* relativePath; // inside the test folder
+    ReadStatus status;
+};
+
+class ReadFailureTest : public ImageFilesTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ReadFailureTest, ReportsAndLeavesBufferUnchanged) {
+    const FailureCase& c = GetParam();
+    std::filesystem::create_directories(folder_.path() / "folder.hex");
+    std::filesystem::create_directories(folder_.path() / "folder.bin");
+    testing::WriteFileBytes(folder_ / "file", "x");
+
+    const ReadResult result = c.read(folder_ / c.relativePath, true);
+
+    EXPECT_EQ(result.status, c.status);
+    if (c.status == ReadStatus::FileNotFound) {
+        EXPECT_EQ(result.message, kFileNotFound);
+    } else {
+        EXPECT_FALSE(result.message.empty());
+        EXPECT_NE(result.message, kFileNotFound);
+    }
+    EXPECT_TRUE(Unchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ReadFailureTest,
+    ::testing::Values(FailureCase{"HexMissing", ReadHexFile, "missing.hex", ReadStatus::FileNotFound},
+                      FailureCase{"BinMissing", ReadBinFile, "missing.bin", ReadStatus::FileNotFound},
+                      FailureCase{"HexBelowAFile", ReadHexFile, "file/x.hex", ReadStatus::FileNotFound},
+                      FailureCase{"HexIsAFolder", ReadHexFile, "folder.hex", ReadStatus::IoError},
+                      FailureCase{"BinIsAFolder", ReadBinFile, "folder.bin", ReadStatus::IoError}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(ImageFilesTest, HexFileEndsAtFirstNul) {
+    const std::string path = folder_ / "nul.hex";
+    testing::WriteFileBytes(path, ":0100000042BD\r\n" + std::string(1, '\0') + "not a record\r\n");
+    ASSERT_TRUE(ReadHexFile(path, true).ok());
+    EXPECT_EQ(CodeBuffer[0], 0x42);
+    EXPECT_EQ(CodeBuffer[1], 0xFF);
+}
+
+TEST_F(ImageFilesTest, HexFileWithBadLastLineLeavesBufferUnchanged) {
+    CodeImage image;
+    image.fill(0x11);
+    std::string text = FormatHexText(image);
+    text.replace(text.size() - 17, 2, "00"); // the last data record's checksum
+    const std::string path = folder_ / "bad.hex";
+    testing::WriteFileBytes(path, text);
+    const ReadResult result = ReadHexFile(path, true);
+    EXPECT_EQ(result.message, kChecksumError);
+    EXPECT_TRUE(Unchanged());
+}
+
+} // namespace
+} // namespace haldrix
