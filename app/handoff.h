@@ -5,6 +5,7 @@
 // command line, ended by a NUL, zeros after it. The message is "Haldrix for FT900 Msg".
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,8 +20,22 @@ inline constexpr std::size_t kStagingAreaSize = 1024; // at most 1023 bytes of t
 // The text of the last hand-off; replaced by each one. Empty at start.
 std::string& ReceivedCommandLine();
 
+// The process-wide staging area through which the block is always written.
+using StagingAreaBytes = std::array<char, kStagingAreaSize>;
+const StagingAreaBytes& StagingArea();
+
+// Zeroes the staging area and copies the text with its NUL to its start. A text of more than
+// 1023 bytes is not copied at all (a cut text could name another file than the one meant):
+// the area stays zero and the result is false.
+bool StageCommandLine(const std::string& text);
+
+// Copies the whole staging area to the start of a view of at least kStagingAreaSize bytes,
+// keeping other writers of the block out meanwhile.
+void WriteStagingArea(void* view, const std::string& blockName = kHandOffBlockName);
+
 // Opens the block by name, copies its first 1024 bytes and cuts the text at its first NUL.
-// Gives an empty text when the block cannot be opened or mapped.
+// Gives an empty text when the block cannot be opened or mapped, or while another start is
+// writing it (that start's own message follows; the reader never waits).
 std::string ReadHandOffText(const std::string& blockName = kHandOffBlockName,
                             std::int32_t blockSize = kHandOffBlockSize);
 

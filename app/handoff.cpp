@@ -1,0 +1,60 @@
+// The hand-off text: staging, writing and reading the block.
+#include "app/handoff.h"
+
+#include "app/share_mem.h"
+#include "platform/shared_block.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace haldrix::app {
+
+namespace {
+
+StagingAreaBytes stagingArea{};
+
+} // namespace
+
+std::string& ReceivedCommandLine() {
+    static std::string text;
+    return text;
+}
+
+const StagingAreaBytes& StagingArea() { return stagingArea; }
+
+bool StageCommandLine(const std::string& text) {
+    stagingArea.fill(0);
+    if (text.size() >= stagingArea.size()) {
+        return false;
+    }
+    std::memcpy(stagingArea.data(), text.data(), text.size());
+    return true;
+}
+
+void WriteStagingArea(void* view, const std::string& blockName) {
+    const platform::BlockTextLock lock = platform::BlockTextLock::ForWriting(blockName);
+    std::memcpy(view, stagingArea.data(), stagingArea.size());
+}
+
+std::string ReadHandOffText(const std::string& blockName, std::int32_t blockSize) {
+    std::array<char, 4096> text{};
+    TShMem share;
+    share.ShareName = blockName;
+    share.Size = blockSize;
+    share.ReadOnly = false;
+    if (share.OpenShare()) {
+        if (void* view = share.MapView()) {
+            const platform::BlockTextLock lock = platform::BlockTextLock::TryForReading(blockName);
+            if (lock.held()) {
+                const std::size_t length = std::min<std::size_t>(kStagingAreaSize, static_cast<std::size_t>(blockSize));
+                std::memcpy(text.data(), view, length);
+            }
+            share.UnmapView(view);
+        }
+        share.CloseShare();
+    }
+    const auto end = std::find(text.begin(), text.end(), '\0');
+    return std::string(text.begin(), end);
+}
+
+} // namespace haldrix::app

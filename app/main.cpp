@@ -1,0 +1,18 @@
+// The program's entry: first instance or later start, with the windows of ui/.
+#include "app/handoff.h"
+#include "app/startup.h"
+#include "platform/command_line.h"
+#include "platform/handoff_channel.h"
+#include "ui/window_part.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    const std::string commandLine = haldrix::platform::ProcessCommandLine(argc, argv);
+    // The channel (with the application window on Windows) exists before any window and
+    // outlives the window part.
+    haldrix::platform::HandOffChannel channel(haldrix::app::kHandOffMessageName);
+    const auto window = haldrix::ui::CreateWindowPart(argc, argv);
+    const auto outcome = haldrix::app::RunStartup(*window, channel, commandLine, std::cerr);
+    return haldrix::app::ExitStatus(outcome);
+}

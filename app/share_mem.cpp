@@ -1,0 +1,71 @@
+// TShMem on top of the system's named blocks.
+#include "app/share_mem.h"
+
+namespace haldrix::app {
+
+bool TShMem::CreateShare() {
+    if (mapping_.valid()) {
+        return false; // holding a block already: keep it
+    }
+    bool result = true;
+    bool alreadyExists = false;
+    mapping_ = platform::CreateBlock(ShareName, Size, alreadyExists);
+    if (!mapping_.valid() || alreadyExists) {
+        CloseShare();
+        result = false;
+    }
+    // Whatever happened, the companion mutex is created or, when it exists, opened.
+    mutex_ = platform::CreateCompanionMutex(ShareName);
+    if (!mutex_.valid()) {
+        CloseShare();
+        result = false;
+    }
+    return result;
+}
+
+bool TShMem::OpenShare() {
+    if (mapping_.valid()) {
+        return false;
+    }
+    mapping_ = platform::OpenBlock(ShareName);
+    if (!mapping_.valid()) {
+        CloseShare();
+        return false;
+    }
+    mutex_ = platform::OpenCompanionMutex(ShareName);
+    if (!mutex_.valid()) {
+        CloseShare();
+        return false;
+    }
+    return true;
+}
+
+void* TShMem::MapView() {
+    if (!mapping_.valid()) {
+        return nullptr;
+    }
+    return platform::MapBlockView(mapping_, Size, ReadOnly);
+}
+
+bool TShMem::UnmapView(void* view) {
+    if (!mapping_.valid()) {
+        return false;
+    }
+    platform::UnmapBlockView(view, Size);
+    return true;
+}
+
+bool TShMem::CloseShare() {
+    mapping_.reset();
+    mutex_.reset();
+    return true;
+}
+
+TShMem::State TShMem::state() const {
+    if (mapping_.valid()) {
+        return State::Holding;
+    }
+    return mutex_.valid() ? State::MutexOnly : State::Empty;
+}
+
+} // namespace haldrix::app

@@ -1,0 +1,121 @@
+// The start-up sequence of the process: first instance or later start.
+#include "app/startup.h"
+
+#include "app/handoff.h"
+#include "app/share_mem.h"
+#include "platform/handoff_channel.h"
+
+#include <memory>
+
+namespace haldrix::app {
+
+namespace {
+
+std::string commandLineText;
+
+std::unique_ptr<TShMem> MakeHandOffShare() {
+    auto share = std::make_unique<TShMem>();
+    share->ShareName = kHandOffBlockName;
+    share->Size = kHandOffBlockSize;
+    share->ReadOnly = false;
+    share->Timeout = -1;
+    return share;
+}
+
+// Zeroes the staging area, maps the block and writes the command line into it. False when
+// no view came back.
+bool WriteCommandLine(TShMem& share, std::ostream& diagnostics) {
+    StageCommandLine({});
+    void* view = share.MapView();
+    if (view == nullptr) {
+        return false;
+    }
+    if (!commandLineText.empty() && !StageCommandLine(commandLineText)) {
+        diagnostics << "haldrix: the command line is " << commandLineText.size()
+                    << " bytes long; at most " << kStagingAreaSize - 1
+                    << " can be handed over, so it was not handed over.\n";
+    }
+    WriteStagingArea(view, share.ShareName);
+    share.UnmapView(view);
+    return true;
+}
+
+} // namespace
+
+const char* OutcomeName(StartupOutcome outcome) {
+    switch (outcome) {
+    case StartupOutcome::RegistrationRefused: return "registration-refused";
+    case StartupOutcome::FirstNoView: return "first-no-view";
+    case StartupOutcome::FirstLibraryFailed: return "first-library-failed";
+    case StartupOutcome::FirstRan: return "first-ran";
+    case StartupOutcome::LaterNotOpened: return "later-not-opened";
+    case StartupOutcome::LaterNoView: return "later-no-view";
+    case StartupOutcome::LaterHandedOver: return "later-handed-over";
+    }
+    return "unknown";
+}
+
+const std::string& StartupCommandLine() { return commandLineText; }
+
+StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel, const std::string& commandLine,
+                          std::ostream& diagnostics) {
+    // 1. The message first; without it nothing else happens.
+    if (channel.Register() == 0) {
+        diagnostics << "haldrix: " << channel.error() << "\n";
+        return StartupOutcome::RegistrationRefused;
+    }
+    // 2-3.
+    commandLineText = commandLine;
+    auto share = MakeHandOffShare();
+
+    // 4. Whoever creates the block is the first instance.
+    if (share->CreateShare()) {
+        if (!channel.Listen()) {
+            diagnostics << "haldrix: later starts cannot reach this one: " << channel.error() << "\n";
+        }
+        // 5-6. Own command line into the block, like any start.
+        if (!WriteCommandLine(*share, diagnostics)) {
+            share->CloseShare();
+            return StartupOutcome::FirstNoView;
+        }
+        // 7. The own broadcast, which the own receiver ignores.
+        channel.Post();
+        // 8.
+        const LibraryLoadResult library = window.LoadProgrammerLibrary();
+        if (!library.ok) {
+            std::string text = kLibraryLoadFailedText;
+            if (!library.failure.empty()) {
+                text += "\n\n" + library.failure;
+            }
+            window.ShowErrorBox(text);
+            share->CloseShare();
+            return StartupOutcome::FirstLibraryFailed;
+        }
+        // 9-11.
+        window.InitialiseApplication(kApplicationTitle);
+        window.CreateWindows();
+        window.AttachHandOffReceiver(channel);
+        window.RunMessageLoop();
+        share->CloseShare();
+        return StartupOutcome::FirstRan;
+    }
+
+    // L1. A block that cannot be opened still gets the message.
+    if (!share->OpenShare()) {
+        share.reset();
+        channel.Post();
+        return StartupOutcome::LaterNotOpened;
+    }
+    // L2-L3.
+    if (!WriteCommandLine(*share, diagnostics)) {
+        share->CloseShare();
+        return StartupOutcome::LaterNoView;
+    }
+    share->CloseShare();
+    share.reset();
+    // L4.
+    channel.Post();
+    return StartupOutcome::LaterHandedOver;
+}
+
+} // namespace haldrix::app

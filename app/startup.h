@@ -1,0 +1,50 @@
+// The process entry's decision and hand-off: first instance or later start.
+//
+// RunStartup registers the hand-off message, tries to create the hand-off block and then
+// either runs the program through its window part (first instance: writes its own command
+// line into the block, broadcasts, loads the programmer library, sets the title, creates the
+// windows, attaches the hand-off receiver and runs the loop, holding the block until the
+// loop returns) or hands its command line to the running instance and ends (later start).
+// A later start never touches the window part. The exit status is 0 on every path.
+#pragma once
+
+#include "app/window_part.h"
+
+#include <ostream>
+#include <string>
+
+namespace haldrix::platform {
+class HandOffChannel;
+}
+
+namespace haldrix::app {
+
+inline constexpr const char* kApplicationTitle = "Haldrix For FT90x";
+inline constexpr const char* kLibraryLoadFailedText = "Failed to load FT9DebugLib.dll";
+
+// Which way a start went; every one ends the process with exit status 0.
+enum class StartupOutcome {
+    RegistrationRefused, // the message could not be registered: nothing else done
+    FirstNoView,         // created the block but could not map it: ended silently
+    FirstLibraryFailed,  // "Failed to load FT9DebugLib.dll" shown, then ended
+    FirstRan,            // ran the message loop until the main window closed
+    LaterNotOpened,      // could not open the existing block: posted all the same
+    LaterNoView,         // opened the block but could not map it: ended without posting
+    LaterHandedOver,     // wrote the block and posted
+};
+
+const char* OutcomeName(StartupOutcome outcome);
+
+// The process's command line as copied at start-up (empty before RunStartup).
+const std::string& StartupCommandLine();
+
+// Runs the start-up. channel is constructed (its application window exists) but not yet
+// registered; it must outlive the call. Problems that the system reports on the way (an
+// unusable private folder, a command line too long to hand over) are written to diagnostics.
+StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel, const std::string& commandLine,
+                          std::ostream& diagnostics);
+
+// The process exit status for an outcome: 0 for all of them.
+constexpr int ExitStatus(StartupOutcome) { return 0; }
+
+} // namespace haldrix::app

@@ -1,0 +1,118 @@
+// haldrix-instance-probe: runs the real start-up sequence with a stub window part and logs
+// what happens, for the tests that drive real processes and for the hand-off benchmark.
+//
+// Environment:
+//   HALDRIX_PROBE_LOG      file that gets one line per event: "<pid> <realtime-ns> <event> [text]"
+//                          events: start, outcome, error-box, ready, received, own, refused
+//   HALDRIX_PROBE_LIBRARY  "fail" makes the programmer library fail to load
+//   HALDRIX_PROBE_RELEASE  number of an inherited descriptor to read until end of file before
+//                          starting, so that many probes can be released together
+// The first instance's loop ends when it receives a text holding "probe-quit", or on SIGTERM.
+#include "app/handoff.h"
+#include "app/startup.h"
+#include "platform/command_line.h"
+#include "platform/handoff_channel.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <iostream>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void Log(const std::string& event, const std::string& text = {}) {
+    const char* path = std::getenv("HALDRIX_PROBE_LOG");
+    if (path == nullptr) {
+        return;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long nanoseconds = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    std::string line = std::to_string(::getpid()) + " " + std::to_string(nanoseconds) + " " + event;
+    if (!text.empty()) {
+        line += " " + text;
+    }
+    line += "\n";
+    // One append per line keeps the lines of many processes apart.
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+        ::close(fd);
+    }
+}
+
+class ProbeWindowPart final : public haldrix::app::WindowPart {
+public:
+    haldrix::app::LibraryLoadResult LoadProgrammerLibrary() override {
+        const char* mode = std::getenv("HALDRIX_PROBE_LIBRARY");
+        if (mode != nullptr && std::string(mode) == "fail") {
+            return {false, "probe: no library here. Searched: nowhere"};
+        }
+        return {true, {}};
+    }
+    void ShowErrorBox(const std::string& text) override { Log("error-box", text.substr(0, text.find('\n'))); }
+    void InitialiseApplication(const std::string& title) override { Log("title", title); }
+    void CreateWindows() override {}
+    void AttachHandOffReceiver(haldrix::platform::HandOffChannel& channel) override { channel_ = &channel; }
+
+    void RunMessageLoop() override {
+        Log("ready");
+        pollfd watched{channel_ == nullptr ? -1 : channel_->WaitHandle(), POLLIN, 0};
+        while (stopRequested == 0) {
+            if (::poll(&watched, 1, 50) <= 0) {
+                continue;
+            }
+            for (auto arrival = channel_->TakeNext(); arrival != haldrix::platform::Arrival::Nothing;
+                 arrival = channel_->TakeNext()) {
+                if (arrival == haldrix::platform::Arrival::Own) {
+                    Log("own");
+                } else if (arrival == haldrix::platform::Arrival::Refused) {
+                    Log("refused");
+                } else {
+                    haldrix::app::ReceivedCommandLine() = haldrix::app::ReadHandOffText();
+                    const std::string& text = haldrix::app::ReceivedCommandLine();
+                    Log("received", text);
+                    if (text.find("probe-quit") != std::string::npos) {
+                        return;
+                    }
+                }
+            }
+        }
+    }
+
+private:
+    haldrix::platform::HandOffChannel* channel_ = nullptr;
+};
+
+void WaitForRelease() {
+    const char* fdText = std::getenv("HALDRIX_PROBE_RELEASE");
+    if (fdText == nullptr) {
+        return;
+    }
+    const int fd = std::atoi(fdText);
+    char byte = 0;
+    while (::read(fd, &byte, 1) > 0) {
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGTERM, [](int) { stopRequested = 1; });
+    WaitForRelease();
+    Log("start");
+    const std::string commandLine = haldrix::platform::ProcessCommandLine(argc, argv);
+    haldrix::platform::HandOffChannel channel(haldrix::app::kHandOffMessageName);
+    ProbeWindowPart window;
+    const auto outcome = haldrix::app::RunStartup(window, channel, commandLine, std::cerr);
+    Log("outcome", haldrix::app::OutcomeName(outcome));
+    return haldrix::app::ExitStatus(outcome);
+}

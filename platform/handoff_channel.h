@@ -1,0 +1,86 @@
+// The hand-off message between starts of the program.
+//
+// Windows: the message registered under the given name (RegisterWindowMessageA), posted to
+// HWND_BROADCAST with wParam = this process's application window and lParam = 0. The
+// application window is a hidden top-level window of our own, created with the channel and
+// so before any other window; it receives the broadcast.
+//
+// POSIX: a datagram socket "handoff.sock" in the private folder, bound by the first instance
+// only (Listen). A message carries the message number and the sender's process id in place
+// of the window handle. The receiver reads without blocking, checks with the kernel's
+// credentials that the sender is this user, and tells its own message apart. A sender waits
+// at most a moment for room in the receiver's queue and never for an answer.
+//
+// Callers hold no system conditions: the receiver asks TakeNext() when WaitHandle() is
+// readable (POSIX) and Classify() for each native message the event loop takes (Windows);
+// the other call answers Nothing on each system.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace haldrix::platform {
+
+// What arrived.
+enum class Arrival {
+    Nothing,   // queue empty (POSIX) / not a hand-off message (Windows)
+    FromOther, // a hand-off from another start of this user
+    Own,       // this process's own broadcast
+    Refused,   // malformed, or from another user; dropped
+};
+
+class HandOffChannel {
+public:
+    // Creates the application window on Windows; nothing on POSIX.
+    explicit HandOffChannel(std::string messageName);
+    ~HandOffChannel();
+    HandOffChannel(const HandOffChannel&) = delete;
+    HandOffChannel& operator=(const HandOffChannel&) = delete;
+
+    // Registers the message and gives its number, 0 when the system refuses. On POSIX the
+    // refusal is an unusable private folder; error() then says why.
+    unsigned Register();
+    unsigned Message() const { return message_; }
+
+    // The identity that a message carries: the application window's handle (Windows) or the
+    // process id (POSIX).
+    std::uintptr_t Self() const;
+
+    // Makes this process the receiver (POSIX binds the socket, replacing one left behind by
+    // a dead instance); true on Windows, where the application window receives already.
+    bool Listen();
+
+    // Broadcasts the message with wParam = Self() and lParam = 0. False when nobody could
+    // be reached (POSIX: no first instance listening).
+    bool Post();
+
+    // POSIX: the socket to watch for reading while listening, else -1. Windows: -1.
+    int WaitHandle() const;
+
+    // POSIX: takes one waiting message without blocking. Windows: Nothing.
+    Arrival TakeNext();
+
+    // Windows: classifies a native message (an MSG*) that the event loop took from its queue;
+    // only messages addressed to the application window count. POSIX: Nothing.
+    Arrival Classify(const void* nativeMessage);
+
+    // The sender of the last FromOther or Own arrival.
+    std::uintptr_t LastSender() const { return lastSender_; }
+
+    const std::string& error() const { return error_; }
+
+private:
+    struct Native;
+    std::string name_;
+    unsigned message_ = 0;
+    std::uintptr_t lastSender_ = 0;
+    std::string error_;
+    std::unique_ptr<Native> native_;
+};
+
+// The message number that POSIX gives a name: the same for every process, within the range
+// Windows uses for registered messages (0xC000 to 0xFFFF), never 0.
+unsigned MessageNumberForName(const std::string& name);
+
+} // namespace haldrix::platform

@@ -1,0 +1,264 @@
+// Named shared-memory blocks on POSIX: files of the private folder, held by an flock.
+#include "platform/shared_block.h"
+
+#include "platform/private_folder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace haldrix::platform {
+
+namespace {
+
+thread_local std::string lastError;
+
+void Fail(const std::string& what) { lastError = what; }
+
+void FailErrno(const std::string& what) { lastError = what + ": " + std::strerror(errno); }
+
+int Fd(const BlockHandle& handle) { return static_cast<int>(handle.get()); }
+
+// A block name as a file name of the private folder: no slashes, never "." or "..".
+std::string FileNameFor(const std::string& name) {
+    std::string file = name;
+    for (char& c : file) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    if (file.empty() || file == "." || file == "..") {
+        return {};
+    }
+    return file;
+}
+
+std::string PathFor(const std::string& name, const char* suffix) {
+    const std::string file = FileNameFor(name);
+    if (file.empty()) {
+        Fail("The block name \"" + name + "\" is not usable");
+        return {};
+    }
+    const PrivateFolder folder = OpenPrivateFolder();
+    if (!folder.ok()) {
+        Fail(folder.error);
+        return {};
+    }
+    return folder.path + "/" + file + suffix;
+}
+
+// Opens a file of the private folder without following a link; it must be a regular file of
+// this user. With create, anything else found under the name (a link, a socket, a stranger's
+// file) is removed and a new file made in its place.
+BlockHandle OpenOwnFile(const std::string& path, bool create) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
+        const int fd = ::open(path.c_str(), flags, 0600);
+        if (fd < 0) {
+            if (create && attempt == 0 && (errno == ELOOP || errno == ENXIO || errno == EISDIR)) {
+                ::unlink(path.c_str());
+                continue;
+            }
+            FailErrno("Cannot open " + path);
+            return {};
+        }
+        BlockHandle handle(fd);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            FailErrno("Cannot inspect " + path);
+            return {};
+        }
+        if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+            return handle;
+        }
+        handle.reset();
+        if (!create || attempt > 0) {
+            Fail(path + " is not a file of this user");
+            return {};
+        }
+        ::unlink(path.c_str());
+    }
+    return {};
+}
+
+int LockRetrying(int fd, int operation) {
+    int result = 0;
+    do {
+        result = ::flock(fd, operation);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+// Fills the first size bytes with zeros and cuts the file there.
+bool ZeroFile(int fd, std::int32_t size) {
+    const std::vector<char> zeros(static_cast<std::size_t>(size), 0);
+    if (::ftruncate(fd, size) != 0) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < zeros.size()) {
+        const ssize_t n =
+            ::pwrite(fd, zeros.data() + done, zeros.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The gate: held only around "is the block held?" and "take the block".
+BlockHandle EnterGate(const std::string& blockPath) {
+    BlockHandle gate = OpenOwnFile(blockPath + "_SMGate", true);
+    if (gate.valid() && LockRetrying(Fd(gate), LOCK_EX) != 0) {
+        FailErrno("Cannot lock " + blockPath + "_SMGate");
+        gate.reset();
+    }
+    return gate;
+}
+
+} // namespace
+
+BlockHandle& BlockHandle::operator=(BlockHandle&& other) noexcept {
+    if (this != &other) {
+        reset();
+        value_ = other.value_;
+        held_ = other.held_;
+        other.held_ = false;
+    }
+    return *this;
+}
+
+void BlockHandle::reset() {
+    if (held_) {
+        ::close(static_cast<int>(value_));
+        held_ = false;
+    }
+}
+
+BlockHandle CreateBlock(const std::string& name, std::int32_t size, bool& alreadyExists) {
+    alreadyExists = false;
+    if (size <= 0) {
+        Fail("A block needs a size above zero");
+        return {};
+    }
+    const std::string path = PathFor(name, "");
+    if (path.empty()) {
+        return {};
+    }
+    const BlockHandle gate = EnterGate(path);
+    if (!gate.valid()) {
+        return {};
+    }
+    BlockHandle block = OpenOwnFile(path, true);
+    if (!block.valid()) {
+        return {};
+    }
+    if (LockRetrying(Fd(block), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            alreadyExists = true; // a living holder has it
+            return block;
+        }
+        FailErrno("Cannot lock " + path);
+        return {};
+    }
+    // Taken: new, or left behind by a holder that has died. It starts zeroed either way.
+    if (!ZeroFile(Fd(block), size)) {
+        FailErrno("Cannot size " + path);
+        return {};
+    }
+    return block;
+}
+
+BlockHandle OpenBlock(const std::string& name) {
+    const std::string path = PathFor(name, "");
+    if (path.empty()) {
+        return {};
+    }
+    const BlockHandle gate = EnterGate(path);
+    if (!gate.valid()) {
+        return {};
+    }
+    BlockHandle block = OpenOwnFile(path, false);
+    if (!block.valid()) {
+        return {};
+    }
+    // A shared lock is granted only when no holder has the block.
+    if (LockRetrying(Fd(block), LOCK_SH | LOCK_NB) == 0) {
+        Fail("No running instance holds " + path);
+        return {};
+    }
+    if (errno != EWOULDBLOCK) {
+        FailErrno("Cannot inspect the lock of " + path);
+        return {};
+    }
+    return block;
+}
+
+BlockHandle CreateCompanionMutex(const std::string& name) {
+    const std::string path = PathFor(name, "_SMMutex");
+    return path.empty() ? BlockHandle{} : OpenOwnFile(path, true);
+}
+
+BlockHandle OpenCompanionMutex(const std::string& name) {
+    const std::string path = PathFor(name, "_SMMutex");
+    return path.empty() ? BlockHandle{} : OpenOwnFile(path, false);
+}
+
+void* MapBlockView(const BlockHandle& block, std::int32_t size, bool readOnly) {
+    if (!block.valid() || size <= 0) {
+        Fail("Nothing to map");
+        return nullptr;
+    }
+    // A view past the end of the file would fault on first touch; refuse it instead.
+    struct stat info {};
+    if (::fstat(Fd(block), &info) != 0 || info.st_size < size) {
+        Fail("The block is smaller than the view");
+        return nullptr;
+    }
+    const int protection = readOnly ? PROT_READ : PROT_READ | PROT_WRITE;
+    void* view = ::mmap(nullptr, static_cast<std::size_t>(size), protection, MAP_SHARED, Fd(block), 0);
+    if (view == MAP_FAILED) {
+        FailErrno("Cannot map the block");
+        return nullptr;
+    }
+    return view;
+}
+
+void UnmapBlockView(void* view, std::int32_t size) {
+    if (view != nullptr && size > 0) {
+        ::munmap(view, static_cast<std::size_t>(size));
+    }
+}
+
+BlockTextLock BlockTextLock::ForWriting(const std::string& name) {
+    BlockTextLock lock;
+    const std::string path = PathFor(name, "_SMMutex");
+    if (!path.empty()) {
+        lock.file_ = OpenOwnFile(path, true);
+        lock.held_ = lock.file_.valid() && LockRetrying(Fd(lock.file_), LOCK_EX) == 0;
+    }
+    return lock;
+}
+
+BlockTextLock BlockTextLock::TryForReading(const std::string& name) {
+    BlockTextLock lock;
+    const std::string path = PathFor(name, "_SMMutex");
+    if (!path.empty()) {
+        lock.file_ = OpenOwnFile(path, true);
+        lock.held_ = lock.file_.valid() && LockRetrying(Fd(lock.file_), LOCK_SH | LOCK_NB) == 0;
+    }
+    return lock;
+}
+
+std::string LastBlockError() { return lastError; }
+
+} // namespace haldrix::platform

@@ -1,0 +1,107 @@
+// Named shared-memory blocks on Windows: a file mapping on the paging file and a named mutex.
+#include "platform/shared_block.h"
+
+#include <windows.h>
+
+namespace haldrix::platform {
+
+namespace {
+
+thread_local std::string lastError;
+
+void FailWithSystemError(const std::string& what) {
+    lastError = what + " (system error " + std::to_string(::GetLastError()) + ")";
+}
+
+HANDLE Native(const BlockHandle& handle) { return reinterpret_cast<HANDLE>(handle.get()); }
+
+BlockHandle Wrap(HANDLE handle) {
+    return handle == nullptr ? BlockHandle{} : BlockHandle(reinterpret_cast<std::intptr_t>(handle));
+}
+
+std::string MutexName(const std::string& name) { return name + "_SMMutex"; }
+
+} // namespace
+
+BlockHandle& BlockHandle::operator=(BlockHandle&& other) noexcept {
+    if (this != &other) {
+        reset();
+        value_ = other.value_;
+        held_ = other.held_;
+        other.held_ = false;
+    }
+    return *this;
+}
+
+void BlockHandle::reset() {
+    if (held_) {
+        ::CloseHandle(reinterpret_cast<HANDLE>(value_));
+        held_ = false;
+    }
+}
+
+BlockHandle CreateBlock(const std::string& name, std::int32_t size, bool& alreadyExists) {
+    HANDLE mapping = ::CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                          static_cast<DWORD>(size), name.c_str());
+    alreadyExists = mapping != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS;
+    if (mapping == nullptr) {
+        FailWithSystemError("CreateFileMappingA refused " + name);
+    }
+    return Wrap(mapping);
+}
+
+BlockHandle OpenBlock(const std::string& name) {
+    HANDLE mapping = ::OpenFileMappingA(FILE_MAP_ALL_ACCESS, TRUE, name.c_str());
+    if (mapping == nullptr) {
+        FailWithSystemError("OpenFileMappingA found no " + name);
+    }
+    return Wrap(mapping);
+}
+
+BlockHandle CreateCompanionMutex(const std::string& name) {
+    HANDLE mutex = ::CreateMutexA(nullptr, FALSE, MutexName(name).c_str());
+    if (mutex == nullptr) {
+        FailWithSystemError("CreateMutexA refused " + MutexName(name));
+    }
+    return Wrap(mutex);
+}
+
+BlockHandle OpenCompanionMutex(const std::string& name) {
+    HANDLE mutex = ::OpenMutexA(MUTEX_ALL_ACCESS, TRUE, MutexName(name).c_str());
+    if (mutex == nullptr) {
+        FailWithSystemError("OpenMutexA found no " + MutexName(name));
+    }
+    return Wrap(mutex);
+}
+
+void* MapBlockView(const BlockHandle& block, std::int32_t size, bool readOnly) {
+    if (!block.valid()) {
+        lastError = "Nothing to map";
+        return nullptr;
+    }
+    void* view = ::MapViewOfFile(Native(block), readOnly ? FILE_MAP_READ : FILE_MAP_WRITE, 0, 0,
+                                 static_cast<SIZE_T>(size < 0 ? 0 : size));
+    if (view == nullptr) {
+        FailWithSystemError("MapViewOfFile refused");
+    }
+    return view;
+}
+
+void UnmapBlockView(void* view, std::int32_t) {
+    if (view != nullptr) {
+        ::UnmapViewOfFile(view);
+    }
+}
+
+// Windows keeps the hand-off unserialised: the lock is always held and excludes nothing.
+BlockTextLock BlockTextLock::ForWriting(const std::string&) {
+    BlockTextLock lock;
+    lock.held_ = true;
+    return lock;
+}
+
+BlockTextLock BlockTextLock::TryForReading(const std::string&) { return ForWriting({}); }
+
+std::string LastBlockError() { return lastError; }
+
+} // namespace haldrix::platform
