@@ -1,0 +1,132 @@
+// haldrix-cli as a script runs it: convert round trips, help, and every failure's exit
+// status and message, with the output file left alone on failure.
+#include "image/image_files.h"
+#include "image/tests/temp_folder.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace haldrix {
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs haldrix-cli with the words, each quoted for the shell, in the folder.
+CliRun RunCli(const testing::TempFolder& folder, const std::vector<std::string>& words) {
+    std::string command = "cd '" + folder.path().string() + "' && '" HALDRIX_CLI_PATH "'";
+    for (const auto& word : words) {
+        command += " '" + word + "'";
+    }
+    const std::string out = folder / ".stdout";
+    const std::string err = folder / ".stderr";
+    const int raw = std::system((command + " >'" + out + "' 2>'" + err + "'").c_str());
+    CliRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testing::ReadFileBytes(out),
+               testing::ReadFileBytes(err)};
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return run;
+}
+
+class ConvertTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RandomiseCodeBuffer();
+        image_ = CodeBuffer;
+        testing::WriteFileBytes(folder_ / "in.hex", FormatHexText(image_));
+    }
+    testing::TempFolder folder_;
+    CodeImage image_{};
+};
+
+TEST_F(ConvertTest, HexToBinToHexRoundTrips) {
+    const CliRun toBin = RunCli(folder_, {"convert", "in.hex", "Out.Bin"});
+    ASSERT_EQ(toBin.status, 0) << toBin.err;
+    EXPECT_EQ(toBin.err, "");
+    EXPECT_EQ(testing::ReadFileBytes(folder_ / "Out.Bin"),
+              std::string(reinterpret_cast<const char*>(image_.data()), image_.size()));
+
+    const CliRun toHex = RunCli(folder_, {"convert", "Out.Bin", "back.HEX"});
+    ASSERT_EQ(toHex.status, 0) << toHex.err;
+    EXPECT_EQ(testing::ReadFileBytes(folder_ / "back.HEX"), testing::ReadFileBytes(folder_ / "in.hex"));
+}
+
+TEST_F(ConvertTest, ShortRawImageIsPaddedWithErasedBytes) {
+    testing::WriteFileBytes(folder_ / "short.bin", "\x01\x02\x03");
+    ASSERT_EQ(RunCli(folder_, {"convert", "short.bin", "out.bin"}).status, 0);
+    const std::string out = testing::ReadFileBytes(folder_ / "out.bin");
+    ASSERT_EQ(out.size(), CodeBufferSize);
+    EXPECT_EQ(out.substr(0, 4), std::string("\x01\x02\x03\xFF"));
+    EXPECT_EQ(out.find_first_not_of('\xFF', 3), std::string::npos);
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> words;
+    int status;
+    std::string errContains;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ConvertFailureTest : public ConvertTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ConvertFailureTest, ExitsWithStatusAndLeavesOutputAlone) {
+    const FailureCase& c = GetParam();
+    testing::WriteFileBytes(folder_ / "bad.hex", ":0100000042BD\r\n:0100000042BE\r\n");
+    testing::WriteFileBytes(folder_ / "big.bin", std::string(CodeBufferSize + 1, '\x5A'));
+    testing::WriteFileBytes(folder_ / "out.bin", "previous");
+    testing::WriteFileBytes(folder_ / "out.hex", "previous");
+
+    const CliRun run = RunCli(folder_, c.words);
+
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.errContains), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(testing::ReadFileBytes(folder_ / "out.bin"), "previous");
+    EXPECT_EQ(testing::ReadFileBytes(folder_ / "out.hex"), "previous");
+    EXPECT_EQ(folder_.EntryCount(), 5U) << "a file was created";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertFailureTest,
+    ::testing::Values(
+        FailureCase{"NoCommand", {}, 2, "usage: haldrix-cli"},
+        FailureCase{"UnknownCommand", {"frobnicate"}, 2, "unknown command: frobnicate"},
+        FailureCase{"MissingOut", {"convert", "in.hex"}, 2, "usage: haldrix-cli convert IN OUT"},
+        FailureCase{"ExtraWord", {"convert", "in.hex", "out.bin", "x"}, 2, "too many words"},
+        FailureCase{
+            "OutWithoutHexOrBin", {"convert", "in.hex", "out.img"}, 2, "out.img: the output path must"},
+        FailureCase{"MissingIn", {"convert", "missing.hex", "out.bin"}, 3, "missing.hex: File not found !"},
+        FailureCase{"ChecksumError", {"convert", "bad.hex", "out.bin"}, 3, "bad.hex: Checksum error!"},
+        FailureCase{
+            "RawTooLarge", {"convert", "big.bin", "out.hex"}, 3, "big.bin: File is larger than 262144"},
+        FailureCase{"InIsAFolder", {"convert", ".", "out.bin"}, 3, ".: Is a directory"},
+        FailureCase{"OutFolderMissing",
+                    {"convert", "in.hex", "none/out.bin"},
+                    3,
+                    "none/out.bin: No such file or directory"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(CliHelp, ListsCommandsAndExitStatuses) {
+    testing::TempFolder folder;
+    for (const auto& words : {std::vector<std::string>{"--help"}, {"convert", "--help"}}) {
+        const CliRun run = RunCli(folder, words);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find("convert IN OUT"), std::string::npos) << run.out;
+        for (const char* line : {"  0  success", "  2  usage", "  3  a file cannot be read or written",
+                                 "  4  no programmer", "  5  ", "  6  CRC mismatch"}) {
+            EXPECT_NE(run.out.find(line), std::string::npos) << line;
+        }
+    }
+}
+
+} // namespace
+} // namespace haldrix
