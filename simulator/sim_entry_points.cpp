@@ -1,0 +1,615 @@
+// The 27 entry points of the simulated FT9DebugLib, plus the symbol that marks it as simulated.
+//
+// A simulated FT900 with 256 KiB of flash (kept in a file), 64 KiB of RAM, 32 registers,
+// four breakpoints and 128 eFuse bits. Every call first honours FT9SIM_FAIL, then does its
+// work and appends one line to the call log. Calls that need the target answer
+// FT_DEVICE_NOT_OPENED until FT9_OpenProg; null addresses answer FT_INVALID_PARAMETER.
+// No exception leaves an entry point.
+#include "device/programmer_library.h"
+#include "simulator/sim_crc.h"
+#include "simulator/sim_target.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <type_traits>
+
+#if defined(_WIN32)
+#define FT9SIM_EXPORT extern "C" __declspec(dllexport)
+#else
+#define FT9SIM_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+namespace ft9sim {
+namespace {
+
+constexpr std::uint32_t kOk = 0;
+constexpr std::uint32_t kDeviceNotOpened = 3;
+constexpr std::uint32_t kIoError = 4;
+constexpr std::uint32_t kInvalidParameter = 6;
+constexpr std::uint32_t kFailedToWriteDevice = 10;
+constexpr std::uint32_t kOtherError = 18;
+constexpr std::uint32_t kFileReadError = 0x300;
+constexpr std::uint32_t kHexFileInvalidCrc = 0x400;
+constexpr std::uint32_t kFileNotExist = 0xA00;
+constexpr std::uint32_t kInvalidImageSize = 0xB00;
+
+constexpr std::uint32_t kRamSize = 0x10000;
+constexpr std::uint32_t kRegisterCount = 32;
+constexpr std::uint32_t kBreakpointCount = 4;
+constexpr std::uint32_t kEFuseBits = 128;
+constexpr std::uint32_t kProgressStep = 4096;
+// The boot loader lives in the top 4 KiB of flash.
+constexpr std::uint32_t kBootLoaderZone = kFlashSize - 0x1000;
+// The bit that FT9SIM_CORRUPT gets wrong.
+constexpr std::uint32_t kCorruptByte = 0x100;
+
+struct Target {
+    bool open = false;
+    bool debug = false;
+    FT9_LoadProgressFn progress = nullptr;
+    std::uint32_t tube = 0;
+    std::array<std::uint32_t, kRegisterCount> registers{};
+    std::array<std::uint32_t, kBreakpointCount> breakpoints{};
+    std::array<std::uint8_t, kEFuseBits / 8> efuse{};
+    std::vector<std::uint8_t> ram = std::vector<std::uint8_t>(kRamSize, 0);
+};
+
+Target& Sim() {
+    static Target target;
+    return target;
+}
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+std::string Ptr(const void* p) {
+    return p != nullptr ? "ptr" : "null";
+}
+
+std::string Name(const char* text) {
+    if (text == nullptr) {
+        return "null";
+    }
+    std::string quoted = "\"";
+    quoted.append(text);
+    quoted.push_back('"');
+    return quoted;
+}
+
+// Runs one entry point: the configured failure wins, then the body; one log line either way.
+template <typename Body>
+std::uint32_t Call(const char* name, const std::string& arguments, Body body) noexcept {
+    std::uint32_t status = kOtherError;
+    try {
+        if (auto failure = ConfiguredFailure(name)) {
+            status = *failure;
+        } else {
+            status = body();
+        }
+        Log(std::string(name) + (arguments.empty() ? "" : " " + arguments) + " -> " + Hex(status));
+    } catch (...) {
+        status = kOtherError;
+    }
+    return status;
+}
+
+bool InFlash(std::uint32_t address, std::uint32_t length) {
+    return address <= kFlashSize && length <= kFlashSize - address;
+}
+
+// Programs a whole image (shorter images are padded with the erased value), reporting
+// progress and the CRC of what was meant to be written.
+std::uint32_t Program(const std::uint8_t* image, std::uint32_t length, std::uint16_t* crc) {
+    if (length > kFlashSize) {
+        return kInvalidImageSize;
+    }
+    Flash flash(kFlashSize, 0xFF);
+    std::copy(image, image + length, flash.begin());
+    const std::uint16_t imageCrc = Crc16(flash.data(), flash.size());
+
+    const unsigned kibps = ConfiguredKibPerSecond();
+    const auto stepTime = kibps == 0 ? std::chrono::microseconds(0)
+                                     : std::chrono::microseconds(1000000ull * (kProgressStep / 1024) / kibps);
+    FT9_LoadProgressFn progress = Sim().progress;
+    if (progress != nullptr) {
+        progress(0);
+    }
+    for (std::uint32_t done = kProgressStep; done <= kFlashSize; done += kProgressStep) {
+        if (stepTime.count() > 0) {
+            std::this_thread::sleep_for(stepTime);
+        }
+        if (progress != nullptr) {
+            progress(static_cast<std::int32_t>(done));
+        }
+    }
+    if (ConfiguredCorrupt()) {
+        flash[kCorruptByte] ^= 0x01;
+    }
+    if (!StoreFlash(flash)) {
+        return kFailedToWriteDevice;
+    }
+    *crc = imageCrc;
+    return kOk;
+}
+
+std::uint32_t ReadWholeFile(const char* path, std::string& contents) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return kFileNotExist;
+    }
+    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.bad() ? kFileReadError : kOk;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// Reads Intel HEX text (records 00, 01, 02, 04) into an erased image.
+std::uint32_t ParseHex(const std::string& text, Flash& image) {
+    image.assign(kFlashSize, 0xFF);
+    std::uint32_t upper = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.empty()) {
+            continue;
+        }
+        if (line[0] != ':' || line.size() < 11 || (line.size() - 1) % 2 != 0) {
+            return kFileReadError;
+        }
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t i = 1; i + 1 < line.size(); i += 2) {
+            const int hi = HexDigit(line[i]);
+            const int lo = HexDigit(line[i + 1]);
+            if (hi < 0 || lo < 0) {
+                return kFileReadError;
+            }
+            bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+        }
+        if (bytes.size() != bytes[0] + 5u) {
+            return kFileReadError;
+        }
+        std::uint8_t sum = 0;
+        for (std::uint8_t b : bytes) {
+            sum = static_cast<std::uint8_t>(sum + b);
+        }
+        if (sum != 0) {
+            return kHexFileInvalidCrc;
+        }
+        const std::uint32_t offset = static_cast<std::uint32_t>(bytes[1] << 8 | bytes[2]);
+        switch (bytes[3]) {
+        case 0x00: {
+            const std::uint32_t address = upper + offset;
+            if (!InFlash(address, bytes[0])) {
+                return kInvalidImageSize;
+            }
+            std::copy(bytes.begin() + 4, bytes.end() - 1, image.begin() + address);
+            break;
+        }
+        case 0x01:
+            return kOk;
+        case 0x02:
+            upper = static_cast<std::uint32_t>((bytes[4] << 8 | bytes[5]) << 4);
+            break;
+        case 0x04:
+            upper = static_cast<std::uint32_t>((bytes[4] << 8 | bytes[5]) << 16);
+            break;
+        default:
+            break;
+        }
+    }
+    return kOk;
+}
+
+std::uint32_t LoadImageFile(const char* path, bool hex, Flash& image) {
+    std::string contents;
+    if (const std::uint32_t status = ReadWholeFile(path, contents); status != kOk) {
+        return status;
+    }
+    if (hex) {
+        return ParseHex(contents, image);
+    }
+    if (contents.size() > kFlashSize) {
+        return kInvalidImageSize;
+    }
+    image.assign(kFlashSize, 0xFF);
+    std::copy(contents.begin(), contents.end(), image.begin());
+    return kOk;
+}
+
+bool ZoneFree(const Flash& image) {
+    for (std::uint32_t i = kBootLoaderZone; i < kFlashSize; ++i) {
+        if (image[i] != 0xFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The guard shared by the calls that need the target.
+bool Open() {
+    return Sim().open;
+}
+
+} // namespace
+} // namespace ft9sim
+
+using namespace ft9sim;
+
+FT9SIM_EXPORT const char* FT9_CALL FT9SIM_SimulatorName(void) {
+    return "simulated FT900 (256 KiB flash)";
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_SetLoadProgressClbk(FT9_LoadProgressFn callback) {
+    return Call("FT9_SetLoadProgressClbk", "callback=" + Ptr(reinterpret_cast<const void*>(callback)), [&] {
+        Sim().progress = callback;
+        return kOk;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_EnableDebug(std::uint8_t enable) {
+    return Call("FT9_EnableDebug", "enable=" + std::to_string(enable), [&] {
+        Sim().debug = enable != 0;
+        return kOk;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_GetTube(std::uint32_t* value) {
+    return Call("FT9_GetTube", "value=" + Ptr(value), [&] {
+        if (!Open()) {
+            return kDeviceNotOpened;
+        }
+        if (value == nullptr) {
+            return kInvalidParameter;
+        }
+        *value = Sim().tube;
+        return kOk;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_SetTube(std::uint32_t value) {
+    return Call("FT9_SetTube", "value=" + Hex(value), [&] {
+        if (!Open()) {
+            return kDeviceNotOpened;
+        }
+        Sim().tube = value;
+        return kOk;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_WriteReg(std::uint32_t reg, std::uint32_t value) {
+    return Call("FT9_WriteReg", "reg=" + std::to_string(reg) + " value=" + Hex(value), [&] {
+        if (!Open()) {
+            return kDeviceNotOpened;
+        }
+        if (reg >= kRegisterCount) {
+            return kInvalidParameter;
+        }
+        Sim().registers[reg] = value;
+        return kOk;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_ReadRegs(std::uint32_t* values, std::uint32_t count) {
+    return Call("FT9_ReadRegs", "values=" + Ptr(values) + " count=" + std::to_string(count), [&] {
+        if (!Open()) {
+            return kDeviceNotOpened;
+        }
+        if (values == nullptr || count > kRegisterCount) {
+            return kInvalidParameter;
+        }
+        std::copy(Sim().registers.begin(), Sim().registers.begin() + count, values);
+        return kOk;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_ReadPM(std::uint32_t address, std::uint8_t* data, std::uint32_t length) {
+    return Call("FT9_ReadPM",
+                "address=" + Hex(address) + " data=" + Ptr(data) + " length=" + std::to_string(length), [&] {
+                    if (!Open()) {
+                        return kDeviceNotOpened;
+                    }
+                    if (data == nullptr || !InFlash(address, length)) {
+                        return kInvalidParameter;
+                    }
+                    Flash flash;
+                    if (!LoadFlash(flash)) {
+                        return kIoError;
+                    }
+                    std::copy(flash.begin() + address, flash.begin() + address + length, data);
+                    return kOk;
+                });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_WritePM(std::uint32_t address, const std::uint8_t* data,
+                                             std::uint32_t length) {
+    return Call("FT9_WritePM",
+                "address=" + Hex(address) + " data=" + Ptr(data) + " length=" + std::to_string(length), [&] {
+                    if (!Open()) {
+                        return kDeviceNotOpened;
+                    }
+                    if (data == nullptr || !InFlash(address, length)) {
+                        return kInvalidParameter;
+                    }
+                    Flash flash;
+                    if (!LoadFlash(flash)) {
+                        return kIoError;
+                    }
+                    std::copy(data, data + length, flash.begin() + address);
+                    return StoreFlash(flash) ? kOk : kFailedToWriteDevice;
+                });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_SetBrk(std::uint32_t index, std::uint32_t address) {
+    return Call("FT9_SetBrk", "index=" + std::to_string(index) + " address=" + Hex(address), [&] {
+        if (!Open()) {
+            return kDeviceNotOpened;
+        }
+        if (index >= kBreakpointCount) {
+            return kInvalidParameter;
+        }
+        Sim().breakpoints[index] = address;
+        return kOk;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_Execute(std::uint32_t address) {
+    return Call("FT9_Execute", "address=" + Hex(address), [&] {
+        if (!Open()) {
+            return kDeviceNotOpened;
+        }
+        return address < kFlashSize ? kOk : kInvalidParameter;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_Continue(void) {
+    return Call("FT9_Continue", "", [&] { return Open() ? kOk : kDeviceNotOpened; });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_Reset(std::uint8_t flag) {
+    return Call("FT9_Reset", "flag=" + std::to_string(flag), [&] {
+        if (!Open()) {
+            return kDeviceNotOpened;
+        }
+        Sim().registers.fill(0);
+        return kOk;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_EraseChip(void) {
+    return Call("FT9_EraseChip", "", [&] {
+        if (!Open()) {
+            return kDeviceNotOpened;
+        }
+        return StoreFlash(Flash(kFlashSize, 0xFF)) ? kOk : kFailedToWriteDevice;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_LoadBinFile(const char* path, const char* bootFile,
+                                                 std::uint32_t reserved, std::uint16_t* crc) {
+    return Call("FT9_LoadBinFile",
+                "path=" + Name(path) + " bootFile=" + Name(bootFile) + " value=" + Hex(reserved) +
+                    " crc=" + Ptr(crc),
+                [&] {
+                    if (!Open()) {
+                        return kDeviceNotOpened;
+                    }
+                    if (path == nullptr || crc == nullptr) {
+                        return kInvalidParameter;
+                    }
+                    Flash image;
+                    if (const std::uint32_t status = LoadImageFile(path, false, image); status != kOk) {
+                        return status;
+                    }
+                    return Program(image.data(), kFlashSize, crc);
+                });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_LoadHexFile(const char* path, const char* bootFile,
+                                                 std::uint32_t reserved, std::uint16_t* crc) {
+    return Call("FT9_LoadHexFile",
+                "path=" + Name(path) + " bootFile=" + Name(bootFile) + " value=" + Hex(reserved) +
+                    " crc=" + Ptr(crc),
+                [&] {
+                    if (!Open()) {
+                        return kDeviceNotOpened;
+                    }
+                    if (path == nullptr || crc == nullptr) {
+                        return kInvalidParameter;
+                    }
+                    Flash image;
+                    if (const std::uint32_t status = LoadImageFile(path, true, image); status != kOk) {
+                        return status;
+                    }
+                    return Program(image.data(), kFlashSize, crc);
+                });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_WriteRAMBlock(std::uint32_t address, const std::uint8_t* data,
+                                                   std::uint32_t length) {
+    return Call("FT9_WriteRAMBlock",
+                "address=" + Hex(address) + " data=" + Ptr(data) + " length=" + std::to_string(length), [&] {
+                    if (!Open()) {
+                        return kDeviceNotOpened;
+                    }
+                    if (data == nullptr || address > kRamSize || length > kRamSize - address) {
+                        return kInvalidParameter;
+                    }
+                    std::copy(data, data + length, Sim().ram.begin() + address);
+                    return kOk;
+                });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_ReadRAMBlock(std::uint32_t address, std::uint8_t* data,
+                                                  std::uint32_t length) {
+    return Call("FT9_ReadRAMBlock",
+                "address=" + Hex(address) + " data=" + Ptr(data) + " length=" + std::to_string(length), [&] {
+                    if (!Open()) {
+                        return kDeviceNotOpened;
+                    }
+                    if (data == nullptr || address > kRamSize || length > kRamSize - address) {
+                        return kInvalidParameter;
+                    }
+                    std::copy(Sim().ram.begin() + address, Sim().ram.begin() + address + length, data);
+                    return kOk;
+                });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_OpenProg(void) {
+    return Call("FT9_OpenProg", "", [&] {
+        Sim().open = true;
+        return kOk;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_CloseProg(void) {
+    return Call("FT9_CloseProg", "", [&] {
+        if (!Open()) {
+            return kDeviceNotOpened;
+        }
+        Sim().open = false;
+        return kOk;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_IsBinBtlZoneFree(const char* path, std::uint8_t* isFree) {
+    return Call("FT9_IsBinBtlZoneFree", "path=" + Name(path) + " isFree=" + Ptr(isFree), [&] {
+        if (path == nullptr || isFree == nullptr) {
+            return kInvalidParameter;
+        }
+        Flash image;
+        if (const std::uint32_t status = LoadImageFile(path, false, image); status != kOk) {
+            return status;
+        }
+        *isFree = ZoneFree(image) ? 1 : 0;
+        return kOk;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_IsHexBtlZoneFree(const char* path, std::uint8_t* isFree) {
+    return Call("FT9_IsHexBtlZoneFree", "path=" + Name(path) + " isFree=" + Ptr(isFree), [&] {
+        if (path == nullptr || isFree == nullptr) {
+            return kInvalidParameter;
+        }
+        Flash image;
+        if (const std::uint32_t status = LoadImageFile(path, true, image); status != kOk) {
+            return status;
+        }
+        *isFree = ZoneFree(image) ? 1 : 0;
+        return kOk;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_GetChipID(std::uint32_t* identity) {
+    return Call("FT9_GetChipID", "identity=" + Ptr(identity), [&] {
+        if (!Open()) {
+            return kDeviceNotOpened;
+        }
+        if (identity == nullptr) {
+            return kInvalidParameter;
+        }
+        *identity = ConfiguredChipId();
+        return kOk;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_HWReset(void) {
+    return Call("FT9_HWReset", "", [&] {
+        if (!Open()) {
+            return kDeviceNotOpened;
+        }
+        Sim().registers.fill(0);
+        return kOk;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_ReadEFuse(std::uint32_t index, std::uint8_t* value) {
+    return Call("FT9_ReadEFuse", "index=" + std::to_string(index) + " value=" + Ptr(value), [&] {
+        if (!Open()) {
+            return kDeviceNotOpened;
+        }
+        if (value == nullptr || index >= Sim().efuse.size()) {
+            return kInvalidParameter;
+        }
+        *value = Sim().efuse[index];
+        return kOk;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_WriteEFuseBit(std::uint32_t bit) {
+    return Call("FT9_WriteEFuseBit", "bit=" + std::to_string(bit), [&] {
+        if (!Open()) {
+            return kDeviceNotOpened;
+        }
+        if (bit >= kEFuseBits) {
+            return kInvalidParameter;
+        }
+        Sim().efuse[bit / 8] = static_cast<std::uint8_t>(Sim().efuse[bit / 8] | (1u << (bit % 8)));
+        return kOk;
+    });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_LoadBinArray(const std::uint8_t* image, std::uint32_t length,
+                                                  const char* bootFile, std::uint32_t reserved,
+                                                  std::uint16_t* crc) {
+    return Call("FT9_LoadBinArray",
+                "image=" + Ptr(image) + " length=" + std::to_string(length) + " bootFile=" + Name(bootFile) +
+                    " value=" + Hex(reserved) + " crc=" + Ptr(crc),
+                [&] {
+                    if (!Open()) {
+                        return kDeviceNotOpened;
+                    }
+                    if (image == nullptr || crc == nullptr) {
+                        return kInvalidParameter;
+                    }
+                    return Program(image, length, crc);
+                });
+}
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_GetFlashCRC(std::uint16_t* crc) {
+    return Call("FT9_GetFlashCRC", "crc=" + Ptr(crc), [&] {
+        if (!Open()) {
+            return kDeviceNotOpened;
+        }
+        if (crc == nullptr) {
+            return kInvalidParameter;
+        }
+        Flash flash;
+        if (!LoadFlash(flash)) {
+            return kIoError;
+        }
+        *crc = Crc16(flash.data(), flash.size());
+        return kOk;
+    });
+}
+
+// The exports must keep the signatures the program binds them with.
+static_assert(std::is_same_v<decltype(&FT9_LoadBinArray), FT9_LoadBinArray_t>);
+static_assert(std::is_same_v<decltype(&FT9_GetChipID), FT9_GetChipID_t>);
+static_assert(std::is_same_v<decltype(&FT9_SetLoadProgressClbk), FT9_SetLoadProgressClbk_t>);
+static_assert(std::is_same_v<decltype(&FT9_GetFlashCRC), FT9_GetFlashCRC_t>);
+static_assert(std::is_same_v<decltype(&FT9_Reset), FT9_Reset_t>);
+static_assert(std::is_same_v<decltype(&FT9SIM_SimulatorName), FT9SIM_SimulatorName_t>);

@@ -1,0 +1,190 @@
+// Settings, flash file and call log of the simulated target.
+#include "simulator/sim_target.h"
+
+#include "platform/atomic_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace ft9sim {
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::optional<std::uint32_t> ParseDigits(std::string_view text, unsigned base) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (char c : text) {
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+        if (digit >= base) {
+            return std::nullopt;
+        }
+        value = value * base + digit;
+        if (value > 0xFFFFFFFFull) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::uint32_t> ParseSigned(std::string_view text, bool allowOctal) {
+    text = Trim(text);
+    bool negative = false;
+    if (!text.empty() && text.front() == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    std::optional<std::uint32_t> value;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        value = ParseDigits(text.substr(2), 16);
+    } else if (allowOctal && text.size() > 1 && text[0] == '0') {
+        value = ParseDigits(text.substr(1), 8);
+    } else {
+        value = ParseDigits(text, 10);
+    }
+    if (value && negative) {
+        value = 0u - *value;
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> ParseCLiteral(std::string_view text) {
+    return ParseSigned(text, true);
+}
+
+std::optional<std::uint32_t> ParseStatus(std::string_view text) {
+    return ParseSigned(text, false);
+}
+
+std::optional<std::uint32_t> FailureIn(std::string_view list, std::string_view entryPoint) {
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        const std::string_view pair = list.substr(0, comma);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        const auto equals = pair.find('=');
+        if (equals == std::string_view::npos) {
+            continue;
+        }
+        if (Trim(pair.substr(0, equals)) == entryPoint) {
+            if (auto status = ParseStatus(pair.substr(equals + 1))) {
+                return status;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> ConfiguredFailure(std::string_view entryPoint) {
+    return FailureIn(Env("FT9SIM_FAIL"), entryPoint);
+}
+
+std::uint32_t ConfiguredChipId() {
+    const std::string text = Env("FT9SIM_CHIPID");
+    if (text.empty()) {
+        return kDefaultChipId;
+    }
+    return ParseCLiteral(text).value_or(kDefaultChipId);
+}
+
+bool ConfiguredCorrupt() {
+    const std::string text = Env("FT9SIM_CORRUPT");
+    return !text.empty() && text != "0";
+}
+
+unsigned ConfiguredKibPerSecond() {
+    const std::string text = Env("FT9SIM_KIBPS");
+    if (text.empty()) {
+        return kDefaultKibPerSecond;
+    }
+    return ParseStatus(text).value_or(kDefaultKibPerSecond);
+}
+
+std::string FlashPath() {
+    std::string path = Env("FT9SIM_FLASH");
+    if (!path.empty()) {
+        return path;
+    }
+    std::filesystem::path folder;
+#ifdef _WIN32
+    const std::string local = Env("LOCALAPPDATA");
+    folder = local.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(local);
+    folder /= "Haldrix";
+#else
+    const std::string state = Env("XDG_STATE_HOME");
+    const std::string home = Env("HOME");
+    if (!state.empty() && state.front() == '/') {
+        folder = state;
+    } else if (!home.empty()) {
+        folder = std::filesystem::path(home) / ".local" / "state";
+    } else {
+        folder = "/tmp";
+    }
+    folder /= "haldrix";
+#endif
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return (folder / "ft9sim-flash.bin").string();
+}
+
+bool LoadFlash(Flash& flash) {
+    const std::string path = FlashPath();
+    flash.assign(kFlashSize, 0xFF);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::error_code error;
+        if (std::filesystem::exists(path, error) || error) {
+            return false; // there, but unreadable
+        }
+        return StoreFlash(flash);
+    }
+    // A short or long file keeps what fits; the rest reads as erased.
+    in.read(reinterpret_cast<char*>(flash.data()), static_cast<std::streamsize>(flash.size()));
+    return !in.bad();
+}
+
+bool StoreFlash(const Flash& flash) {
+    return haldrix::platform::WriteFileAtomically(FlashPath(), flash.data(), flash.size()).ok;
+}
+
+void Log(const std::string& line) {
+    const std::string path = Env("FT9SIM_LOG");
+    if (path.empty()) {
+        return;
+    }
+    if (std::FILE* file = std::fopen(path.c_str(), "ab")) {
+        std::fputs((line + "\n").c_str(), file);
+        std::fclose(file);
+    }
+}
+
+} // namespace ft9sim

@@ -1,0 +1,138 @@
+// The library binding against real shared libraries: the simulator, a vendor-like stand-in,
+// and one that lacks an entry point; then the programming operations on the simulator.
+#include "device/programmer_library.h"
+#include "device/programming_operations.h"
+#include "device/tests/recording_view.h"
+#include "simulator/tests/test_env.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace haldrix {
+namespace {
+
+using ft9sim::testing::Names;
+using ft9sim::testing::ReadBytes;
+using ft9sim::testing::ReadLines;
+using ft9sim::testing::SimulatorScratch;
+
+std::optional<LoadedProgrammerLibrary> LoadFrom(const std::string& folder, std::string& error) {
+    return LoadProgrammerLibraryFrom({folder}, ProgrammerLibraryFileName(), false, error);
+}
+
+TEST(Binding, SimulatorResolvesAllEntryPointsAndIsRecognised) {
+    std::string error;
+    auto loaded = LoadFrom(SIMULATOR_DIR, error);
+    ASSERT_TRUE(loaded.has_value()) << error;
+    EXPECT_TRUE(loaded->simulated);
+    EXPECT_FALSE(loaded->simulatorName.empty());
+    EXPECT_EQ(std::filesystem::path(loaded->path).filename(), ProgrammerLibraryFileName());
+    // Every slot of the table is filled.
+    const auto* slots = reinterpret_cast<const platform::DynamicLibrary::Proc*>(&loaded->entries);
+    static_assert(sizeof(ProgrammerLibrary) == kEntryPointCount * sizeof(platform::DynamicLibrary::Proc));
+    for (int i = 0; i < kEntryPointCount; ++i) {
+        EXPECT_NE(slots[i], nullptr) << kEntryPointNames[i];
+    }
+}
+
+TEST(Binding, LibraryWithoutTheSimulatorMarkIsRealHardware) {
+    std::string error;
+    auto loaded = LoadFrom(STUB_FULL_DIR, error);
+    ASSERT_TRUE(loaded.has_value()) << error;
+    EXPECT_FALSE(loaded->simulated);
+}
+
+TEST(Binding, LibraryMissingOneEntryPointIsRefusedAndNamed) {
+    std::string error;
+    EXPECT_FALSE(LoadFrom(STUB_MISSING_DIR, error).has_value());
+    EXPECT_NE(error.find("FT9_GetFlashCRC"), std::string::npos) << error;
+    EXPECT_NE(error.find(STUB_MISSING_DIR), std::string::npos) << error;
+}
+
+TEST(Binding, MissingLibraryNamesItAndThePlacesSearched) {
+    std::string error;
+    const std::string nowhere = (std::filesystem::temp_directory_path() / "no_such_ft9_folder").string();
+    EXPECT_FALSE(LoadProgrammerLibraryFrom({nowhere}, ProgrammerLibraryFileName(), true, error).has_value());
+    EXPECT_NE(error.find(ProgrammerLibraryFileName()), std::string::npos) << error;
+    EXPECT_NE(error.find(nowhere), std::string::npos) << error;
+    EXPECT_NE(error.find(platform::SystemLibraryPathDescription()), std::string::npos) << error;
+}
+
+TEST(Binding, CurrentFolderIsNeverSearched) {
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(SIMULATOR_DIR);
+    std::string error;
+    // An unknown executable folder must not turn into the current one.
+    const bool found = LoadProgrammerLibraryFrom({""}, ProgrammerLibraryFileName(), true, error).has_value();
+    std::filesystem::current_path(before);
+    EXPECT_FALSE(found);
+}
+
+TEST(Binding, DefaultSearchFindsTheSimulatorBesideTheExecutable) {
+    std::string error;
+    auto loaded = LoadProgrammerLibrary(error);
+    ASSERT_TRUE(loaded.has_value()) << error;
+    EXPECT_TRUE(loaded->simulated);
+}
+
+class SimulatorOperations : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        loaded = LoadFrom(SIMULATOR_DIR, error);
+        ASSERT_TRUE(loaded.has_value()) << error;
+        std::mt19937 random(7);
+        for (auto& byte : image) {
+            byte = static_cast<std::uint8_t>(random());
+        }
+    }
+    SimulatorScratch scratch{"binding"};
+    std::optional<LoadedProgrammerLibrary> loaded;
+    CodeImage image{};
+    testing::RecordingView view;
+};
+
+TEST_F(SimulatorOperations, WriteStoresTheImageInTheSpecifiedOrder) {
+    ProgrammingOperations ops(loaded->entries, view, image);
+    EXPECT_EQ(ops.Write().outcome, OperationOutcome::Success);
+    EXPECT_TRUE(view.errors.empty());
+    EXPECT_EQ(ReadBytes(scratch.flash), std::vector<std::uint8_t>(image.begin(), image.end()));
+    EXPECT_EQ(view.label, "FT900   rev: 2");
+    ASSERT_GE(view.gauge.size(), 3u);
+    EXPECT_EQ(view.gauge[view.gauge.size() - 2], 262144);
+    EXPECT_EQ(view.gauge.back(), 0);
+
+    const auto lines = ReadLines(scratch.log);
+    EXPECT_EQ(Names(lines), (std::vector<std::string>{"FT9_OpenProg", "FT9_GetChipID",
+                                                      "FT9_SetLoadProgressClbk", "FT9_LoadBinArray",
+                                                      "FT9_Reset", "FT9_GetFlashCRC", "FT9_CloseProg"}));
+    EXPECT_NE(lines.at(3).find("length=262144 bootFile=null"), std::string::npos) << lines.at(3);
+    EXPECT_NE(lines.at(4).find("flag=1"), std::string::npos) << lines.at(4);
+}
+
+TEST_F(SimulatorOperations, CorruptWriteFailsVerifyAndEraseBlanksTheFlash) {
+    ProgrammingOperations ops(loaded->entries, view, image);
+    ft9sim::testing::SetEnv("FT9SIM_CORRUPT", "1");
+    EXPECT_EQ(ops.Write().outcome, OperationOutcome::VerifyFailed);
+    EXPECT_EQ(view.errors, std::vector<std::string>{"Verify failed"});
+    ft9sim::testing::UnsetEnv("FT9SIM_CORRUPT");
+
+    view.errors.clear();
+    EXPECT_EQ(ops.Erase().outcome, OperationOutcome::Success);
+    EXPECT_TRUE(view.errors.empty());
+    EXPECT_EQ(ReadBytes(scratch.flash), std::vector<std::uint8_t>(262144, 0xFF));
+}
+
+TEST_F(SimulatorOperations, HardwareResetRefusedFallsBackToSoftware) {
+    ft9sim::testing::SetEnv("FT9SIM_FAIL", "FT9_HWReset=0xE00");
+    view.mode = ResetMode::Hardware;
+    ProgrammingOperations ops(loaded->entries, view, image);
+    EXPECT_EQ(ops.Reset().outcome, OperationOutcome::Success);
+    EXPECT_EQ(view.mode, ResetMode::Software);
+    EXPECT_EQ(Names(ReadLines(scratch.log)),
+              (std::vector<std::string>{"FT9_OpenProg", "FT9_HWReset", "FT9_Reset", "FT9_CloseProg"}));
+}
+
+} // namespace
+} // namespace haldrix

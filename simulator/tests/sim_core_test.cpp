@@ -1,0 +1,91 @@
+// The simulated target's CRC, setting parsers and flash file.
+#include "simulator/sim_crc.h"
+#include "simulator/sim_target.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace ft9sim {
+namespace {
+
+TEST(SimCrc, MatchesCcittFalseCheckValues) {
+    const std::string check = "123456789";
+    EXPECT_EQ(Crc16(reinterpret_cast<const std::uint8_t*>(check.data()), check.size()), 0x29B1);
+    EXPECT_EQ(Crc16(nullptr, 0), 0xFFFF);
+    // Chunked computation equals one pass, and one flipped bit changes the value.
+    std::vector<std::uint8_t> data(kFlashSize, 0xFF);
+    const auto whole = Crc16(data.data(), data.size());
+    EXPECT_EQ(Crc16(data.data() + 100, data.size() - 100, Crc16(data.data(), 100)), whole);
+    data[0x100] ^= 1;
+    EXPECT_NE(Crc16(data.data(), data.size()), whole);
+}
+
+struct FailCase {
+    const char* list;
+    const char* name;
+    std::optional<std::uint32_t> expected;
+};
+
+class SimFailList : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(SimFailList, AssignsStatus) {
+    EXPECT_EQ(FailureIn(GetParam().list, GetParam().name), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SimFailList,
+    ::testing::Values(FailCase{"FT9_OpenProg=2", "FT9_OpenProg", 2u},
+                      FailCase{"FT9_OpenProg=2,FT9_HWReset=0xE00", "FT9_HWReset", 0xE00u},
+                      FailCase{"FT9_HWReset=0XE00", "FT9_HWReset", 0xE00u},
+                      FailCase{" FT9_Reset = 4 ", "FT9_Reset", 4u},
+                      FailCase{"FT9_GetChipID=-1", "FT9_GetChipID", 0xFFFFFFFFu},
+                      FailCase{"FT9_OpenProg=010", "FT9_OpenProg", 10u}, // decimal, not octal
+                      FailCase{"FT9_OpenProgX=2", "FT9_OpenProg", std::nullopt},
+                      FailCase{"FT9_OpenProg", "FT9_OpenProg", std::nullopt},
+                      FailCase{"FT9_OpenProg=zz", "FT9_OpenProg", std::nullopt},
+                      FailCase{"FT9_OpenProg=0x100000000", "FT9_OpenProg", std::nullopt},
+                      FailCase{"", "FT9_OpenProg", std::nullopt}));
+
+TEST(SimSettings, ChipIdIsACIntegerLiteral) {
+    EXPECT_EQ(ParseCLiteral("0x09000002"), 0x09000002u);
+    EXPECT_EQ(ParseCLiteral("151060482"), 151060482u);
+    EXPECT_EQ(ParseCLiteral("010"), 8u);
+    EXPECT_EQ(ParseCLiteral("0"), 0u);
+    EXPECT_EQ(ParseCLiteral("9z"), std::nullopt);
+}
+
+TEST(SimFlash, MissingFileIsCreatedErasedAndReplacedWhole) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("ft9sim_core_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto path = (folder / "flash.bin").string();
+    ASSERT_EQ(setenv("FT9SIM_FLASH", path.c_str(), 1), 0);
+
+    Flash flash;
+    ASSERT_TRUE(LoadFlash(flash));
+    EXPECT_EQ(flash, Flash(kFlashSize, 0xFF));
+    EXPECT_EQ(std::filesystem::file_size(path), kFlashSize);
+
+    flash[7] = 0x12;
+    ASSERT_TRUE(StoreFlash(flash));
+    Flash again;
+    ASSERT_TRUE(LoadFlash(again));
+    EXPECT_EQ(again, flash);
+    // Only the flash file is left: no temporary files.
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+
+    // A truncated file keeps what it holds; the rest reads as erased.
+    std::filesystem::resize_file(path, 4);
+    ASSERT_TRUE(LoadFlash(again));
+    EXPECT_EQ(again[7], 0xFF);
+    unsetenv("FT9SIM_FLASH");
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace ft9sim
