@@ -1,0 +1,784 @@
+// The main window: controls, menus, start-up and shut-down, the idle and busy sets,
+// file actions, drops and the window side of the programming operations and jobs.
+#include "ui/form_main.h"
+
+#include "app/private_messages.h"
+#include "image/image_files.h"
+#include "image/image_paths.h"
+#include "image/recent_files.h"
+#include "ui/main_window_texts.h"
+#include "ui/modal_boxes.h"
+#include "ui/status_path_bar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+#include <QUrl>
+
+namespace haldrix {
+namespace {
+
+QEvent::Type PrivateType(int message) {
+    return static_cast<QEvent::Type>(QtEventTypeFor(message));
+}
+
+QString FromBytes(std::string_view text) {
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+std::string ToBytes(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
+
+// Tahoma 11 px where the system has it, a close sans-serif where it does not.
+QFont WindowFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+QPushButton* GlowButton(QWidget* parent, const char* name, const char* caption, QRect place) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(place);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+unsigned ModifierBits(Qt::KeyboardModifiers modifiers) {
+    unsigned bits = 0;
+    if (modifiers & Qt::ShiftModifier) {
+        bits |= kShiftKey;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        bits |= kCtrlKey;
+    }
+    if (modifiers & Qt::AltModifier) {
+        bits |= kAltKey;
+    }
+    if (modifiers & Qt::MetaModifier) {
+        bits |= kMetaKey;
+    }
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        bits |= kMouseButton;
+    }
+    return bits;
+}
+
+} // namespace
+
+TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, const ProgrammerLibrary& library, std::string commandLine,
+                       std::string programName, bool simulated, QWidget* parent)
+    : QMainWindow(parent), peers_(peers), commandLine_(std::move(commandLine)), simulated_(simulated) {
+    setObjectName(QStringLiteral("Form_MAIN"));
+    setWindowTitle(QString::fromLatin1(ui::kDesignCaption));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(WindowFont());
+    BuildControls();
+    BuildMenus();
+
+    operations_ = std::make_unique<ProgrammingOperations>(library, *this);
+    ParseInputs inputs;
+    inputs.programName = std::move(programName);
+    jobs_ = std::make_unique<JobRunner>(*this, inputs);
+
+    QApplication::instance()->installEventFilter(this);
+    FormCreate();
+}
+
+TForm_MAIN::~TForm_MAIN() {
+    // FormDestroy: no more drops.
+    setAcceptDrops(false);
+    QApplication::instance()->removeEventFilter(this);
+}
+
+void TForm_MAIN::BuildControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(163, 352);
+    setCentralWidget(client);
+
+    // The panel is 167 wide and aligned right in the 163-pixel client area.
+    Panel_Buttons = new QWidget(client);
+    Panel_Buttons->setObjectName(QStringLiteral("Panel_Buttons"));
+    Panel_Buttons->setGeometry(163 - 167, 0, 167, 333);
+
+    Label1 = new QLabel(QStringLiteral("Device"), Panel_Buttons);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(2, 11, 167, 16);
+    Label1->setAlignment(Qt::AlignCenter);
+    QFont bold = WindowFont();
+    bold.setBold(true);
+    bold.setPixelSize(13);
+    Label1->setFont(bold);
+    if (simulated_) {
+        Label1->setToolTip(QStringLiteral("Simulated target: no programmer hardware is used"));
+    }
+
+    AdvGlowButton_Detect = GlowButton(Panel_Buttons, "AdvGlowButton_Detect", "Detect MCU", {15, 33, 140, 26});
+    SpeedButton_ERASE = GlowButton(Panel_Buttons, "SpeedButton_ERASE", "Erase", {16, 65, 66, 26});
+    SpeedButton_WR = GlowButton(Panel_Buttons, "SpeedButton_WR", "Write", {88, 65, 66, 26});
+
+    GroupBox_Reset = new QGroupBox(QStringLiteral("Reset options"), Panel_Buttons);
+    GroupBox_Reset->setObjectName(QStringLiteral("GroupBox_Reset"));
+    GroupBox_Reset->setGeometry(8, 97, 151, 64);
+    SpeedButton_RESET = GlowButton(GroupBox_Reset, "SpeedButton_RESET", "Reset", {5, 20, 65, 35});
+    rbnResetHW = new QRadioButton(QStringLiteral("Hardware"), GroupBox_Reset);
+    rbnResetHW->setObjectName(QStringLiteral("rbnResetHW"));
+    rbnResetHW->setGeometry(76, 19, 70, 20);
+    rbnResetSW = new QRadioButton(QStringLiteral("Software"), GroupBox_Reset);
+    rbnResetSW->setObjectName(QStringLiteral("rbnResetSW"));
+    rbnResetSW->setGeometry(76, 38, 74, 20);
+
+    GroupBox_HEX = new QGroupBox(QStringLiteral("HEX/BIN File"), Panel_Buttons);
+    GroupBox_HEX->setObjectName(QStringLiteral("GroupBox_HEX"));
+    GroupBox_HEX->setGeometry(8, 167, 151, 86);
+    SpeedButton_HEXload = GlowButton(GroupBox_HEX, "SpeedButton_HEXload", "Load", {5, 20, 66, 26});
+    SpeedButton_HEXsave = GlowButton(GroupBox_HEX, "SpeedButton_HEXsave", "Save", {80, 20, 66, 26});
+    SpeedButton_HEXreload = GlowButton(GroupBox_HEX, "SpeedButton_HEXreload", "Reload", {5, 50, 141, 26});
+    SpeedButton_HEXreload->setEnabled(false);
+
+    SpeedButton_CODE = GlowButton(Panel_Buttons, "SpeedButton_CODE", "CODE", {15, 259, 140, 26});
+
+    Label_PROGRESS = new QLabel(QStringLiteral("Progress:"), Panel_Buttons);
+    Label_PROGRESS->setObjectName(QStringLiteral("Label_PROGRESS"));
+    Label_PROGRESS->setGeometry(8, 291, 53, 13);
+    Label_PROGRESS->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    Gauge = new QProgressBar(Panel_Buttons);
+    Gauge->setObjectName(QStringLiteral("Gauge"));
+    Gauge->setGeometry(14, 308, 141, 17);
+    Gauge->setTextVisible(false);
+    Gauge->setRange(0, 100);
+    Gauge->setValue(0);
+    Gauge->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #808080; background: white; }"
+                                        "QProgressBar::chunk { background: #00FF00; }"));
+
+    // The four hidden buttons: never shown, never enabled, hints kept.
+    SpeedButton_RD = GlowButton(Panel_Buttons, "SpeedButton_RD", "Read", {101, 1, 66, 26});
+    SpeedButton_VERIFY = GlowButton(Panel_Buttons, "SpeedButton_VERIFY", "Verify", {101, 1, 66, 26});
+    SpeedButton_BLANK = GlowButton(Panel_Buttons, "SpeedButton_BLANK", "Blank", {101, 1, 66, 26});
+    SpeedButton_Options = GlowButton(Panel_Buttons, "SpeedButton_Options", "Options", {16, 259, 141, 26});
+    for (QPushButton* hidden : {SpeedButton_RD, SpeedButton_VERIFY, SpeedButton_BLANK, SpeedButton_Options}) {
+        hidden->setEnabled(false);
+        hidden->hide();
+    }
+
+    LMDStatusBar_Devices = new StatusPathBar(client);
+    LMDStatusBar_Devices->setObjectName(QStringLiteral("LMDStatusBar_Devices"));
+    LMDStatusBar_Devices->setGeometry(0, 333, 163, 19);
+
+    // The hint set, in its order.
+    const auto hint = [](const char* title, const char* notes) {
+        return ui::OfficeHintHtml(QString::fromLatin1(title), QString::fromLatin1(notes));
+    };
+    hints_ = {
+        {SpeedButton_RD, hint("Read from MCU", "With this function you can read code from MCU")},
+        {SpeedButton_WR, hint("Write Code", "Write your code to MCU")},
+        {SpeedButton_ERASE, hint("Erase", "Erase your MCU")},
+        {SpeedButton_HEXload, hint("Load", "Load HEX File")},
+        {SpeedButton_HEXsave, hint("Save", "Save HEX File")},
+        {SpeedButton_VERIFY, hint("Verify", "Verify Programing")},
+        {Gauge, QStringLiteral("Indicate progress of programming")},
+        {SpeedButton_CODE, hint("Code", "Code Buffer Map")},
+        {SpeedButton_Options, hint("Options", "Open options Menu")},
+        {SpeedButton_BLANK, hint("Blank", "Check if your MCU is blank")},
+        {SpeedButton_HEXreload, hint("Reload", "Reload HEX File")},
+        {SpeedButton_RESET, hint("Reset", "Reset your MCU")},
+        {LMDStatusBar_Devices, hint("HEX File Path", "")},
+    };
+    EnableHints();
+
+    connect(AdvGlowButton_Detect, &QPushButton::clicked, this, [this] { AdvGlowButton_DetectClick(); });
+    connect(SpeedButton_WR, &QPushButton::clicked, this, [this] { SpeedButton_WRClick(); });
+    connect(SpeedButton_ERASE, &QPushButton::clicked, this, [this] { SpeedButton_ERASEClick(); });
+    connect(SpeedButton_RESET, &QPushButton::clicked, this, [this] { SpeedButton_RESETClick(); });
+    connect(SpeedButton_HEXload, &QPushButton::clicked, this, [this] { SpeedButton_HEXloadClick(); });
+    connect(SpeedButton_HEXsave, &QPushButton::clicked, this, [this] { SpeedButton_HEXsaveClick(); });
+    connect(SpeedButton_HEXreload, &QPushButton::clicked, this, [this] { ReloadCurrentFile(); });
+    connect(SpeedButton_CODE, &QPushButton::clicked, this, [this] { SpeedButton_CODEClick(); });
+    connect(SpeedButton_Options, &QPushButton::clicked, this, [this] { SpeedButton_OptionsClick(); });
+    connect(LMDStatusBar_Devices, &StatusPathBar::clicked, this, [this] { LMDStatusBar_DevicesClick(); });
+}
+
+void TForm_MAIN::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    bar->setNativeMenuBar(false);
+
+    MenuItem_File = bar->addMenu(QStringLiteral("File"));
+    MenuItem_File->setObjectName(QStringLiteral("MenuItem_File"));
+    MenuItem_LoadHEX = MenuItem_File->addAction(QStringLiteral("Load HEX"));
+    MenuItem_LoadHEX->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    MenuItem_SaveHEX = MenuItem_File->addAction(QStringLiteral("Save HEX"));
+    MenuItem_SaveHEX->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    MenuItem_Reload = MenuItem_File->addMenu(QStringLiteral("&FLASH Reload"));
+    MenuItem_Reload->setObjectName(QStringLiteral("MenuItem_Reload"));
+    for (std::size_t i = 0; i < MenuItem_Hist.size(); ++i) {
+        const int tag = static_cast<int>(i) + 1;
+        QAction* item = MenuItem_Reload->addAction(QString::fromStdString(RecentMenuCaption(i + 1, "")));
+        item->setObjectName(QStringLiteral("MenuItem_Hist%1").arg(tag));
+        item->setData(tag);
+        item->setVisible(false);
+        connect(item, &QAction::triggered, this, [this, tag] { MenuItem_HistxClick(tag); });
+        MenuItem_Hist[i] = item;
+    }
+    MenuItem_Reload->addSeparator()->setObjectName(QStringLiteral("N7"));
+    MenuItem_ClearHist = MenuItem_Reload->addAction(QStringLiteral("&Clear History"));
+    MenuItem_File->addSeparator()->setObjectName(QStringLiteral("N1"));
+    MenuItem_Info = MenuItem_File->addAction(QStringLiteral("&Info"));
+    MenuItem_File->addSeparator()->setObjectName(QStringLiteral("N5"));
+    MenuItem_Exit = MenuItem_File->addAction(QStringLiteral("&Exit"));
+    MenuItem_File->addSeparator()->setObjectName(QStringLiteral("N6"));
+    MenuItem_About = bar->addAction(QStringLiteral("About"));
+    MenuItem_History = bar->addAction(QStringLiteral("History"));
+
+    connect(MenuItem_LoadHEX, &QAction::triggered, this, [this] { SpeedButton_HEXloadClick(); });
+    connect(MenuItem_SaveHEX, &QAction::triggered, this, [this] { SpeedButton_HEXsaveClick(); });
+    connect(MenuItem_ClearHist, &QAction::triggered, this, [this] { MenuItem_ClearHistClick(); });
+    connect(MenuItem_Info, &QAction::triggered, this, [this] { MenuItem_InfoClick(); });
+    connect(MenuItem_Exit, &QAction::triggered, this, [this] { close(); });
+    connect(MenuItem_About, &QAction::triggered, this, [this] { MenuItem_AboutClick(); });
+    connect(MenuItem_History, &QAction::triggered, this, [this] { MenuItem_HistoryClick(); });
+
+    AdvPopupMenu1 = new QMenu(this);
+    AdvPopupMenu1->setObjectName(QStringLiteral("AdvPopupMenu1"));
+    Load1 = AdvPopupMenu1->addAction(QStringLiteral("&Load HEX"));
+    SaveHEX1 = AdvPopupMenu1->addAction(QStringLiteral("&Save HEX"));
+    ReloadHEX1 = AdvPopupMenu1->addAction(QStringLiteral("&Reload HEX"));
+    AdvPopupMenu1->addSeparator()->setObjectName(QStringLiteral("N3"));
+    Read1 = AdvPopupMenu1->addAction(QStringLiteral("R&ead"));
+    Write1 = AdvPopupMenu1->addAction(QStringLiteral("&Write"));
+    Verify1 = AdvPopupMenu1->addAction(QStringLiteral("&Verify"));
+    Blank1 = AdvPopupMenu1->addAction(QStringLiteral("&Blank"));
+    AdvPopupMenu1->addSeparator()->setObjectName(QStringLiteral("N4"));
+    Exit1 = AdvPopupMenu1->addAction(QStringLiteral("E&xit"));
+    for (QAction* hidden : {Read1, Verify1, Blank1}) {
+        hidden->setVisible(false);
+    }
+    connect(Load1, &QAction::triggered, this, [this] { SpeedButton_HEXloadClick(); });
+    connect(SaveHEX1, &QAction::triggered, this, [this] { SpeedButton_HEXsaveClick(); });
+    connect(ReloadHEX1, &QAction::triggered, this, [this] { ReloadCurrentFile(); });
+    connect(Write1, &QAction::triggered, this, [this] { SpeedButton_WRClick(); });
+    connect(Exit1, &QAction::triggered, this, [this] { close(); });
+
+    const QFont font = WindowFont();
+    for (QWidget* menu :
+         std::initializer_list<QWidget*>{bar, MenuItem_File, MenuItem_Reload, AdvPopupMenu1}) {
+        menu->setFont(font);
+    }
+    // The client area is fixed; the window is as tall as the menu bar and the client area.
+    setFixedSize(163, 352 + bar->sizeHint().height());
+}
+
+// Start-up, part 1.
+void TForm_MAIN::FormCreate() {
+    rbnResetSW->setChecked(true);
+    positions_ = RecentAndPositions{};
+    haldrix::CurrentFile.clear();
+    peers_.ReadRecentAndPositions(positions_);
+    RecentFiles = positions_.recentFiles;
+    move(positions_.mainLeft, positions_.mainTop);
+    setAcceptDrops(true);
+    QCoreApplication::postEvent(this, new QEvent(PrivateType(WM_DEFERRED_ACTIVATE)));
+}
+
+// Start-up, part 2: once, on the first activation or WM_DEFERRED_ACTIVATE.
+void TForm_MAIN::FormActivate() {
+    if (firstActivated_) {
+        return;
+    }
+    firstActivated_ = true;
+    RecentAndPositions again = positions_;
+    peers_.ReadRecentAndPositions(again); // the positions are not applied a second time
+    RecentFiles = again.recentFiles;
+    positions_.recentFiles = again.recentFiles;
+    positions_.codeTop = again.codeTop;
+    positions_.codeLeft = again.codeLeft;
+    const OptionValues options = peers_.ReadOptions();
+    ApplyHintState(options.hintsDisabled);
+    haldrix::CurrentFile = RecentFiles.front();
+    autoReload_ = peers_.AutoReloadChecked();
+    QCoreApplication::processEvents();
+    SetCaption();
+    RebuildRecentMenu();
+    show();
+    jobs_->StartOwnJob(commandLine_);
+}
+
+bool TForm_MAIN::FormCloseQuery() {
+    if (peers_.DumpVisible()) {
+        peers_.CloseDump();
+    }
+    positions_.mainLeft = x();
+    positions_.mainTop = y();
+    SaveRecentAndPositions();
+    firstActivated_ = false;
+    LMDStatusBar_Devices->setEnabled(false);
+    return true;
+}
+
+void TForm_MAIN::closeEvent(QCloseEvent* event) {
+    FormCloseQuery();
+    event->accept();
+    emit closed();
+}
+
+void TForm_MAIN::SaveRecentAndPositions() {
+    positions_.recentFiles = RecentFiles;
+    peers_.WriteRecentAndPositions(positions_);
+}
+
+void TForm_MAIN::SetCaption() {
+    setWindowTitle(ui::MainWindowCaption(simulated_));
+}
+
+bool TForm_MAIN::event(QEvent* event) {
+    const int type = static_cast<int>(event->type());
+    if (type == QtEventTypeFor(WM_DEFERRED_ACTIVATE)) {
+        FormActivate();
+        return true;
+    }
+    if (type == QtEventTypeFor(WM_JOB_STEP)) {
+        jobs_->RunJobStep();
+        return true;
+    }
+    if (type == QtEventTypeFor(WM_HANDOFF_RECEIVED)) {
+        jobs_->HandoffReceived();
+        return true;
+    }
+    if (type == QtEventTypeFor(WM_JOB_QUIT)) {
+        jobs_->JobQuit();
+        return true;
+    }
+    if (event->type() == QEvent::WindowActivate) {
+        FormActivate();
+    }
+    return QMainWindow::event(event);
+}
+
+// The key preview: a key press reaches FormKeyDown once, before its focused control
+// (the first receiver of a key event is the focus widget, or the window without one).
+bool TForm_MAIN::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        const QWidget* first = focus != nullptr && focus->window() == this ? focus : this;
+        if (widget == first && isActiveWindow()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            FormKeyDown(key->key(), ModifierBits(key->modifiers()));
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm_MAIN::FormKeyDown(int key, unsigned modifiers) {
+    if (jobs_->ShortcutPressed(key, modifiers)) {
+        return;
+    }
+    if (modifiers != kCtrlKey) {
+        return;
+    }
+    switch (key) {
+    case Qt::Key_S:
+        SpeedButton_HEXsaveClick();
+        break;
+    case Qt::Key_O:
+        SpeedButton_HEXloadClick();
+        break;
+    case Qt::Key_R:
+        ReloadCurrentFile();
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm_MAIN::contextMenuEvent(QContextMenuEvent* event) {
+    AdvPopupMenu1->popup(event->globalPos());
+    event->accept();
+}
+
+// ---- idle and busy sets, hints
+
+void TForm_MAIN::DisableControls() {
+    for (QAction* item : {MenuItem_File->menuAction(), MenuItem_About, MenuItem_History}) {
+        item->setEnabled(false);
+    }
+    for (QPushButton* button :
+         {AdvGlowButton_Detect, SpeedButton_WR, SpeedButton_ERASE, SpeedButton_RESET, SpeedButton_HEXload,
+          SpeedButton_HEXreload, SpeedButton_HEXsave, SpeedButton_CODE, SpeedButton_RD, SpeedButton_VERIFY,
+          SpeedButton_BLANK, SpeedButton_Options}) {
+        button->setEnabled(false);
+    }
+    LMDStatusBar_Devices->setEnabled(false);
+    LMDStatusBar_Devices->repaint();
+}
+
+void TForm_MAIN::EnableControls() {
+    for (QAction* item : {MenuItem_File->menuAction(), MenuItem_About, MenuItem_History}) {
+        item->setEnabled(true);
+    }
+    for (QPushButton* button :
+         {AdvGlowButton_Detect, SpeedButton_WR, SpeedButton_ERASE, SpeedButton_RESET, SpeedButton_HEXload}) {
+        button->setEnabled(true);
+    }
+    RebuildRecentMenu(); // Reload: exactly when a recent entry is not empty
+    SpeedButton_HEXsave->setEnabled(true);
+    SpeedButton_CODE->setEnabled(true);
+    LMDStatusBar_Devices->setEnabled(true);
+    LMDStatusBar_Devices->repaint();
+}
+
+void TForm_MAIN::EnableHints() {
+    for (const auto& [control, hint] : hints_) {
+        control->setToolTip(hint);
+    }
+}
+
+void TForm_MAIN::DisableHints() {
+    for (const auto& entry : hints_) {
+        entry.first->setToolTip(QString());
+    }
+}
+
+void TForm_MAIN::ApplyHintState(bool disabled) {
+    if (disabled) {
+        DisableHints();
+    } else {
+        EnableHints();
+    }
+}
+
+// ---- programming operations
+
+void TForm_MAIN::AdvGlowButton_DetectClick() {
+    operations_->Detect();
+}
+void TForm_MAIN::SpeedButton_WRClick() {
+    operations_->Write();
+}
+void TForm_MAIN::SpeedButton_ERASEClick() {
+    operations_->Erase();
+}
+void TForm_MAIN::SpeedButton_RESETClick() {
+    operations_->Reset();
+}
+
+void TForm_MAIN::SetDeviceLabel(std::string_view text, Rgb colour) {
+    Label1->setText(FromBytes(text));
+    QPalette palette = Label1->palette();
+    palette.setColor(QPalette::WindowText, QColor(colour.r, colour.g, colour.b));
+    Label1->setPalette(palette);
+    Label1->repaint();
+}
+
+void TForm_MAIN::SetGaugeMax(std::int32_t maximum) {
+    Gauge->setMaximum(maximum);
+    gaugePainted_ = Gauge->value();
+}
+
+// The write holds the thread, so the bar paints itself at once: at least every 1/128 of
+// the range, and at both ends.
+void TForm_MAIN::SetGaugePosition(std::int32_t position) {
+    Gauge->setValue(position);
+    const std::int32_t step = std::max(1, Gauge->maximum() / 128);
+    if (position == 0 || position >= Gauge->maximum() || std::abs(position - gaugePainted_) >= step) {
+        gaugePainted_ = position;
+        Gauge->repaint();
+    }
+}
+
+ResetMode TForm_MAIN::GetResetMode() const {
+    if (rbnResetHW->isChecked()) {
+        return ResetMode::Hardware;
+    }
+    if (rbnResetSW->isChecked()) {
+        return ResetMode::Software;
+    }
+    return ResetMode::None;
+}
+
+void TForm_MAIN::SetResetMode(ResetMode mode) {
+    rbnResetHW->setAutoExclusive(false);
+    rbnResetSW->setAutoExclusive(false);
+    rbnResetHW->setChecked(mode == ResetMode::Hardware);
+    rbnResetSW->setChecked(mode == ResetMode::Software);
+    rbnResetHW->setAutoExclusive(true);
+    rbnResetSW->setAutoExclusive(true);
+}
+
+void TForm_MAIN::Sleep(std::chrono::milliseconds duration) {
+    if (sleeper_) {
+        sleeper_(duration);
+    } else {
+        QThread::msleep(static_cast<unsigned long>(duration.count()));
+    }
+}
+
+void TForm_MAIN::ShowError(std::string_view text) {
+    ui::Boxes().ErrorBox(this, FromBytes(text));
+}
+
+// ---- file actions
+
+bool TForm_MAIN::LoadCodeFile(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    haldrix::CurrentFile = NormalisePathCase(path);
+    const ReadResult result = ReaderFormatForPath(haldrix::CurrentFile) == ImageFormat::Hex
+                                  ? ReadHexFile(path, true)
+                                  : ReadBinFile(path, true);
+    if (peers_.DumpVisible()) {
+        peers_.RefreshDumpHeader();
+    }
+    PromoteRecentFile(RecentFiles, haldrix::CurrentFile);
+    SaveRecentAndPositions();
+    RebuildRecentMenu();
+    if (!result.ok()) {
+        // The buffer is unchanged; the path stays current and in the history for Reload.
+        QString reason = QString::fromStdString(result.message);
+        if (reason.isEmpty()) {
+            reason = result.status == ReadStatus::TooLarge ? QStringLiteral("File is larger than 256 KiB!")
+                                                           : QStringLiteral("The file could not be read!");
+        }
+        ui::Boxes().ErrorBox(this, reason + QLatin1Char('\n') + FromBytes(path));
+    }
+    return result.ok();
+}
+
+void TForm_MAIN::SpeedButton_HEXloadClick() {
+    ui::FileDialogRequest request;
+    request.filter = QStringLiteral("HEX Files|*.HEX|BIN Files|*.BIN|All Files|*.*");
+    request.defaultSuffix = QStringLiteral("HEX");
+    request.directory = openFolder_;
+    const QString chosen = ui::Boxes().FileDialog(this, request);
+    if (chosen.isEmpty() || !QFileInfo::exists(chosen)) {
+        return;
+    }
+    openFolder_ = QFileInfo(chosen).absolutePath();
+    haldrix::CurrentFile = NormalisePathCase(ToBytes(chosen));
+    ShowFileInStatusBar(haldrix::CurrentFile);
+    LoadCodeFile(haldrix::CurrentFile);
+}
+
+void TForm_MAIN::SpeedButton_HEXsaveClick() {
+    ui::FileDialogRequest request;
+    request.filter = QStringLiteral("HEX Files|*.HEX|BIN Files|*.BIN");
+    request.defaultSuffix = QStringLiteral("HEX");
+    request.directory = openFolder_;
+    request.save = true;
+    const QString chosen = ui::Boxes().FileDialog(this, request);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const std::string path = NormalisePathCase(ToBytes(chosen));
+    WriteResult result;
+    switch (WriterFormatForPath(path)) {
+    case ImageFormat::Hex:
+        result = WriteHexFile(path);
+        break;
+    case ImageFormat::Bin:
+        result = WriteBinFile(path);
+        break;
+    case ImageFormat::None:
+        return;
+    }
+    if (!result.ok) {
+        ui::Boxes().ErrorBox(this,
+                             QString::fromStdString(result.message) + QLatin1Char('\n') + FromBytes(path));
+    }
+}
+
+void TForm_MAIN::ReloadCurrentFile() {
+    const std::string current = haldrix::CurrentFile;
+    if (!current.empty() && QFileInfo::exists(FromBytes(current))) {
+        const QString folder = QFileInfo(FromBytes(current)).absolutePath();
+        QDir::setCurrent(folder);
+        openFolder_ = folder;
+        SetCaption();
+        LoadCodeFile(current);
+        if (peers_.DumpVisible()) {
+            peers_.RefreshDumpHeader();
+        }
+    } else {
+        haldrix::CurrentFile.clear();
+        SetCaption();
+    }
+}
+
+void TForm_MAIN::MenuItem_HistxClick(int tag) {
+    QCoreApplication::processEvents();
+    haldrix::CurrentFile = SwapRecentEntry(RecentFiles, static_cast<std::size_t>(tag));
+    SaveRecentAndPositions();
+    SetCaption();
+    RebuildRecentMenu();
+    ReloadCurrentFile();
+    ShowFileInStatusBar(haldrix::CurrentFile);
+}
+
+void TForm_MAIN::MenuItem_ClearHistClick() {
+    ClearRecentFiles(RecentFiles);
+    haldrix::CurrentFile.clear();
+    SaveRecentAndPositions();
+    RebuildRecentMenu();
+}
+
+void TForm_MAIN::RebuildRecentMenu() {
+    for (std::size_t i = 0; i < MenuItem_Hist.size(); ++i) {
+        const std::string& entry = RecentFiles[i];
+        QString caption = QString::fromStdString(RecentMenuCaption(i + 1, ""));
+        if (!entry.empty()) {
+            // An ampersand of the path is shown, not taken as the item's accelerator.
+            QString path = FromBytes(entry);
+            path.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            caption = QString::fromStdString(RecentMenuCaption(i + 1, "x")).chopped(1) + path;
+        }
+        MenuItem_Hist[i]->setText(caption);
+        MenuItem_Hist[i]->setVisible(!entry.empty());
+        MenuItem_Hist[i]->setEnabled(!entry.empty());
+    }
+    SpeedButton_HEXreload->setEnabled(HasRecentEntry(RecentFiles));
+}
+
+void TForm_MAIN::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TForm_MAIN::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) {
+            OpenDroppedFile(url.toLocalFile());
+        }
+    }
+}
+
+void TForm_MAIN::OpenDroppedFile(const QString& path) {
+    const std::string bytes = ToBytes(path);
+    if (IsSupportedFileType(bytes)) {
+        LoadCodeFile(bytes);
+        openFolder_ = QFileInfo(path).absolutePath();
+        ShowFileInStatusBar(bytes);
+    } else {
+        ui::Boxes().PlainBox(this, QStringLiteral("File %1 is not a supported type").arg(path));
+    }
+}
+
+// ---- other windows
+
+void TForm_MAIN::SpeedButton_CODEClick() {
+    peers_.ToggleDump();
+}
+
+void TForm_MAIN::SpeedButton_OptionsClick() {
+    ShowOptionsDialog();
+}
+
+void TForm_MAIN::MenuItem_InfoClick() {
+    if (!haldrix::CurrentFile.empty() && QFileInfo::exists(FromBytes(haldrix::CurrentFile))) {
+        peers_.ShowFileInfo(haldrix::CurrentFile);
+    }
+}
+
+void TForm_MAIN::MenuItem_AboutClick() {
+    peers_.ShowAbout();
+}
+void TForm_MAIN::MenuItem_HistoryClick() {
+    peers_.ShowHistory();
+}
+
+void TForm_MAIN::LMDStatusBar_DevicesClick() {
+    QGuiApplication::clipboard()->setText(FromBytes(haldrix::CurrentFile));
+}
+
+// ---- job host
+
+void TForm_MAIN::PostJobMessage(int message) {
+    QCoreApplication::postEvent(this, new QEvent(PrivateType(message)));
+}
+
+void TForm_MAIN::ShowOptionsDialog() {
+    if (peers_.ShowOptionsDialog()) {
+        autoReload_ = peers_.AutoReloadChecked();
+    }
+    ApplyHintState(peers_.HintsDisabledChecked());
+}
+
+void TForm_MAIN::SetOpenDialogFolder(const std::string& folder) {
+    openFolder_ = FromBytes(folder);
+}
+
+void TForm_MAIN::ShowFileInStatusBar(const std::string& path) {
+    LMDStatusBar_Devices->ShowPath(FromBytes(path));
+}
+
+void TForm_MAIN::RunErase() {
+    SpeedButton_ERASEClick();
+}
+void TForm_MAIN::RunWrite() {
+    SpeedButton_WRClick();
+}
+void TForm_MAIN::SetIncludeBootFile(bool include) {
+    operations_->SetIncludeBootFile(include);
+}
+void TForm_MAIN::ProcessPendingEvents() {
+    QCoreApplication::processEvents();
+}
+
+void TForm_MAIN::BringToFront() {
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+}
+
+void TForm_MAIN::CloseAboutAndHistory() {
+    peers_.CloseAboutAndHistory();
+}
+void TForm_MAIN::CloseMainWindow() {
+    close();
+}
+
+std::string TForm_MAIN::ReceivedCommandLine() const {
+    return receivedCommandLine_ ? receivedCommandLine_() : std::string();
+}
+
+std::string TForm_MAIN::CurrentFile() const {
+    return haldrix::CurrentFile;
+}
+
+void TForm_MAIN::SetReceivedCommandLineSource(std::function<std::string()> source) {
+    receivedCommandLine_ = std::move(source);
+}
+
+void TForm_MAIN::SetSleeper(std::function<void(std::chrono::milliseconds)> sleeper) {
+    sleeper_ = std::move(sleeper);
+}
+
+} // namespace haldrix

@@ -1,0 +1,209 @@
+// The main window: a fixed narrow column of buttons, the File menu with the recent files,
+// a progress bar, the device label and a status bar that shows the current file.
+//
+// TForm_MAIN is the program's ProgrammingView (the operations Detect, Write, Erase and
+// Reset of device/programming_operations.h run on it) and its JobHost (the command job
+// runner of automation/job_runner.h runs one step per WM_JOB_STEP posted to it). The
+// other windows and the settings store are reached through MainWindowPeers; modal boxes
+// and file dialogs through ui/modal_boxes.h.
+//
+// Start-up: the constructor is FormCreate (reset mode Software, recent files and position
+// read, drops accepted, WM_DEFERRED_ACTIVATE posted). FormActivate runs once, on the first
+// activation or that message: options read, CurrentFile := entry 1, caption set, recent
+// menu rebuilt, the window shown and the program's own command line started as a job.
+// A close (close box, Exit, a job's Q) saves the recent files and positions, is always
+// allowed, and emits closed().
+#pragma once
+
+#include "automation/job_runner.h"
+#include "device/programming_operations.h"
+#include "settings/settings_store.h"
+#include "ui/main_window_standins.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+namespace haldrix {
+
+// The status bar: one panel that shows the shortened current file; a click anywhere on it
+// is reported by clicked().
+class StatusPathBar;
+
+class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost {
+    Q_OBJECT
+  public:
+    // commandLine: the program's own command line (its path first), started as the first
+    // job; programName: the executable's file name. simulated: the library is our
+    // simulated target (shown in the title and the device label's hint).
+    TForm_MAIN(MainWindowPeers& peers, const ProgrammerLibrary& library, std::string commandLine,
+               std::string programName, bool simulated = false, QWidget* parent = nullptr);
+    ~TForm_MAIN() override; // FormDestroy
+
+    // Controls, named as the window's design names them.
+    QWidget* Panel_Buttons = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* AdvGlowButton_Detect = nullptr;
+    QPushButton* SpeedButton_ERASE = nullptr;
+    QPushButton* SpeedButton_WR = nullptr;
+    QGroupBox* GroupBox_Reset = nullptr;
+    QPushButton* SpeedButton_RESET = nullptr;
+    QRadioButton* rbnResetHW = nullptr;
+    QRadioButton* rbnResetSW = nullptr;
+    QGroupBox* GroupBox_HEX = nullptr;
+    QPushButton* SpeedButton_HEXload = nullptr;
+    QPushButton* SpeedButton_HEXsave = nullptr;
+    QPushButton* SpeedButton_HEXreload = nullptr;
+    QPushButton* SpeedButton_CODE = nullptr;
+    QLabel* Label_PROGRESS = nullptr;
+    QProgressBar* Gauge = nullptr;
+    QPushButton* SpeedButton_RD = nullptr;
+    QPushButton* SpeedButton_VERIFY = nullptr;
+    QPushButton* SpeedButton_BLANK = nullptr;
+    QPushButton* SpeedButton_Options = nullptr;
+    StatusPathBar* LMDStatusBar_Devices = nullptr;
+
+    // Main menu and context menu.
+    QMenu* MenuItem_File = nullptr;
+    QAction* MenuItem_LoadHEX = nullptr;
+    QAction* MenuItem_SaveHEX = nullptr;
+    QMenu* MenuItem_Reload = nullptr;
+    std::array<QAction*, 10> MenuItem_Hist{}; // MenuItem_Hist1 .. MenuItem_Hist10
+    QAction* MenuItem_ClearHist = nullptr;
+    QAction* MenuItem_Info = nullptr;
+    QAction* MenuItem_Exit = nullptr;
+    QAction* MenuItem_About = nullptr;
+    QAction* MenuItem_History = nullptr;
+    QMenu* AdvPopupMenu1 = nullptr;
+    QAction* Load1 = nullptr;
+    QAction* SaveHEX1 = nullptr;
+    QAction* ReloadHEX1 = nullptr;
+    QAction* Read1 = nullptr;
+    QAction* Write1 = nullptr;
+    QAction* Verify1 = nullptr;
+    QAction* Blank1 = nullptr;
+    QAction* Exit1 = nullptr;
+
+    // Idle and busy sets, hint sets.
+    void EnableControls() override;
+    void DisableControls() override;
+    void EnableHints();
+    void DisableHints();
+
+    // Programming operations.
+    void AdvGlowButton_DetectClick();
+    void SpeedButton_WRClick();
+    void SpeedButton_ERASEClick();
+    void SpeedButton_RESETClick();
+
+    // File actions.
+    bool LoadCodeFile(const std::string& path) override;
+    void SpeedButton_HEXloadClick(); // the Load action
+    void SpeedButton_HEXsaveClick(); // the Save action
+    void ReloadCurrentFile();
+    void MenuItem_HistxClick(int tag);
+    void MenuItem_ClearHistClick();
+    void RebuildRecentMenu();
+    void OpenDroppedFile(const QString& path);
+
+    // Other windows.
+    void SpeedButton_CODEClick();
+    void SpeedButton_OptionsClick();
+    void MenuItem_InfoClick();
+    void MenuItem_AboutClick();
+    void MenuItem_HistoryClick();
+    void LMDStatusBar_DevicesClick();
+
+    // Stores RecentFiles and the window positions (also when the dump window closes).
+    void SaveRecentAndPositions();
+
+    // The start-up part 2 (runs once).
+    void FormActivate();
+    // The key preview: every key press of the window, before the focused control.
+    void FormKeyDown(int key, unsigned modifiers);
+
+    // ProgrammingView.
+    void SetDeviceLabel(std::string_view text, Rgb colour) override;
+    void SetGaugeMax(std::int32_t maximum) override;
+    void SetGaugePosition(std::int32_t position) override;
+    ResetMode GetResetMode() const override;
+    void SetResetMode(ResetMode mode) override;
+    void Sleep(std::chrono::milliseconds duration) override;
+    void ShowError(std::string_view text) override;
+
+    // JobHost.
+    void PostJobMessage(int message) override;
+    void ShowOptionsDialog() override;
+    void SetOpenDialogFolder(const std::string& folder) override;
+    void ShowFileInStatusBar(const std::string& path) override;
+    void RunErase() override;
+    void RunWrite() override;
+    void SetIncludeBootFile(bool include) override;
+    void ProcessPendingEvents() override;
+    void BringToFront() override;
+    void CloseAboutAndHistory() override;
+    void CloseMainWindow() override;
+    std::string ReceivedCommandLine() const override;
+    std::string CurrentFile() const override;
+    bool AutoReload() const override { return autoReload_; }
+
+    // Where the hand-off's text comes from (the hand-off receiver's ReceivedCommandLine).
+    void SetReceivedCommandLineSource(std::function<std::string()> source);
+    // The fixed waits of the operations (tests shorten them).
+    void SetSleeper(std::function<void(std::chrono::milliseconds)> sleeper);
+
+    ProgrammingOperations& Operations() { return *operations_; }
+    JobRunner& Jobs() { return *jobs_; }
+    const RecentAndPositions& Positions() const { return positions_; }
+    bool FirstActivationDone() const { return firstActivated_; }
+    QString OpenDialogFolder() const { return openFolder_; }
+
+  signals:
+    void closed();
+
+  protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void BuildControls();
+    void BuildMenus();
+    void FormCreate();
+    bool FormCloseQuery();
+
+    void SetCaption();
+    void ApplyHintState(bool disabled);
+
+    MainWindowPeers& peers_;
+    std::string commandLine_;
+    bool simulated_ = false;
+    std::unique_ptr<ProgrammingOperations> operations_;
+    std::unique_ptr<JobRunner> jobs_;
+    RecentAndPositions positions_;
+    bool autoReload_ = true;
+    bool firstActivated_ = false;
+    QString openFolder_;
+    std::vector<std::pair<QWidget*, QString>> hints_; // the thirteen hinted controls
+    std::function<std::string()> receivedCommandLine_;
+    std::function<void(std::chrono::milliseconds)> sleeper_;
+    std::int32_t gaugePainted_ = 0;
+};
+
+} // namespace haldrix

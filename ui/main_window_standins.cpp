@@ -1,0 +1,98 @@
+// The main window's wiring to the settings store and the other windows.
+#include "ui/main_window_standins.h"
+
+#include "image/code_buffer.h"
+#include "ui/form_about.h"
+#include "ui/form_changes.h"
+#include "ui/form_code.h"
+#include "ui/form_finfo.h"
+#include "ui/form_settings.h"
+
+#include <QString>
+
+namespace haldrix {
+
+void StandInPeers::ReadRecentAndPositions(RecentAndPositions& values) {
+    haldrix::ReadRecentAndPositions(values);
+}
+
+void StandInPeers::WriteRecentAndPositions(const RecentAndPositions& values) {
+    haldrix::WriteRecentAndPositions(values);
+}
+
+OptionValues StandInPeers::ReadOptions() {
+    if (windows_.settings != nullptr) {
+        options_ = windows_.settings->ReadOptions();
+    } else {
+        haldrix::ReadOptions(options_);
+    }
+    return options_;
+}
+
+bool StandInPeers::AutoReloadChecked() {
+    return windows_.settings != nullptr ? windows_.settings->AutoHexReloadChecked() : options_.autoHexReload;
+}
+
+bool StandInPeers::ShowOptionsDialog() {
+    return windows_.settings != nullptr && windows_.settings->Execute();
+}
+
+bool StandInPeers::HintsDisabledChecked() {
+    return windows_.settings != nullptr ? windows_.settings->Options().hintsDisabled : options_.hintsDisabled;
+}
+
+bool StandInPeers::DumpVisible() {
+    return windows_.dump != nullptr && windows_.dump->isVisible();
+}
+
+void StandInPeers::ToggleDump() {
+    if (windows_.dump == nullptr) {
+        return;
+    }
+    windows_.dump->SetView(CodeBuffer);
+    if (windows_.dump->isVisible()) {
+        windows_.dump->hide();
+    } else {
+        windows_.dump->show();
+    }
+}
+
+void StandInPeers::CloseDump() {
+    if (windows_.dump != nullptr) {
+        windows_.dump->close();
+    }
+}
+
+void StandInPeers::RefreshDumpHeader() {
+    if (windows_.dump != nullptr) {
+        windows_.dump->RefreshDumpHeader();
+    }
+}
+
+void StandInPeers::ShowFileInfo(const std::string& path) {
+    if (windows_.fileInfo != nullptr) {
+        windows_.fileInfo->OpenFor(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
+    }
+}
+
+void StandInPeers::ShowAbout() {
+    if (windows_.about != nullptr) {
+        windows_.about->ShowCentred();
+    }
+}
+
+void StandInPeers::ShowHistory() {
+    if (windows_.history != nullptr) {
+        windows_.history->ShowHistory();
+    }
+}
+
+void StandInPeers::CloseAboutAndHistory() {
+    for (QWidget* window : {static_cast<QWidget*>(windows_.about), static_cast<QWidget*>(windows_.history)}) {
+        if (window != nullptr && window->isVisible()) {
+            window->close();
+        }
+    }
+}
+
+} // namespace haldrix

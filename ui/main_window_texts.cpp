@@ -1,0 +1,65 @@
+// The main window's pure texts: title, office hints, shortened status path.
+#include "ui/main_window_texts.h"
+
+#include <QFontMetrics>
+#include <QStringList>
+
+namespace haldrix::ui {
+
+QString MainWindowCaption(bool simulated) {
+    QString caption = QString::fromLatin1(MainWindowTitle);
+    if (simulated) {
+        caption += QStringLiteral(" [SIMULATED TARGET]");
+    }
+    return caption;
+}
+
+QString OfficeHintHtml(const QString& title, const QString& notes) {
+    QString html = QStringLiteral("<b>%1</b>").arg(title.toHtmlEscaped());
+    if (!notes.isEmpty()) {
+        html += QStringLiteral("<br>%1").arg(notes.toHtmlEscaped());
+    }
+    html += QStringLiteral("<hr><small>%1</small>").arg(QString::fromLatin1(kHintFooter));
+    return html;
+}
+
+QString ShortenPathToWidth(const QString& path, const QFontMetrics& metrics, int width) {
+    const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; };
+    if (fits(path)) {
+        return path;
+    }
+    // Split into the root ("/", "C:\" or nothing), the folders and the file name, keeping
+    // the separator that follows each part.
+    static const QString kEllipsis = QStringLiteral("...");
+    QStringList parts; // each part ends with its separator, except the file name
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (path[i] == QLatin1Char('/') || path[i] == QLatin1Char('\\')) {
+            parts << path.mid(start, i - start + 1);
+            start = i + 1;
+        }
+    }
+    const QString file = path.mid(start);
+    if (!parts.isEmpty()) {
+        const QString root = parts.front();
+        const QChar separator = root.back();
+        // Drop the folders after the root one at a time: root + "..." + rest + file.
+        for (qsizetype drop = 1; drop <= parts.size(); ++drop) {
+            QString candidate = root + kEllipsis + separator;
+            for (qsizetype k = drop; k < parts.size(); ++k) {
+                candidate += parts[k];
+            }
+            candidate += file;
+            if (fits(candidate)) {
+                return candidate;
+            }
+        }
+        const QString bare = kEllipsis + separator + file;
+        if (fits(bare)) {
+            return bare;
+        }
+    }
+    return metrics.elidedText(file, Qt::ElideLeft, width);
+}
+
+} // namespace haldrix::ui

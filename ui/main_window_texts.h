@@ -1,0 +1,31 @@
+// Texts of the main window that are pure functions: the window title, the office-style
+// hints, and the status bar's path shortened to a pixel width.
+#pragma once
+
+#include <QString>
+
+class QFontMetrics;
+
+namespace haldrix::ui {
+
+// The caption after the first activation (the design caption is kDesignCaption).
+inline constexpr const char* MainWindowTitle = "Haldrix Suite for FT900";
+inline constexpr const char* kDesignCaption = "Tarvosyn - FT900";
+inline constexpr const char* kHintFooter = "Press F1 for more help";
+// Width the status bar's file text is shortened to.
+inline constexpr int kStatusPathWidth = 163;
+
+// The window title, marked when the programmer library is our simulated target.
+QString MainWindowCaption(bool simulated);
+
+// An office hint as rich text: the title in bold, the notes below it (none when empty),
+// a rule and the footer line "Press F1 for more help".
+QString OfficeHintHtml(const QString& title, const QString& notes);
+
+// The path as it fits in `width` pixels of `metrics`: unchanged when it fits; otherwise
+// the leading folders give way, one after the other, to "..." (the root stays while it
+// can: "/.../b/c/file.hex", then ".../file.hex"); a file name that does not fit alone is
+// shortened at its start so that the extension stays visible.
+QString ShortenPathToWidth(const QString& path, const QFontMetrics& metrics, int width);
+
+} // namespace haldrix::ui

@@ -1,0 +1,129 @@
+// The program's window part: loads the programmer library, creates the application object
+// and the windows in their order, attaches the hand-off receiver and runs the loop.
+#include "ui/window_part.h"
+
+#include "app/handoff.h"
+#include "app/handoff_receiver.h"
+#include "app/startup.h"
+#include "device/programmer_library.h"
+#include "ui/form_about.h"
+#include "ui/form_changes.h"
+#include "ui/form_code.h"
+#include "ui/form_finfo.h"
+#include "ui/form_main.h"
+#include "ui/form_settings.h"
+#include "ui/main_window_standins.h"
+#include "ui/modal_boxes.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <optional>
+
+namespace haldrix::ui {
+namespace {
+
+class QtWindowPart final : public app::WindowPart {
+  public:
+    QtWindowPart(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+
+    ~QtWindowPart() override {
+        // Windows before the application object; the library after every window.
+        receiver_.reset();
+        dump_.reset();
+        history_.reset();
+        fileInfo_.reset();
+        about_.reset();
+        settings_.reset();
+        main_.reset();
+        application_.reset();
+    }
+
+    app::LibraryLoadResult LoadProgrammerLibrary() override {
+        std::string error;
+        library_ = haldrix::LoadProgrammerLibrary(error);
+        return {library_.has_value(), error};
+    }
+
+    void ShowErrorBox(const std::string& text) override {
+        EnsureApplication();
+        Boxes().ErrorBox(nullptr, QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+    }
+
+    void InitialiseApplication(const std::string& title) override {
+        EnsureApplication();
+        const QString name = QString::fromStdString(title);
+        QCoreApplication::setApplicationName(name);
+        SetBoxTitle(name);
+    }
+
+    void CreateWindows() override {
+        EnsureApplication();
+        const bool simulated = library_.has_value() && library_->simulated;
+        static const ProgrammerLibrary kNoLibrary{};
+        const ProgrammerLibrary& entries = library_.has_value() ? library_->entries : kNoLibrary;
+        const std::string programName =
+            argc_ > 0 ? QFileInfo(QString::fromLocal8Bit(argv_[0])).fileName().toLocal8Bit().toStdString()
+                      : std::string("haldrix");
+        main_ =
+            std::make_unique<TForm_MAIN>(peers_, entries, app::StartupCommandLine(), programName, simulated);
+        settings_ = std::make_unique<TForm_Settings>();
+        about_ = std::make_unique<TForm_About>();
+        fileInfo_ = std::make_unique<TForm_FInfo>();
+        history_ = std::make_unique<TForm_Changes>();
+        dump_ = std::make_unique<TForm_CODE>();
+        settings_->SetStyledWindows(main_.get(), fileInfo_.get());
+        peers_.Attach({settings_.get(), about_.get(), fileInfo_.get(), history_.get(), dump_.get()});
+
+        TForm_MAIN* main = main_.get();
+        QObject::connect(settings_.get(), &TForm_Settings::hintsDisabledChanged, main, [main](bool disabled) {
+            if (disabled) {
+                main->DisableHints();
+            } else {
+                main->EnableHints();
+            }
+        });
+        QObject::connect(dump_.get(), &TForm_CODE::closing, main, [main] { main->SaveRecentAndPositions(); });
+        QObject::connect(main, &TForm_MAIN::closed, QCoreApplication::instance(), &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        main->SetReceivedCommandLineSource([] { return app::ReceivedCommandLine(); });
+    }
+
+    void AttachHandOffReceiver(platform::HandOffChannel& channel) override {
+        receiver_ = std::make_unique<app::HandOffReceiver>(channel, main_.get());
+    }
+
+    void RunMessageLoop() override {
+        if (application_) {
+            QApplication::exec();
+        }
+    }
+
+  private:
+    void EnsureApplication() {
+        if (!application_ && QCoreApplication::instance() == nullptr) {
+            application_ = std::make_unique<QApplication>(argc_, argv_);
+            QApplication::setQuitOnLastWindowClosed(false);
+        }
+    }
+
+    int& argc_;
+    char** argv_;
+    std::optional<LoadedProgrammerLibrary> library_;
+    std::unique_ptr<QApplication> application_;
+    StandInPeers peers_;
+    std::unique_ptr<TForm_MAIN> main_;
+    std::unique_ptr<TForm_Settings> settings_;
+    std::unique_ptr<TForm_About> about_;
+    std::unique_ptr<TForm_FInfo> fileInfo_;
+    std::unique_ptr<TForm_Changes> history_;
+    std::unique_ptr<TForm_CODE> dump_;
+    std::unique_ptr<app::HandOffReceiver> receiver_;
+};
+
+} // namespace
+
+std::unique_ptr<app::WindowPart> CreateWindowPart(int& argc, char** argv) {
+    return std::make_unique<QtWindowPart>(argc, argv);
+}
+
+} // namespace haldrix::ui
