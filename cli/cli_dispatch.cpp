@@ -1,5 +1,6 @@
 // haldrix-cli's command table, its --help text and the dispatcher.
 #include "cli/cli_dispatch.h"
+#include "cli/device_commands.h"
 
 #include <cstdio>
 #include <string_view>
@@ -16,6 +17,16 @@ constexpr Command kCommands[] = {
      "OUT: Intel HEX when OUT holds \".hex\", else a raw image\n"
      "when it holds \".bin\". OUT is replaced only when complete.",
      2, 2, ConvertCommand},
+    {"detect", "detect", "Read the chip identity and show it (\"FT900   rev: 2\").", 0, 0, DetectCommand},
+    {"erase", "erase", "Erase the target's flash, then reset it by software.", 0, 0, EraseCommand},
+    {"write", "write FILE",
+     "Load FILE as convert reads IN, write the whole image,\n"
+     "reset by software and compare the flash CRC.",
+     1, 1, WriteCommand},
+    {"reset", "reset [--hardware]",
+     "Reset the target by software, or by hardware (software\n"
+     "when the programmer cannot).",
+     0, 1, ResetCommand},
 };
 
 constexpr const char* kExitStatusHelp =

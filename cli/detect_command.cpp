@@ -7,7 +7,7 @@ namespace haldrix::cli {
 int DetectCommand(const std::vector<std::string>& args) {
     if (!args.empty()) {
         std::fputs("usage: haldrix-cli detect\n", stderr);
-        return kExitUsage;
+        return ExitUsageError;
     }
     return WithProgrammer(ResetMode::Software,
                           [](ProgrammingOperations& operations) { return ExitCodeFor(operations.Detect()); });

@@ -92,7 +92,7 @@ void TerminalView::ShowError(std::string_view text) {
 int ExitCodeFor(const OperationResult& result) {
     switch (result.outcome) {
     case OperationOutcome::Success:
-        return kExitOk;
+        return ExitSuccess;
     case OperationOutcome::NoChip:
         if (result.chipIdentity != 0) {
             const ChipIdentity chip = DecodeChipIdentity(result.chipIdentity);
@@ -101,15 +101,15 @@ int ExitCodeFor(const OperationResult& result) {
                              chip.partName.c_str(), chip.revision);
             }
         }
-        return kExitNoDevice;
+        return ExitNoDevice;
     case OperationOutcome::NoProgrammer:
-        return kExitNoDevice;
+        return ExitNoDevice;
     case OperationOutcome::Failed:
-        return kExitFailed;
+        return ExitOperationFailed;
     case OperationOutcome::VerifyFailed:
-        return kExitVerifyFailed;
+        return ExitCrcMismatch;
     }
-    return kExitFailed;
+    return ExitOperationFailed;
 }
 
 int WithProgrammer(ResetMode mode, const std::function<int(ProgrammingOperations&)>& body) {
@@ -117,7 +117,7 @@ int WithProgrammer(ResetMode mode, const std::function<int(ProgrammingOperations
     auto library = LoadProgrammerLibrary(error);
     if (!library) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return kExitNoDevice;
+        return ExitNoDevice;
     }
     if (library->simulated) {
         std::fprintf(stderr, "Target is simulated: %s\n", library->simulatorName.c_str());

@@ -1,15 +1,13 @@
-// What haldrix-cli's device commands share: the exit codes, the terminal view of the
-// programming operations, and opening the programmer library.
+// What haldrix-cli's device commands share: the terminal view of the programming
+// operations, the exit statuses of their outcomes, and opening the programmer library.
 //
-// Exit codes of detect, erase, write and reset:
-//   0 success
-//   2 usage error (unknown option, missing or extra argument)
-//   3 the image file cannot be read (write)
-//   4 no programmer, no programmer library, no chip, or a chip that is not an FT90x
-//   5 an operation failed (the library's status text is on standard error)
-//   6 the CRC read back from the flash differs from the written image's CRC
+// Exit statuses (ExitStatus in cli/cli_dispatch.h): 0 success, 2 usage, 3 the image file
+// cannot be read, 4 no programmer, no programmer library, no chip or a chip that is not
+// an FT90x, 5 an operation failed (its text is on standard error), 6 the CRC read back
+// from the flash differs from the written image's CRC.
 #pragma once
 
+#include "cli/cli_dispatch.h"
 #include "device/programmer_library.h"
 #include "device/programming_operations.h"
 
@@ -19,13 +17,6 @@
 #include <string>
 
 namespace haldrix::cli {
-
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitFileUnreadable = 3;
-inline constexpr int kExitNoDevice = 4;
-inline constexpr int kExitFailed = 5;
-inline constexpr int kExitVerifyFailed = 6;
 
 // "[#####...............]  25%   128.0 KiB/s  0:06 left" for a position on 0..maximum.
 std::string FormatProgress(std::int64_t position, std::int64_t maximum, double elapsedSeconds);
@@ -66,7 +57,7 @@ int ExitCodeFor(const OperationResult& result);
 
 // Loads the programmer library (beside haldrix-cli first, then the system's library
 // path), tells the user when the target is simulated, and runs the body with the
-// operations and the view. Returns the body's exit code, or kExitNoDevice when the
+// operations and the view. Returns the body's exit code, or ExitNoDevice when the
 // library cannot be used.
 int WithProgrammer(ResetMode mode, const std::function<int(ProgrammingOperations&)>& body);
 

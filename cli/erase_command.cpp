@@ -7,7 +7,7 @@ namespace haldrix::cli {
 int EraseCommand(const std::vector<std::string>& args) {
     if (!args.empty()) {
         std::fputs("usage: haldrix-cli erase\n", stderr);
-        return kExitUsage;
+        return ExitUsageError;
     }
     return WithProgrammer(ResetMode::Software,
                           [](ProgrammingOperations& operations) { return ExitCodeFor(operations.Erase()); });

@@ -10,7 +10,7 @@ int ResetCommand(const std::vector<std::string>& args) {
         mode = ResetMode::Hardware;
     } else if (!args.empty()) {
         std::fputs("usage: haldrix-cli reset [--hardware]\n", stderr);
-        return kExitUsage;
+        return ExitUsageError;
     }
     return WithProgrammer(mode,
                           [](ProgrammingOperations& operations) { return ExitCodeFor(operations.Reset()); });

@@ -9,7 +9,7 @@ namespace haldrix::cli {
 int WriteCommand(const std::vector<std::string>& args) {
     if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
         std::fputs("usage: haldrix-cli write FILE\n", stderr);
-        return kExitUsage;
+        return ExitUsageError;
     }
     const std::string& path = args[0];
     const ReadResult loaded =
@@ -17,7 +17,7 @@ int WriteCommand(const std::vector<std::string>& args) {
     if (!loaded.ok()) {
         // A file that failed to load is never written.
         std::fprintf(stderr, "%s: %s\n", path.c_str(), loaded.message.c_str());
-        return kExitFileUnreadable;
+        return ExitFileError;
     }
     return WithProgrammer(ResetMode::Software,
                           [](ProgrammingOperations& operations) { return ExitCodeFor(operations.Write()); });
