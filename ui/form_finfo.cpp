@@ -54,7 +54,9 @@ std::int32_t ReadFileAttributeBits(const QString& path) {
         return AttributesUnknown;
     }
     std::int32_t bits = 0;
-    if (!info.isWritable()) {
+    // Not writable by this user, or writable by nobody (what a super-user still sees as read-only).
+    const auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (!info.isWritable() || (info.permissions() & anyWrite) == 0) {
         bits |= AttributeReadOnly;
     }
     if (info.isHidden()) {

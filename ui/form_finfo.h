@@ -25,8 +25,8 @@ inline constexpr std::int32_t AttributeArchive = 0x20;
 inline constexpr std::int32_t AttributesUnknown = -1;
 
 // The attribute bits of a file, or AttributesUnknown when they cannot be read. On POSIX:
-// "Read Only" when the user cannot write the file, "Hidden" for a name starting with a dot;
-// "Archive" and "System" are never set.
+// "Read Only" when the user cannot write the file (or nobody has write permission), "Hidden" for a name
+// starting with a dot; "Archive" and "System" are never set.
 std::int32_t ReadFileAttributeBits(const QString& path);
 
 // The folder part (ending with the separator) and the name part of a path.
