@@ -1,11 +1,13 @@
 // The simulated target's CRC, setting parsers and flash file.
 #include "simulator/sim_crc.h"
 #include "simulator/sim_target.h"
+#include "simulator/tests/test_env.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 
 namespace ft9sim {
@@ -58,12 +60,12 @@ TEST(SimSettings, ChipIdIsACIntegerLiteral) {
 }
 
 TEST(SimFlash, MissingFileIsCreatedErasedAndReplacedWhole) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("ft9sim_core_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("ft9sim_core_" + std::to_string(std::random_device()()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const auto path = (folder / "flash.bin").string();
-    ASSERT_EQ(setenv("FT9SIM_FLASH", path.c_str(), 1), 0);
+    testing::SetEnv("FT9SIM_FLASH", path);
 
     Flash flash;
     ASSERT_TRUE(LoadFlash(flash));
@@ -83,7 +85,7 @@ TEST(SimFlash, MissingFileIsCreatedErasedAndReplacedWhole) {
     std::filesystem::resize_file(path, 4);
     ASSERT_TRUE(LoadFlash(again));
     EXPECT_EQ(again[7], 0xFF);
-    unsetenv("FT9SIM_FLASH");
+    testing::UnsetEnv("FT9SIM_FLASH");
     std::filesystem::remove_all(folder);
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ class SimulatorScratch {
   public:
     explicit SimulatorScratch(const std::string& tag) {
         folder = std::filesystem::temp_directory_path() /
-                 ("ft9sim_" + tag + "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+                 ("ft9sim_" + tag + "_" + std::to_string(std::random_device()()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         flash = folder / "flash.bin";
