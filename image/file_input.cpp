@@ -43,8 +43,9 @@ ReadResult ReadTextUntilNul(const std::string& path, FileText& text) {
     // The size of a regular file lets one read take it all; other files grow the buffer.
     std::error_code ec;
     std::size_t capacity = 64 * 1024;
-    if (std::filesystem::is_regular_file(path, ec)) {
-        const auto size = std::filesystem::file_size(path, ec);
+    const std::filesystem::path fsPath(path);
+    if (std::filesystem::is_regular_file(fsPath, ec)) {
+        const auto size = std::filesystem::file_size(fsPath, ec);
         if (!ec) {
             capacity = static_cast<std::size_t>(size) + 1;
         }

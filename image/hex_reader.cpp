@@ -10,6 +10,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace haldrix {
 namespace {
 
@@ -104,6 +108,48 @@ std::uint8_t* Destination(CodeImage& image, std::uint32_t base, unsigned offset,
     return image.data() + (first - CodeBufferBase);
 }
 
+#if defined(__SSE2__)
+constexpr bool kHaveDecode16 = true;
+
+// The nibble values of 16 characters, and in valid 0xFF where a character is a hex digit.
+__m128i Nibbles(__m128i c, __m128i& valid) {
+    const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
+    const __m128i isDigit =
+        _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
+    const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                           _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+    valid = _mm_or_si128(isDigit, isLetter);
+    const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+    const __m128i letter = _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10));
+    return _mm_or_si128(_mm_and_si128(isDigit, digit), _mm_andnot_si128(isDigit, letter));
+}
+
+// Decodes 32 hex digits into 16 bytes and adds them to sum; false if any is not a hex digit.
+bool Decode16(const char* chars, std::uint8_t* out, unsigned& sum) {
+    __m128i valid0;
+    __m128i valid1;
+    const __m128i n0 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars)), valid0);
+    const __m128i n1 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + 16)), valid1);
+    if (_mm_movemask_epi8(_mm_and_si128(valid0, valid1)) != 0xFFFF) {
+        return false;
+    }
+    // Each 16-bit lane holds the high digit in its low byte and the low digit in its high byte.
+    const __m128i byteMask = _mm_set1_epi16(0x00FF);
+    const __m128i v0 = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(n0, 4), _mm_srli_epi16(n0, 8)), byteMask);
+    const __m128i v1 = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(n1, 4), _mm_srli_epi16(n1, 8)), byteMask);
+    const __m128i bytes = _mm_packus_epi16(v0, v1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    const __m128i sums = _mm_sad_epu8(bytes, _mm_setzero_si128());
+    sum += static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+    return true;
+}
+#else
+constexpr bool kHaveDecode16 = false;
+bool Decode16(const char*, std::uint8_t*, unsigned&) {
+    return true;
+} // the byte loop does the work
+#endif
+
 // A type-00 record of only hex digits whose checksum is good. Returns false, having
 // possibly stored bytes, when the general rules must look at the line.
 bool FastDataRecord(const PairTable& t, const char* line, unsigned n, CodeImage& image, std::uint32_t base) {
@@ -121,7 +167,10 @@ bool FastDataRecord(const PairTable& t, const char* line, unsigned n, CodeImage&
     unsigned sum = n + high + low;
     unsigned flags = 0;
     const char* data = line + 9;
-    for (unsigned j = 0; j < n; ++j) {
+    if (n == 16 && !Decode16(data, out, sum)) {
+        return false;
+    }
+    for (unsigned j = n == 16 && kHaveDecode16 ? 16 : 0; j < n; ++j) {
         const std::uint16_t e = PairAt(t, data + 2 * j);
         flags |= e;
         sum += e & 0xFFU;

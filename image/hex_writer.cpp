@@ -6,6 +6,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace haldrix {
 namespace {
 
@@ -40,6 +44,34 @@ char* PutAddressLine(char* out, unsigned upper) {
     return out + 2;
 }
 
+#if defined(__SSE2__)
+// Sixteen nibbles as uppercase hex digits.
+__m128i HexDigits(__m128i nibbles) {
+    const __m128i letters =
+        _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '9' - 1));
+    return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
+}
+
+char* PutData16(char* out, const std::uint8_t* bytes, unsigned& sum) {
+    const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i low = _mm_and_si128(data, _mm_set1_epi8(0x0F));
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(data, 4), _mm_set1_epi8(0x0F));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), HexDigits(_mm_unpacklo_epi8(high, low)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), HexDigits(_mm_unpackhi_epi8(high, low)));
+    const __m128i sums = _mm_sad_epu8(data, _mm_setzero_si128());
+    sum += static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+    return out + 32;
+}
+#else
+char* PutData16(char* out, const std::uint8_t* bytes, unsigned& sum) {
+    for (int j = 0; j < 16; ++j) {
+        sum += bytes[j];
+        out = PutByte(out, bytes[j]);
+    }
+    return out;
+}
+#endif
+
 } // namespace
 
 void FormatHexTextInto(const CodeImage& image, char* out) {
@@ -57,11 +89,7 @@ void FormatHexTextInto(const CodeImage& image, char* out) {
         out[1] = '0';
         out += 2;
         unsigned sum = 0x10 + (address >> 8 & 0xFF) + (address & 0xFF);
-        const std::uint8_t* bytes = image.data() + index;
-        for (int j = 0; j < 16; ++j) {
-            sum += bytes[j];
-            out = PutByte(out, bytes[j]);
-        }
+        out = PutData16(out, image.data() + index, sum);
         out = PutByte(out, 256 - sum % 256);
         std::memcpy(out, "\r\n", 2);
         out += 2;

@@ -1,0 +1,175 @@
+// Speed and memory of the image files on a full 256 KiB image of random bytes (a
+// 737361-byte HEX file), with the file in the page cache.
+//
+// Besides time, the read benchmarks report the heap allocations made per read and the
+// peak heap in use during one read, counted by this program's operator new.
+#include "image/image_files.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <random>
+
+namespace {
+
+// Heap accounting: every block carries its size in a header.
+std::size_t gAllocations = 0;
+std::size_t gLiveBytes = 0;
+std::size_t gPeakBytes = 0;
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* CountedAlloc(std::size_t size) {
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    *reinterpret_cast<std::size_t*>(block) = size;
+    ++gAllocations;
+    gLiveBytes += size;
+    gPeakBytes = std::max(gPeakBytes, gLiveBytes);
+    return block + kHeader;
+}
+
+void CountedFree(void* pointer) {
+    if (pointer == nullptr) {
+        return;
+    }
+    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
+    gLiveBytes -= *reinterpret_cast<std::size_t*>(block);
+    std::free(block);
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    return CountedAlloc(size);
+}
+void* operator new[](std::size_t size) {
+    return CountedAlloc(size);
+}
+void operator delete(void* pointer) noexcept {
+    CountedFree(pointer);
+}
+void operator delete[](void* pointer) noexcept {
+    CountedFree(pointer);
+}
+void operator delete(void* pointer, std::size_t) noexcept {
+    CountedFree(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept {
+    CountedFree(pointer);
+}
+
+namespace {
+
+using namespace haldrix;
+
+std::string FilePath(const char* name) {
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+
+void FillRandom() {
+    std::mt19937 random(2026);
+    for (auto& byte : CodeBuffer) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+}
+
+// Runs the read in the loop, reporting allocations per read and the peak heap of a read.
+template <typename Read> void MeasureRead(benchmark::State& state, Read read) {
+    std::size_t allocations = 0;
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        const std::size_t before = gAllocations;
+        const std::size_t baseline = gLiveBytes;
+        gPeakBytes = gLiveBytes;
+        const bool ok = read();
+        allocations += gAllocations - before;
+        peak = std::max(peak, gPeakBytes - baseline);
+        if (!ok) {
+            state.SkipWithError("read failed");
+            break;
+        }
+    }
+    state.counters["allocs_per_read"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    state.counters["peak_heap_KiB"] = static_cast<double>(peak) / 1024.0;
+}
+
+void BM_ReadHexFile(benchmark::State& state) {
+    FillRandom();
+    const std::string path = FilePath("haldrix-bench-full.hex");
+    WriteHexFile(path);
+    MeasureRead(state, [&] { return ReadHexFile(path, true).ok(); });
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kHexFileSize));
+    std::filesystem::remove(path);
+}
+
+void BM_ApplyHexText(benchmark::State& state) {
+    FillRandom();
+    const std::string text = FormatHexText(CodeBuffer);
+    CodeImage image{};
+    MeasureRead(state, [&] { return ApplyHexText(text, image).ok(); });
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kHexFileSize));
+}
+
+void BM_WriteHexFile(benchmark::State& state) {
+    FillRandom();
+    const std::string path = FilePath("haldrix-bench-out.hex");
+    for (auto _ : state) {
+        if (!WriteHexFile(path).ok) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kHexFileSize));
+    std::filesystem::remove(path);
+}
+
+void BM_FormatHexText(benchmark::State& state) {
+    FillRandom();
+    std::string text(kHexFileSize, '\0');
+    for (auto _ : state) {
+        FormatHexTextInto(CodeBuffer, text.data());
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kHexFileSize));
+}
+
+void BM_ReadBinFile(benchmark::State& state) {
+    FillRandom();
+    const std::string path = FilePath("haldrix-bench-full.bin");
+    WriteBinFile(path);
+    MeasureRead(state, [&] { return ReadBinFile(path, true).ok(); });
+    std::filesystem::remove(path);
+}
+
+void BM_WriteBinFile(benchmark::State& state) {
+    FillRandom();
+    const std::string path = FilePath("haldrix-bench-out.bin");
+    for (auto _ : state) {
+        if (!WriteBinFile(path).ok) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    std::filesystem::remove(path);
+}
+
+constexpr int kRepetitions = 9;
+
+#define HALDRIX_IMAGE_BENCHMARK(fn)                                                                          \
+    BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
+
+HALDRIX_IMAGE_BENCHMARK(BM_ReadHexFile);
+HALDRIX_IMAGE_BENCHMARK(BM_ApplyHexText);
+HALDRIX_IMAGE_BENCHMARK(BM_WriteHexFile);
+HALDRIX_IMAGE_BENCHMARK(BM_FormatHexText);
+HALDRIX_IMAGE_BENCHMARK(BM_ReadBinFile);
+HALDRIX_IMAGE_BENCHMARK(BM_WriteBinFile);
+
+} // namespace
+
+BENCHMARK_MAIN();
