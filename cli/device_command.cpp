@@ -50,11 +50,13 @@ void TerminalView::SetGaugePosition(std::int32_t position) {
         }
         drawing_ = true;
         lastPercent_ = -1;
+        lastPosition_ = 0;
         started_ = now;
-    } else if (position == 0) {
-        EndProgressLine(); // the write is over
+    } else if (position == 0 && lastPosition_ > 0) {
+        EndProgressLine(); // back to 0: the write is over
         return;
     }
+    lastPosition_ = position;
     const int percent = maximum_ > 0 ? static_cast<int>(std::int64_t{position} * 100 / maximum_) : 0;
     if (percent == lastPercent_) {
         return;

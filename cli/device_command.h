@@ -48,6 +48,7 @@ class TerminalView : public ProgrammingView {
     std::int32_t maximum_ = 0;
     bool drawing_ = false;
     int lastPercent_ = -1;
+    std::int32_t lastPosition_ = 0;
     std::chrono::steady_clock::time_point started_{};
 };
 
