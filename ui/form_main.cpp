@@ -377,15 +377,18 @@ bool TForm_MAIN::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
-// The key preview: a key press reaches FormKeyDown once, before its focused control
-// (the first receiver of a key event is the focus widget, or the window without one).
+// The key preview: a key press reaches FormKeyDown once, before its focused control. An
+// ignored key event travels up from the focus widget to the window and passes this filter
+// at every step; only its first passage counts (a release ends the key's passage).
 bool TForm_MAIN::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        QWidget* focus = QApplication::focusWidget();
-        const QWidget* first = focus != nullptr && focus->window() == this ? focus : this;
-        if (widget == first && isActiveWindow()) {
-            const auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyRelease) {
+        lastKey_ = {};
+    } else if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+               static_cast<QWidget*>(watched)->window() == this && isActiveWindow()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const KeySeen seen{key, key->key(), key->modifiers(), key->timestamp()};
+        if (!(seen == lastKey_)) {
+            lastKey_ = seen;
             FormKeyDown(key->key(), ModifierBits(key->modifiers()));
         }
     }

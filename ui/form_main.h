@@ -204,6 +204,14 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost {
     std::function<std::string()> receivedCommandLine_;
     std::function<void(std::chrono::milliseconds)> sleeper_;
     std::int32_t gaugePainted_ = 0;
+    struct KeySeen {
+        const void* event = nullptr;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        quint64 timestamp = 0;
+        bool operator==(const KeySeen&) const = default;
+    };
+    KeySeen lastKey_;
 };
 
 } // namespace haldrix
