@@ -7,7 +7,7 @@
 //   HALDRIX_PROBE_LIBRARY  "fail" makes the programmer library fail to load
 //   HALDRIX_PROBE_RELEASE  number of an inherited descriptor to read until end of file before
 //                          starting, so that many probes can be released together
-// The first instance's loop ends when it receives a text holding "probe-quit", or on SIGTERM.
+// The first instance's loop ends when it receives a text holding "probequit", or on SIGTERM.
 #include "app/handoff.h"
 #include "app/startup.h"
 #include "platform/command_line.h"
@@ -79,7 +79,7 @@ public:
                     haldrix::app::ReceivedCommandLine() = haldrix::app::ReadHandOffText();
                     const std::string& text = haldrix::app::ReceivedCommandLine();
                     Log("received", text);
-                    if (text.find("probe-quit") != std::string::npos) {
+                    if (text.find("probequit") != std::string::npos) {
                         return;
                     }
                 }

@@ -1,0 +1,165 @@
+// The start-up sequence with a recording window part: which way each start goes, what it
+// writes into the block, and that a later start never touches the windows.
+#include "app/handoff.h"
+#include "app/share_mem.h"
+#include "app/startup.h"
+#include "platform/handoff_channel.h"
+
+#include "test_folder.h"
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using haldrix::app::StartupOutcome;
+using haldrix::app::TShMem;
+using haldrix::platform::Arrival;
+using haldrix::platform::HandOffChannel;
+
+class RecordingWindowPart final : public haldrix::app::WindowPart {
+public:
+    haldrix::app::LibraryLoadResult library{true, {}};
+    std::function<void()> duringLoop = [] {};
+    std::vector<std::string> calls;
+    haldrix::platform::HandOffChannel* attached = nullptr;
+
+    haldrix::app::LibraryLoadResult LoadProgrammerLibrary() override {
+        calls.push_back("load");
+        return library;
+    }
+    void ShowErrorBox(const std::string& text) override { calls.push_back("error:" + text); }
+    void InitialiseApplication(const std::string& title) override { calls.push_back("title:" + title); }
+    void CreateWindows() override { calls.push_back("windows"); }
+    void AttachHandOffReceiver(HandOffChannel& channel) override {
+        calls.push_back("receiver");
+        attached = &channel;
+    }
+    void RunMessageLoop() override {
+        calls.push_back("loop");
+        duringLoop();
+    }
+};
+
+// A first instance held by the test: the block with every byte 'x', and a listening channel.
+struct FakeFirstInstance {
+    FakeFirstInstance() : channel(haldrix::app::kHandOffMessageName) {
+        share.ShareName = haldrix::app::kHandOffBlockName;
+        share.Size = haldrix::app::kHandOffBlockSize;
+        created = share.CreateShare() && channel.Register() != 0 && channel.Listen();
+        view = static_cast<char*>(share.MapView());
+        if (view != nullptr) {
+            std::memset(view, 'x', 4096);
+        }
+    }
+    ~FakeFirstInstance() { share.UnmapView(view); }
+    TShMem share;
+    HandOffChannel channel;
+    bool created = false;
+    char* view = nullptr;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    StartupOutcome Run(const std::string& commandLine) {
+        HandOffChannel channel(haldrix::app::kHandOffMessageName);
+        return haldrix::app::RunStartup(window_, channel, commandLine, diagnostics_);
+    }
+
+    haldrix::testing::ScopedRuntimeFolder folder_;
+    RecordingWindowPart window_;
+    std::ostringstream diagnostics_;
+};
+
+TEST_F(StartupTest, FirstInstanceRunsTheWindowsWhileHoldingTheBlock) {
+    window_.duringLoop = [this] {
+        EXPECT_EQ(haldrix::app::ReadHandOffText(), "\"haldrix\" -e") << "its own text, like any start";
+        TShMem other;
+        other.ShareName = haldrix::app::kHandOffBlockName;
+        other.Size = haldrix::app::kHandOffBlockSize;
+        EXPECT_FALSE(other.CreateShare()) << "the block is held while the loop runs";
+        ASSERT_NE(window_.attached, nullptr);
+        EXPECT_EQ(window_.attached->TakeNext(), Arrival::Own) << "its own broadcast, to be ignored";
+    };
+    EXPECT_EQ(Run("\"haldrix\" -e"), StartupOutcome::FirstRan);
+    const std::vector<std::string> expected{"load", "title:Haldrix For FT90x", "windows", "receiver", "loop"};
+    EXPECT_EQ(window_.calls, expected);
+    EXPECT_EQ(haldrix::app::StartupCommandLine(), "\"haldrix\" -e");
+
+    TShMem after;
+    after.ShareName = haldrix::app::kHandOffBlockName;
+    after.Size = haldrix::app::kHandOffBlockSize;
+    EXPECT_FALSE(after.OpenShare()) << "released when the loop returns";
+    EXPECT_EQ(haldrix::app::ExitStatus(StartupOutcome::FirstRan), 0);
+}
+
+TEST_F(StartupTest, LibraryFailureShowsTheOneMessageAndEnds) {
+    window_.library = {false, "libFT9DebugLib.so: cannot open shared object file. Searched: /opt/bin"};
+    EXPECT_EQ(Run("\"haldrix\""), StartupOutcome::FirstLibraryFailed);
+    ASSERT_EQ(window_.calls.size(), 2u);
+    EXPECT_EQ(window_.calls[1], "error:Failed to load FT9DebugLib.dll\n\n"
+                                "libFT9DebugLib.so: cannot open shared object file. Searched: /opt/bin");
+    TShMem next;
+    next.ShareName = haldrix::app::kHandOffBlockName;
+    next.Size = haldrix::app::kHandOffBlockSize;
+    EXPECT_TRUE(next.CreateShare()) << "the next start is a first instance";
+}
+
+struct LengthCase {
+    std::size_t length;
+    bool handedOver;
+};
+
+class CommandLineLengthTest : public StartupTest, public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(CommandLineLengthTest, LaterStartWritesAtMostTheFirst1024Bytes) {
+    FakeFirstInstance first;
+    ASSERT_TRUE(first.created);
+    ASSERT_NE(first.view, nullptr);
+    const std::string text(GetParam().length, 'a');
+
+    EXPECT_EQ(Run(text), StartupOutcome::LaterHandedOver);
+    EXPECT_TRUE(window_.calls.empty()) << "a later start never touches the windows";
+    EXPECT_EQ(first.channel.TakeNext(), Arrival::Own); // same process here
+    EXPECT_EQ(haldrix::app::ReadHandOffText(), GetParam().handedOver ? text : std::string());
+    const std::size_t textEnd = GetParam().handedOver ? text.size() : 0;
+    for (std::size_t i = textEnd; i < 1024; ++i) {
+        ASSERT_EQ(first.view[i], 0) << "zeros after the text, byte " << i;
+    }
+    for (std::size_t i = 1024; i < 4096; ++i) {
+        ASSERT_EQ(first.view[i], 'x') << "nothing written past the first 1024 bytes, byte " << i;
+    }
+    EXPECT_EQ(diagnostics_.str().find("not handed over") != std::string::npos, !GetParam().handedOver);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, CommandLineLengthTest,
+                         ::testing::Values(LengthCase{0, true}, LengthCase{1, true}, LengthCase{1023, true},
+                                           LengthCase{1024, false}, LengthCase{5000, false}),
+                         [](const auto& test) { return "Bytes" + std::to_string(test.param.length); });
+
+TEST_F(StartupTest, UnsafeFolderEndsBeforeAnythingElse) {
+    fs::create_directory(folder_.runtime() + "/elsewhere");
+    fs::create_directory_symlink(folder_.runtime() + "/elsewhere", folder_.folder());
+    EXPECT_EQ(Run("\"haldrix\""), StartupOutcome::RegistrationRefused);
+    EXPECT_TRUE(window_.calls.empty());
+    EXPECT_NE(diagnostics_.str().find("symbolic link"), std::string::npos) << diagnostics_.str();
+    EXPECT_TRUE(fs::is_empty(folder_.runtime() + "/elsewhere"));
+}
+
+TEST_F(StartupTest, BlockThatCanBeNeitherCreatedNorOpenedStillPosts) {
+    HandOffChannel listener(haldrix::app::kHandOffMessageName);
+    ASSERT_NE(listener.Register(), 0u);
+    ASSERT_TRUE(listener.Listen());
+    fs::create_directory(folder_.folder() + "/" + haldrix::app::kHandOffBlockName);
+    EXPECT_EQ(Run("\"haldrix\" -q"), StartupOutcome::LaterNotOpened);
+    EXPECT_TRUE(window_.calls.empty());
+    EXPECT_EQ(listener.TakeNext(), Arrival::Own) << "posted all the same";
+    EXPECT_EQ(haldrix::app::ReadHandOffText(), "") << "a block that cannot be read gives an empty text";
+}
+
+} // namespace
