@@ -59,27 +59,33 @@ void DrawChip(QPainter& p, const QRectF& body) {
     p.drawText(die, Qt::AlignCenter, QStringLiteral("FT90x"));
 }
 
-// Circuit traces from the chip towards the edges.
-void DrawTraces(QPainter& p) {
-    p.setPen(QPen(QColor(0x3C, 0x8D, 0xC8, 110), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
+// Circuit traces from some of the chip's pins towards the edges, each ending in a pad.
+void DrawTraces(QPainter& p, const QRectF& body) {
+    const qreal pitch = body.width() / 9;
+    auto pinX = [&](int i) { return body.left() + i * pitch; };
+    auto pinY = [&](int i) { return body.top() + i * pitch; };
     struct Trace {
         QPointF a, b, c;
     };
     const Trace traces[] = {
-        {{96, 58}, {96, 24}, {190, 24}},      {{128, 58}, {128, 38}, {250, 38}},
-        {{64, 58}, {64, 30}, {14, 30}},       {{96, 222}, {96, 276}, {230, 276}},
-        {{128, 222}, {128, 262}, {300, 262}}, {{64, 222}, {64, 292}, {14, 292}},
-        {{32, 110}, {8, 110}, {8, 110}},      {{32, 174}, {8, 174}, {8, 174}},
+        {{pinX(2), body.top() - 12}, {pinX(2), 30}, {14, 30}},
+        {{pinX(5), body.top() - 12}, {pinX(5), 22}, {196, 22}},
+        {{pinX(7), body.top() - 12}, {pinX(7), 42}, {256, 42}},
+        {{pinX(3), body.bottom() + 12}, {pinX(3), 288}, {14, 288}},
+        {{pinX(6), body.bottom() + 12}, {pinX(6), 262}, {300, 262}},
+        {{body.left() - 12, pinY(3)}, {10, pinY(3)}, {10, pinY(3)}},
+        {{body.left() - 12, pinY(6)}, {18, pinY(6)}, {18, pinY(6)}},
+        {{body.right() + 12, pinY(8)}, {body.right() + 26, pinY(8)}, {body.right() + 26, 246}},
     };
+    p.setPen(QPen(QColor(0x3C, 0x8D, 0xC8, 120), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     for (const Trace& t : traces) {
         QPainterPath path(t.a);
         path.lineTo(t.b);
         path.lineTo(t.c);
-        p.drawPath(path);
-        p.setBrush(QColor(0x5F, 0xB4, 0xEE, 160));
-        p.drawEllipse(t.c, 3, 3);
         p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+        p.setBrush(QColor(0x5F, 0xB4, 0xEE, 170));
+        p.drawEllipse(t.c, 3.5, 3.5);
     }
 }
 
@@ -106,31 +112,32 @@ QPixmap AboutPicture() {
         p.drawLine(0, y, AboutWidth, y);
     }
 
-    DrawTraces(p);
-    DrawChip(p, QRectF(32, 58, 128, 164));
+    const QRectF chip(34, 86, 140, 140);
+    DrawTraces(p, chip);
+    DrawChip(p, chip);
 
     p.setPen(QColor(0xFF, 0xFF, 0xFF));
     p.setFont(PictureFont(34, QFont::Bold));
-    p.drawText(QRectF(196, 70, 320, 44), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Haldrix Suite"));
+    p.drawText(QRectF(212, 70, 310, 44), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Haldrix Suite"));
     p.setPen(QColor(0x7F, 0xD3, 0xFF));
-    p.setFont(PictureFont(20, QFont::DemiBold));
-    p.drawText(QRectF(198, 114, 320, 28), Qt::AlignLeft | Qt::AlignVCenter,
+    p.setFont(PictureFont(17, QFont::DemiBold));
+    p.drawText(QRectF(214, 114, 310, 28), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Flash Programmer for FT90x"));
 
     p.setPen(QPen(QColor(0x7F, 0xD3, 0xFF, 150), 1));
-    p.drawLine(QPointF(198, 152), QPointF(500, 152));
+    p.drawLine(QPointF(214, 152), QPointF(512, 152));
 
     p.setPen(QColor(0xD8, 0xE6, 0xF5));
     p.setFont(PictureFont(13, QFont::Normal));
-    p.drawText(QRectF(198, 162, 310, 60), Qt::AlignLeft | Qt::TextWordWrap,
+    p.drawText(QRectF(214, 162, 300, 60), Qt::AlignLeft | Qt::TextWordWrap,
                QStringLiteral("Loads Intel HEX and BIN images and writes, verifies and erases the flash "
                               "of FT900 family microcontrollers."));
     p.setFont(PictureFont(13, QFont::Bold));
-    p.drawText(QRectF(198, 226, 310, 20), Qt::AlignLeft, QStringLiteral("Version 1.10"));
+    p.drawText(QRectF(214, 226, 300, 20), Qt::AlignLeft, QStringLiteral("Version 1.10"));
 
     p.setPen(QColor(0x9F, 0xB6, 0xCF));
     p.setFont(PictureFont(11, QFont::Normal));
-    p.drawText(QRectF(198, 276, 320, 18), Qt::AlignLeft,
+    p.drawText(QRectF(214, 276, 310, 18), Qt::AlignLeft,
                QStringLiteral("\u00A9 Tarvosyn. Click or press Esc to close."));
 
     p.setPen(QPen(QColor(0x3C, 0x8D, 0xC8), 1));

@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QToolButton>
 
 namespace haldrix {
 namespace {
@@ -43,12 +42,12 @@ TForm_Settings::TForm_Settings(QWidget* parent)
     setFont(DialogFont());
     setFixedSize(kClientWidth, kClientHeight);
 
-    // The styled panel that carries every control; it takes the theme's base colour.
+    // The styled panel that carries every control; it takes the theme's colour.
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("AdvPanel1"));
     panel->setGeometry(0, 0, kClientWidth, kClientHeight);
     panel->setAutoFillBackground(true);
-    panel->setBackgroundRole(QPalette::Base);
+    panel->setBackgroundRole(QPalette::Window);
 
     Label_Class = new QLabel(QStringLiteral("Device Class:"), panel);
     Label_Class->setGeometry(16, 6, 150, 15);
@@ -92,10 +91,9 @@ TForm_Settings::TForm_Settings(QWidget* parent)
         item->setData(theme);
         connect(item, &QAction::triggered, this, [this, theme] { Office2007LunaClick(theme); });
     }
-    AdvGlowMenuButton1 = new QToolButton(AdvGroupBox1);
+    AdvGlowMenuButton1 = new QPushButton(AdvGroupBox1);
     AdvGlowMenuButton1->setGeometry(10, 46, 158, 22);
-    AdvGlowMenuButton1->setPopupMode(QToolButton::InstantPopup);
-    AdvGlowMenuButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    AdvGlowMenuButton1->setAutoDefault(false);
     AdvGlowMenuButton1->setMenu(AdvPopupMenu1);
     AdvGlowMenuButton1->setToolTip(
         QStringLiteral("<b>Visual Style Option</b><br>Set Visual style for programmer"));

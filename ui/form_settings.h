@@ -23,7 +23,6 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QToolButton;
 class QFrame;
 
 namespace haldrix {
@@ -70,7 +69,7 @@ class TForm_Settings : public QDialog {
     QCheckBox* CheckBox_ClrBuffOnLOAD = nullptr;
     QGroupBox* AdvGroupBox1 = nullptr;
     QCheckBox* CheckBox_HINTSD = nullptr;
-    QToolButton* AdvGlowMenuButton1 = nullptr;
+    QPushButton* AdvGlowMenuButton1 = nullptr; // opens AdvPopupMenu1; property "tag": the theme
     QMenu* AdvPopupMenu1 = nullptr;
     QFrame* Bevel1 = nullptr;
     QPushButton* JvXPButton_Ok = nullptr;

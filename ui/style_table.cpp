@@ -27,7 +27,7 @@ constexpr Look kLooks[] = {
     // Default: warm light grey with the familiar blue selection.
     {false, 0xFFEEEDE5, 0xFFFFFFFF, 0xFFF7F6F1, 0xFF1E1E1E, 0xFF3169C6, 0xFFFFFFFF, 0xFF9D9C94},
     // Office 2007 Obsidian: dark charcoal with an amber selection.
-    {false, 0xFF3A3A3C, 0xFF2A2A2C, 0xFF4C4C50, 0xFFEDEDED, 0xFFF0A53A, 0xFF1A1A1A, 0xFF85858A},
+    {false, 0xFF333336, 0xFF4B4B50, 0xFF55555B, 0xFFEDEDED, 0xFFF0A53A, 0xFF1A1A1A, 0xFF8A8A90},
     // Office 2003 Blue: sky blue panels, pale blue buttons, navy selection.
     {false, 0xFFC4DAF7, 0xFFF5F9FF, 0xFFE1EDFD, 0xFF0F2A57, 0xFF2F62B8, 0xFFFFFFFF, 0xFF7A8FB0},
     // Office 2003 Olive: olive-green panels and moss selection.

@@ -1,0 +1,107 @@
+// Screenshots of the dialogs and windows of this folder, in every visual style.
+// Runs only when HALDRIX_SCREENSHOT_DIR names a folder (scripts/screenshots.sh sets it).
+#include "image/code_buffer.h"
+#include "ui/dump_format.h"
+#include "ui/form_about.h"
+#include "ui/form_changes.h"
+#include "ui/form_code.h"
+#include "ui/form_finfo.h"
+#include "ui/form_settings.h"
+#include "ui/style_table.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace haldrix {
+namespace {
+
+QString ShotDir() {
+    return qEnvironmentVariable("HALDRIX_SCREENSHOT_DIR");
+}
+
+void Save(QWidget* widget, const QString& name) {
+    widget->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    const QString path = QDir(ShotDir()).filePath(name + QStringLiteral(".png"));
+    ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
+}
+
+QString FileName(const VisualStyle& style) {
+    return QString::fromLatin1(style.caption.data(), static_cast<qsizetype>(style.caption.size()))
+        .toLower()
+        .replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
+class ScreenshotTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (ShotDir().isEmpty()) {
+            GTEST_SKIP() << "HALDRIX_SCREENSHOT_DIR not set";
+        }
+        QDir().mkpath(ShotDir());
+        const QString path = dir_.filePath(QStringLiteral("store.conf"));
+        SetSettingsStoreFactory([path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); });
+    }
+    void TearDown() override { SetSettingsStoreFactory({}); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(ScreenshotTest, OptionsAndFileInformationInEveryStyle) {
+    const QString firmware = dir_.filePath(QStringLiteral("FT900_BLINKY_V2.HEX"));
+    {
+        QFile file(firmware);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(48217, ':'));
+    }
+    QWidget mainWindow;
+    TForm_FInfo info;
+    info.SetFile(firmware);
+    TForm_Settings options;
+    options.SetStyledWindows(&mainWindow, &info);
+    options.CheckBox_ClrBuffOnLOAD->setChecked(false);
+    for (const VisualStyle& style : StyleTable) {
+        options.Office2007LunaClick(style.theme);
+        Save(&options, QStringLiteral("options-%1-%2").arg(style.theme).arg(FileName(style)));
+        Save(&info, QStringLiteral("file-information-%1-%2").arg(style.theme).arg(FileName(style)));
+        info.hide();
+    }
+    options.Office2007LunaClick(5);
+    options.AdvPopupMenu1->popup(options.mapToGlobal(QPoint(20, 250)));
+    Save(options.AdvPopupMenu1, QStringLiteral("options-style-menu"));
+    options.AdvPopupMenu1->hide();
+}
+
+TEST_F(ScreenshotTest, DumpAboutAndHistory) {
+    // Something that looks like a firmware image: a vector table, code and strings.
+    for (std::size_t i = 0; i < CodeBufferSize; ++i) {
+        CodeBuffer[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    }
+    const char banner[] = "FT900 Blinky v2.0 - (c) Tarvosyn. UART ready at 115200 baud.\r\n";
+    std::memcpy(CodeBuffer.data() + 0x1C0, banner, sizeof banner);
+    std::memset(CodeBuffer.data() + 0x300, 0xFF, 0x200);
+    TForm_CODE dump(nullptr, 36);
+    dump.SetView(CodeBuffer);
+    dump.ScrollBar_V->setValue(16);
+    Save(&dump, QStringLiteral("dump-window"));
+    dump.ScrollBar_V->setValue(GreatestScrollPosition(36));
+    Save(&dump, QStringLiteral("dump-window-last-page"));
+
+    TForm_About about;
+    Save(&about, QStringLiteral("about"));
+    TForm_Changes history;
+    Save(&history, QStringLiteral("history"));
+}
+
+} // namespace
+} // namespace haldrix
