@@ -672,12 +672,19 @@ void TForm_MAIN::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TForm_MAIN::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    event->acceptProposedAction();
-    for (const QUrl& url : urls) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile()) {
-            OpenDroppedFile(url.toLocalFile());
+            paths << url.toLocalFile();
         }
+    }
+    event->acceptProposedAction();
+    DropFiles(paths);
+}
+
+void TForm_MAIN::DropFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
+        OpenDroppedFile(path);
     }
 }
 

@@ -22,6 +22,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -117,6 +118,8 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost {
     void MenuItem_HistxClick(int tag);
     void MenuItem_ClearHistClick();
     void RebuildRecentMenu();
+    // Files dropped from the shell, in their order; one box per file of another type.
+    void DropFiles(const QStringList& paths);
     void OpenDroppedFile(const QString& path);
 
     // Other windows.
