@@ -5,6 +5,7 @@
 //   HALDRIX_PROBE_LOG      file that gets one line per event: "<pid> <realtime-ns> <event> [text]"
 //                          events: start, outcome, error-box, ready, received, own, refused
 //   HALDRIX_PROBE_LIBRARY  "fail" makes the programmer library fail to load
+//   HALDRIX_PROBE_MODE     "post-only" only registers and posts the message (no block)
 //   HALDRIX_PROBE_RELEASE  number of an inherited descriptor to read until end of file before
 //                          starting, so that many probes can be released together
 // The first instance's loop ends when it receives a text holding "probequit", or on SIGTERM.
@@ -111,6 +112,11 @@ int main(int argc, char** argv) {
     Log("start");
     const std::string commandLine = haldrix::platform::ProcessCommandLine(argc, argv);
     haldrix::platform::HandOffChannel channel(haldrix::app::kHandOffMessageName);
+    const char* mode = std::getenv("HALDRIX_PROBE_MODE");
+    if (mode != nullptr && std::string(mode) == "post-only") {
+        Log("outcome", channel.Register() != 0 && channel.Post() ? "posted" : "not-posted");
+        return 0;
+    }
     ProbeWindowPart window;
     const auto outcome = haldrix::app::RunStartup(window, channel, commandLine, std::cerr);
     Log("outcome", haldrix::app::OutcomeName(outcome));
