@@ -35,6 +35,7 @@ QFont DumpFont() {
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setPixelSize(12);
+    font.setStyleStrategy(QFont::PreferNoShaping); // plain ASCII: no text shaping on every repaint
     return font;
 }
 
