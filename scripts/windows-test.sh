@@ -38,6 +38,8 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
   wineboot -i
   wine reg add "HKCU\\Software\\Wine\\Explorer" /v Desktop /d Default /f >/dev/null
   wine reg add "HKCU\\Software\\Wine\\Explorer\\Desktops" /v Default /d 1024x768 /f >/dev/null
+  # A crashing program (a death test) ends at once instead of waiting on a crash dialog.
+  wine reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
   wineserver -w
   wineserver -p
   wine cmd /c exit # starts the desktop, so that test discovery meets a warm Wine
