@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QPalette>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -44,9 +45,10 @@ constexpr Look kLooks[] = {
 static_assert(std::size(kLooks) == StyleTable.size());
 
 QStyle* SharedStyle(bool classic) {
-    static QStyle* fusion = nullptr;
-    static QStyle* windows = nullptr;
-    QStyle*& slot = classic ? windows : fusion;
+    // Owned by the application object; recreated should a later application need them again.
+    static QPointer<QStyle> fusion;
+    static QPointer<QStyle> windows;
+    QPointer<QStyle>& slot = classic ? windows : fusion;
     if (slot == nullptr) {
         slot = QStyleFactory::create(classic ? QStringLiteral("Windows") : QStringLiteral("Fusion"));
         if (slot == nullptr) {
