@@ -6,6 +6,7 @@
 #include "ui/form_changes.h"
 #include "ui/form_code.h"
 #include "ui/form_finfo.h"
+#include "ui/form_main.h"
 #include "ui/form_settings.h"
 #include "ui/style_table.h"
 
@@ -80,6 +81,22 @@ TEST_F(ScreenshotTest, OptionsAndFileInformationInEveryStyle) {
     options.AdvPopupMenu1->popup(options.mapToGlobal(QPoint(20, 250)));
     Save(options.AdvPopupMenu1, QStringLiteral("options-style-menu"));
     options.AdvPopupMenu1->hide();
+}
+
+TEST_F(ScreenshotTest, MainWindowInEveryStyle) {
+    StandInPeers peers;
+    const ProgrammerLibrary noLibrary{};
+    TForm_MAIN mainWindow(peers, noLibrary, "\"haldrix\"", "haldrix", true);
+    TForm_FInfo info;
+    TForm_Settings options;
+    options.SetStyledWindows(&mainWindow, &info);
+    mainWindow.show();
+    QCoreApplication::processEvents();
+    for (const VisualStyle& style : StyleTable) {
+        options.Office2007LunaClick(style.theme);
+        Save(&mainWindow, QStringLiteral("main-window-%1-%2").arg(style.theme).arg(FileName(style)));
+    }
+    mainWindow.hide();
 }
 
 TEST_F(ScreenshotTest, DumpAboutAndHistory) {
