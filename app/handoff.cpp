@@ -20,7 +20,9 @@ std::string& ReceivedCommandLine() {
     return text;
 }
 
-const StagingAreaBytes& StagingArea() { return stagingArea; }
+const StagingAreaBytes& StagingArea() {
+    return stagingArea;
+}
 
 bool StageCommandLine(const std::string& text) {
     stagingArea.fill(0);
@@ -46,7 +48,8 @@ std::string ReadHandOffText(const std::string& blockName, std::int32_t blockSize
         if (void* view = share.MapView()) {
             const platform::BlockTextLock lock = platform::BlockTextLock::TryForReading(blockName);
             if (lock.held()) {
-                const std::size_t length = std::min<std::size_t>(kStagingAreaSize, static_cast<std::size_t>(blockSize));
+                const std::size_t length =
+                    std::min<std::size_t>(kStagingAreaSize, static_cast<std::size_t>(blockSize));
                 std::memcpy(text.data(), view, length);
             }
             share.UnmapView(view);

@@ -13,7 +13,8 @@ void HandOffReceiver::Deliver() {
     ReceivedCommandLine() = ReadHandOffText();
     ++received_;
     if (target_ != nullptr) {
-        QCoreApplication::postEvent(target_, new QEvent(static_cast<QEvent::Type>(QtEventTypeFor(WM_HANDOFF_RECEIVED))));
+        QCoreApplication::postEvent(
+            target_, new QEvent(static_cast<QEvent::Type>(QtEventTypeFor(WM_HANDOFF_RECEIVED))));
     }
 }
 

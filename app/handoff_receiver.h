@@ -19,7 +19,7 @@ class HandOffChannel;
 namespace haldrix::app {
 
 class HandOffReceiver : public QObject {
-public:
+  public:
     // Starts watching at once. The channel must outlive the receiver.
     HandOffReceiver(platform::HandOffChannel& channel, QObject* target, QObject* parent = nullptr);
     ~HandOffReceiver() override;
@@ -32,7 +32,7 @@ public:
     // Reads the block, stores ReceivedCommandLine() and posts the event; used by both systems.
     void Deliver();
 
-private:
+  private:
     struct Watcher;
     platform::HandOffChannel& channel_;
     QPointer<QObject> target_;

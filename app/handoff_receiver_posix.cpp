@@ -1,6 +1,5 @@
 // The hand-off receiver on POSIX: a socket notifier on the channel's socket.
 #include "app/handoff_receiver.h"
-
 #include "platform/handoff_channel.h"
 
 #include <QSocketNotifier>

@@ -1,7 +1,6 @@
 // The hand-off receiver on Windows: a native event filter sees every message the event loop
 // takes from its queue, before it is dispatched.
 #include "app/handoff_receiver.h"
-
 #include "platform/handoff_channel.h"
 
 #include <QAbstractNativeEventFilter>

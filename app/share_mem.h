@@ -22,7 +22,7 @@
 namespace haldrix::app {
 
 class TShMem {
-public:
+  public:
     enum class State { Empty, Holding, MutexOnly };
 
     TShMem() = default;
@@ -31,10 +31,10 @@ public:
     TShMem& operator=(const TShMem&) = delete;
 
     // Settings, set before CreateShare, OpenShare or MapView.
-    bool ReadOnly = false;      // views are read-only when true
-    std::string ShareName;      // the block's name; the mutex is ShareName + "_SMMutex"
-    std::int32_t Size = 0;      // bytes of the block when created, and of every view
-    std::int32_t Timeout = -1;  // kept for callers; no operation consults it
+    bool ReadOnly = false;     // views are read-only when true
+    std::string ShareName;     // the block's name; the mutex is ShareName + "_SMMutex"
+    std::int32_t Size = 0;     // bytes of the block when created, and of every view
+    std::int32_t Timeout = -1; // kept for callers; no operation consults it
 
     // True only when this call created the block and holds it with its mutex. A block that
     // exists already leaves the object holding the mutex only. False on an object that holds
@@ -56,7 +56,7 @@ public:
 
     State state() const;
 
-private:
+  private:
     platform::BlockHandle mapping_;
     platform::BlockHandle mutex_;
 };

@@ -31,9 +31,8 @@ bool WriteCommandLine(TShMem& share, std::ostream& diagnostics) {
         return false;
     }
     if (!commandLineText.empty() && !StageCommandLine(commandLineText)) {
-        diagnostics << "haldrix: the command line is " << commandLineText.size()
-                    << " bytes long; at most " << kStagingAreaSize - 1
-                    << " can be handed over, so it was not handed over.\n";
+        diagnostics << "haldrix: the command line is " << commandLineText.size() << " bytes long; at most "
+                    << kStagingAreaSize - 1 << " can be handed over, so it was not handed over.\n";
     }
     WriteStagingArea(view, share.ShareName);
     share.UnmapView(view);
@@ -44,21 +43,30 @@ bool WriteCommandLine(TShMem& share, std::ostream& diagnostics) {
 
 const char* OutcomeName(StartupOutcome outcome) {
     switch (outcome) {
-    case StartupOutcome::RegistrationRefused: return "registration-refused";
-    case StartupOutcome::FirstNoView: return "first-no-view";
-    case StartupOutcome::FirstLibraryFailed: return "first-library-failed";
-    case StartupOutcome::FirstRan: return "first-ran";
-    case StartupOutcome::LaterNotOpened: return "later-not-opened";
-    case StartupOutcome::LaterNoView: return "later-no-view";
-    case StartupOutcome::LaterHandedOver: return "later-handed-over";
+    case StartupOutcome::RegistrationRefused:
+        return "registration-refused";
+    case StartupOutcome::FirstNoView:
+        return "first-no-view";
+    case StartupOutcome::FirstLibraryFailed:
+        return "first-library-failed";
+    case StartupOutcome::FirstRan:
+        return "first-ran";
+    case StartupOutcome::LaterNotOpened:
+        return "later-not-opened";
+    case StartupOutcome::LaterNoView:
+        return "later-no-view";
+    case StartupOutcome::LaterHandedOver:
+        return "later-handed-over";
     }
     return "unknown";
 }
 
-const std::string& StartupCommandLine() { return commandLineText; }
+const std::string& StartupCommandLine() {
+    return commandLineText;
+}
 
-StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel, const std::string& commandLine,
-                          std::ostream& diagnostics) {
+StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel,
+                          const std::string& commandLine, std::ostream& diagnostics) {
     // 1. The message first; without it nothing else happens.
     if (channel.Register() == 0) {
         diagnostics << "haldrix: " << channel.error() << "\n";

@@ -41,10 +41,12 @@ const std::string& StartupCommandLine();
 // Runs the start-up. channel is constructed (its application window exists) but not yet
 // registered; it must outlive the call. Problems that the system reports on the way (an
 // unusable private folder, a command line too long to hand over) are written to diagnostics.
-StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel, const std::string& commandLine,
-                          std::ostream& diagnostics);
+StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel,
+                          const std::string& commandLine, std::ostream& diagnostics);
 
 // The process exit status for an outcome: 0 for all of them.
-constexpr int ExitStatus(StartupOutcome) { return 0; }
+constexpr int ExitStatus(StartupOutcome) {
+    return 0;
+}
 
 } // namespace haldrix::app

@@ -31,7 +31,7 @@ struct LibraryLoadResult {
 };
 
 class WindowPart {
-public:
+  public:
     virtual ~WindowPart() = default;
 
     // Loads the programmer library; it stays loaded for the life of the process.
@@ -55,7 +55,7 @@ public:
     // Runs the message loop; returns when the main window has closed.
     virtual void RunMessageLoop() = 0;
 
-protected:
+  protected:
     WindowPart() = default;
     WindowPart(const WindowPart&) = delete;
     WindowPart& operator=(const WindowPart&) = delete;

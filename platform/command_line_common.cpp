@@ -5,7 +5,9 @@ namespace haldrix::platform {
 
 namespace {
 
-bool EndsAWord(char c) { return c == ' ' || c == '-' || c == '/'; }
+bool EndsAWord(char c) {
+    return c == ' ' || c == '-' || c == '/';
+}
 
 // F or P option word: leading hyphens or slashes, the letter, then a path or name. Its path
 // is quoted when the parser would otherwise cut it.

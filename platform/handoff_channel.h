@@ -31,7 +31,7 @@ enum class Arrival {
 };
 
 class HandOffChannel {
-public:
+  public:
     // Creates the application window on Windows; nothing on POSIX.
     explicit HandOffChannel(std::string messageName);
     ~HandOffChannel();
@@ -70,7 +70,7 @@ public:
 
     const std::string& error() const { return error_; }
 
-private:
+  private:
     struct Native;
     std::string name_;
     unsigned message_ = 0;

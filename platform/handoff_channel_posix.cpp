@@ -1,6 +1,5 @@
 // The hand-off message on POSIX: a datagram socket in the per-user private folder.
 #include "platform/handoff_channel.h"
-
 #include "platform/private_folder.h"
 
 #include <cerrno>
@@ -40,7 +39,7 @@ bool Decode(const unsigned char* bytes, std::size_t length, Packet& packet) {
 }
 
 class Socket {
-public:
+  public:
     explicit Socket(int fd) : fd_(fd) {}
     ~Socket() { reset(); }
     Socket(const Socket&) = delete;
@@ -58,7 +57,7 @@ public:
         return fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -92,7 +91,9 @@ unsigned HandOffChannel::Register() {
     return message_ = MessageNumberForName(name_);
 }
 
-std::uintptr_t HandOffChannel::Self() const { return static_cast<std::uintptr_t>(::getpid()); }
+std::uintptr_t HandOffChannel::Self() const {
+    return static_cast<std::uintptr_t>(::getpid());
+}
 
 bool HandOffChannel::Listen() {
     if (message_ == 0) {
@@ -151,7 +152,9 @@ bool HandOffChannel::Post() {
     return true;
 }
 
-int HandOffChannel::WaitHandle() const { return native_->listening.get(); }
+int HandOffChannel::WaitHandle() const {
+    return native_->listening.get();
+}
 
 Arrival HandOffChannel::TakeNext() {
     if (native_->listening.get() < 0) {
@@ -197,6 +200,8 @@ Arrival HandOffChannel::TakeNext() {
     return lastSender_ == Self() ? Arrival::Own : Arrival::FromOther;
 }
 
-Arrival HandOffChannel::Classify(const void*) { return Arrival::Nothing; }
+Arrival HandOffChannel::Classify(const void*) {
+    return Arrival::Nothing;
+}
 
 } // namespace haldrix::platform

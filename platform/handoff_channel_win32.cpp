@@ -48,22 +48,30 @@ unsigned HandOffChannel::Register() {
     return message_;
 }
 
-std::uintptr_t HandOffChannel::Self() const { return reinterpret_cast<std::uintptr_t>(native_->window); }
+std::uintptr_t HandOffChannel::Self() const {
+    return reinterpret_cast<std::uintptr_t>(native_->window);
+}
 
-bool HandOffChannel::Listen() { return native_->window != nullptr; }
+bool HandOffChannel::Listen() {
+    return native_->window != nullptr;
+}
 
 bool HandOffChannel::Post() {
     return ::PostMessageA(HWND_BROADCAST, message_, static_cast<WPARAM>(Self()), 0) != FALSE;
 }
 
-int HandOffChannel::WaitHandle() const { return -1; }
+int HandOffChannel::WaitHandle() const {
+    return -1;
+}
 
-Arrival HandOffChannel::TakeNext() { return Arrival::Nothing; }
+Arrival HandOffChannel::TakeNext() {
+    return Arrival::Nothing;
+}
 
 Arrival HandOffChannel::Classify(const void* nativeMessage) {
     const MSG* message = static_cast<const MSG*>(nativeMessage);
-    if (message == nullptr || message_ == 0 || native_->window == nullptr || message->hwnd != native_->window ||
-        message->message != message_) {
+    if (message == nullptr || message_ == 0 || native_->window == nullptr ||
+        message->hwnd != native_->window || message->message != message_) {
         return Arrival::Nothing;
     }
     lastSender_ = static_cast<std::uintptr_t>(message->wParam);

@@ -30,7 +30,9 @@ std::string PrivateFolderPath() {
     return "/tmp/haldrix-" + std::to_string(::geteuid());
 }
 
-PrivateFolder OpenPrivateFolder() { return OpenPrivateFolderAt(PrivateFolderPath()); }
+PrivateFolder OpenPrivateFolder() {
+    return OpenPrivateFolderAt(PrivateFolderPath());
+}
 
 PrivateFolder OpenPrivateFolderAt(const std::string& path) {
     if (path.empty() || path[0] != '/') {

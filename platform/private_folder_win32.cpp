@@ -3,9 +3,13 @@
 
 namespace haldrix::platform {
 
-std::string PrivateFolderPath() { return {}; }
+std::string PrivateFolderPath() {
+    return {};
+}
 
-PrivateFolder OpenPrivateFolder() { return OpenPrivateFolderAt({}); }
+PrivateFolder OpenPrivateFolder() {
+    return OpenPrivateFolderAt({});
+}
 
 PrivateFolder OpenPrivateFolderAt(const std::string&) {
     return {{}, "Windows keeps the hand-off in named objects, not in a folder"};

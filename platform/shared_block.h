@@ -21,11 +21,13 @@ namespace haldrix::platform {
 
 // One system handle (Windows HANDLE, POSIX file descriptor). Move-only; closes itself.
 class BlockHandle {
-public:
+  public:
     BlockHandle() = default;
     explicit BlockHandle(std::intptr_t value) : value_(value), held_(true) {}
     ~BlockHandle() { reset(); }
-    BlockHandle(BlockHandle&& other) noexcept : value_(other.value_), held_(other.held_) { other.held_ = false; }
+    BlockHandle(BlockHandle&& other) noexcept : value_(other.value_), held_(other.held_) {
+        other.held_ = false;
+    }
     BlockHandle& operator=(BlockHandle&& other) noexcept;
     BlockHandle(const BlockHandle&) = delete;
     BlockHandle& operator=(const BlockHandle&) = delete;
@@ -34,7 +36,7 @@ public:
     std::intptr_t get() const { return value_; }
     void reset(); // closes the handle, if any
 
-private:
+  private:
     std::intptr_t value_ = 0;
     bool held_ = false;
 };
@@ -62,12 +64,12 @@ void UnmapBlockView(void* view, std::int32_t size);
 // their text (a few microseconds; the kernel drops it if a writer dies), the reader only
 // tries it and never waits. On Windows it is always held and excludes nothing.
 class BlockTextLock {
-public:
-    static BlockTextLock ForWriting(const std::string& name); // waits for other writers
+  public:
+    static BlockTextLock ForWriting(const std::string& name);    // waits for other writers
     static BlockTextLock TryForReading(const std::string& name); // held() false when busy
     bool held() const { return held_; }
 
-private:
+  private:
     BlockHandle file_;
     bool held_ = false;
 };

@@ -1,7 +1,6 @@
 // Named shared-memory blocks on POSIX: files of the private folder, held by an flock.
-#include "platform/shared_block.h"
-
 #include "platform/private_folder.h"
+#include "platform/shared_block.h"
 
 #include <cerrno>
 #include <cstring>
@@ -18,11 +17,17 @@ namespace {
 
 thread_local std::string lastError;
 
-void Fail(const std::string& what) { lastError = what; }
+void Fail(const std::string& what) {
+    lastError = what;
+}
 
-void FailErrno(const std::string& what) { lastError = what + ": " + std::strerror(errno); }
+void FailErrno(const std::string& what) {
+    lastError = what + ": " + std::strerror(errno);
+}
 
-int Fd(const BlockHandle& handle) { return static_cast<int>(handle.get()); }
+int Fd(const BlockHandle& handle) {
+    return static_cast<int>(handle.get());
+}
 
 // A block name as a file name of the private folder: no slashes, never "." or "..".
 std::string FileNameFor(const std::string& name) {
@@ -102,8 +107,7 @@ bool ZeroFile(int fd, std::int32_t size) {
     }
     std::size_t done = 0;
     while (done < zeros.size()) {
-        const ssize_t n =
-            ::pwrite(fd, zeros.data() + done, zeros.size() - done, static_cast<off_t>(done));
+        const ssize_t n = ::pwrite(fd, zeros.data() + done, zeros.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -259,6 +263,8 @@ BlockTextLock BlockTextLock::TryForReading(const std::string& name) {
     return lock;
 }
 
-std::string LastBlockError() { return lastError; }
+std::string LastBlockError() {
+    return lastError;
+}
 
 } // namespace haldrix::platform

@@ -13,13 +13,17 @@ void FailWithSystemError(const std::string& what) {
     lastError = what + " (system error " + std::to_string(::GetLastError()) + ")";
 }
 
-HANDLE Native(const BlockHandle& handle) { return reinterpret_cast<HANDLE>(handle.get()); }
+HANDLE Native(const BlockHandle& handle) {
+    return reinterpret_cast<HANDLE>(handle.get());
+}
 
 BlockHandle Wrap(HANDLE handle) {
     return handle == nullptr ? BlockHandle{} : BlockHandle(reinterpret_cast<std::intptr_t>(handle));
 }
 
-std::string MutexName(const std::string& name) { return name + "_SMMutex"; }
+std::string MutexName(const std::string& name) {
+    return name + "_SMMutex";
+}
 
 } // namespace
 
@@ -100,8 +104,12 @@ BlockTextLock BlockTextLock::ForWriting(const std::string&) {
     return lock;
 }
 
-BlockTextLock BlockTextLock::TryForReading(const std::string&) { return ForWriting({}); }
+BlockTextLock BlockTextLock::TryForReading(const std::string&) {
+    return ForWriting({});
+}
 
-std::string LastBlockError() { return lastError; }
+std::string LastBlockError() {
+    return lastError;
+}
 
 } // namespace haldrix::platform

@@ -30,7 +30,7 @@ struct LogLine {
 };
 
 class HandOffProcessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         log_ = folder_.runtime() + "/probe.log";
         ::setenv("HALDRIX_PROBE_LOG", log_.c_str(), 1);
@@ -195,8 +195,9 @@ TEST_F(HandOffProcessTest, ABurstOfFiftyIsHandledOneMessageEachWithWholeTexts) {
     std::set<std::string> sent;
     std::vector<pid_t> starts;
     for (int i = 0; i < 50; ++i) {
-        const std::vector<std::string> job{"burst" + std::to_string(i),
-                                           std::string(200 + 10 * static_cast<std::size_t>(i), static_cast<char>('a' + i % 26))};
+        const std::vector<std::string> job{
+            "burst" + std::to_string(i),
+            std::string(200 + 10 * static_cast<std::size_t>(i), static_cast<char>('a' + i % 26))};
         sent.insert(Quoted(job));
         starts.push_back(Start(job));
     }

@@ -5,7 +5,6 @@
 #include "app/private_messages.h"
 #include "app/share_mem.h"
 #include "platform/handoff_channel.h"
-
 #include "test_folder.h"
 
 #include <QCoreApplication>
@@ -22,7 +21,7 @@ namespace {
 
 // Stands in for the main window: records the hand-off events and the text at that moment.
 class MainWindowStandIn : public QObject {
-public:
+  public:
     bool event(QEvent* e) override {
         if (e->type() == static_cast<QEvent::Type>(haldrix::QtEventTypeFor(haldrix::WM_HANDOFF_RECEIVED))) {
             texts.push_back(haldrix::app::ReceivedCommandLine());
@@ -34,7 +33,7 @@ public:
 };
 
 class HandOffReceiverTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         share_.ShareName = haldrix::app::kHandOffBlockName;
         share_.Size = haldrix::app::kHandOffBlockSize;

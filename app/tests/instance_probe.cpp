@@ -50,7 +50,7 @@ void Log(const std::string& event, const std::string& text = {}) {
 }
 
 class ProbeWindowPart final : public haldrix::app::WindowPart {
-public:
+  public:
     haldrix::app::LibraryLoadResult LoadProgrammerLibrary() override {
         const char* mode = std::getenv("HALDRIX_PROBE_LIBRARY");
         if (mode != nullptr && std::string(mode) == "fail") {
@@ -88,7 +88,7 @@ public:
         }
     }
 
-private:
+  private:
     haldrix::platform::HandOffChannel* channel_ = nullptr;
 };
 

@@ -1,7 +1,6 @@
 // TShMem on POSIX: a holder that dies, and whatever a crash or a stranger leaves in the folder.
 #include "app/share_mem.h"
 #include "platform/private_folder.h"
-
 #include "test_folder.h"
 
 #include <csignal>
@@ -18,7 +17,7 @@ namespace fs = std::filesystem;
 using haldrix::app::TShMem;
 
 class TShMemPosixTest : public ::testing::Test {
-protected:
+  protected:
     void Configure(TShMem& share) const {
         share.ShareName = "Haldrix for FT900 Mem";
         share.Size = 4096;
@@ -98,15 +97,14 @@ TEST_P(LeftoverTest, IsRecoveredOrRefusedButNeverFollowed) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LeftoverTest,
     ::testing::Values(
-        Leftover{"SymbolicLink", [](const std::string& block, const std::string& outside) {
-                     fs::create_symlink(outside, block);
-                 }, true},
-        Leftover{"ShortStaleFile", [](const std::string& block, const std::string&) {
-                     std::ofstream(block) << "stale";
-                 }, true},
-        Leftover{"DirectoryTakesTheName", [](const std::string& block, const std::string&) {
-                     fs::create_directory(block);
-                 }, false}),
+        Leftover{
+            "SymbolicLink",
+            [](const std::string& block, const std::string& outside) { fs::create_symlink(outside, block); },
+            true},
+        Leftover{"ShortStaleFile",
+                 [](const std::string& block, const std::string&) { std::ofstream(block) << "stale"; }, true},
+        Leftover{"DirectoryTakesTheName",
+                 [](const std::string& block, const std::string&) { fs::create_directory(block); }, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(TShMemPosixTest, AnUnsafeFolderMeansNoBlockAtAll) {

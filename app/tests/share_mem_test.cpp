@@ -1,6 +1,5 @@
 // TShMem: its states and the results of its five operations.
 #include "app/share_mem.h"
-
 #include "test_folder.h"
 
 #include <cstring>
@@ -14,7 +13,7 @@ using haldrix::app::TShMem;
 using State = TShMem::State;
 
 class TShMemTest : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<TShMem> Make(bool readOnly = false) {
         auto share = std::make_unique<TShMem>();
         share->ShareName = name_;

@@ -4,7 +4,6 @@
 #include "app/share_mem.h"
 #include "app/startup.h"
 #include "platform/handoff_channel.h"
-
 #include "test_folder.h"
 
 #include <cstring>
@@ -23,7 +22,7 @@ using haldrix::platform::Arrival;
 using haldrix::platform::HandOffChannel;
 
 class RecordingWindowPart final : public haldrix::app::WindowPart {
-public:
+  public:
     haldrix::app::LibraryLoadResult library{true, {}};
     std::function<void()> duringLoop = [] {};
     std::vector<std::string> calls;
@@ -65,7 +64,7 @@ struct FakeFirstInstance {
 };
 
 class StartupTest : public ::testing::Test {
-protected:
+  protected:
     StartupOutcome Run(const std::string& commandLine) {
         HandOffChannel channel(haldrix::app::kHandOffMessageName);
         return haldrix::app::RunStartup(window_, channel, commandLine, diagnostics_);

@@ -7,16 +7,16 @@
 namespace haldrix::testing {
 
 class ScopedRuntimeFolder {
-public:
+  public:
     ScopedRuntimeFolder();
     ~ScopedRuntimeFolder();
     ScopedRuntimeFolder(const ScopedRuntimeFolder&) = delete;
     ScopedRuntimeFolder& operator=(const ScopedRuntimeFolder&) = delete;
 
-    const std::string& runtime() const { return runtime_; } // the XDG_RUNTIME_DIR
+    const std::string& runtime() const { return runtime_; }      // the XDG_RUNTIME_DIR
     std::string folder() const { return runtime_ + "/haldrix"; } // the private folder in it
 
-private:
+  private:
     std::string runtime_;
     std::string saved_;
     bool hadSaved_ = false;

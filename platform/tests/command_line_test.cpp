@@ -20,8 +20,7 @@ TEST_P(JoinCommandLineTest, MakesTheTextTheParserExpects) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, JoinCommandLineTest,
     ::testing::Values(
-        JoinCase{"ProgramOnly", {"/usr/bin/haldrix"}, "\"/usr/bin/haldrix\""},
-        JoinCase{"Empty", {}, ""},
+        JoinCase{"ProgramOnly", {"/usr/bin/haldrix"}, "\"/usr/bin/haldrix\""}, JoinCase{"Empty", {}, ""},
         JoinCase{"JobWithPath",
                  {"haldrix", "-e", "-w", "F/home/me/fw.hex", "-q"},
                  "\"haldrix\" -e -w F\"/home/me/fw.hex\" -q"},
@@ -29,8 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"SlashPrefixedP", {"h", "/Pft900-rev"}, "\"h\" /P\"ft900-rev\""},
         JoinCase{"PlainPathNeedsNoQuotes", {"h", "Ffw.hex", "PFT900"}, "\"h\" Ffw.hex PFT900"},
         JoinCase{"AlreadyQuotedKept", {"h", "F\"/a b/x.hex\""}, "\"h\" F\"/a b/x.hex\""},
-        JoinCase{"LoneLettersAndOtherWords", {"h", "F", "-p", "/q", "-e-w", "dbg"},
-                 "\"h\" F -p /q -e-w dbg"},
+        JoinCase{"LoneLettersAndOtherWords", {"h", "F", "-p", "/q", "-e-w", "dbg"}, "\"h\" F -p /q -e-w dbg"},
         JoinCase{"OtherWordsWithSlashesUntouched", {"h", "Q/x", "x/F/y"}, "\"h\" Q/x x/F/y"}),
     [](const auto& test) { return std::string(test.param.name); });
 

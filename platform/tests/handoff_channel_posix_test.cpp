@@ -19,7 +19,7 @@ using haldrix::platform::HandOffChannel;
 constexpr const char* kName = "Haldrix for FT900 Msg";
 
 class HandOffChannelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/haldrix-channel-test-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -72,7 +72,8 @@ TEST_F(HandOffChannelTest, DropsMalformedAndForeignDatagrams) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", SocketPath().c_str());
-    const std::string garbage[] = {"x", "HLDX0123456789ABCDEF", std::string("HLDX\x01\x00\x00\x00", 8) + "12345678"};
+    const std::string garbage[] = {"x", "HLDX0123456789ABCDEF",
+                                   std::string("HLDX\x01\x00\x00\x00", 8) + "12345678"};
     for (const std::string& datagram : garbage) {
         ASSERT_EQ(::sendto(raw, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&address),
                            sizeof address),

@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class PrivateFolderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/haldrix-folder-test-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -51,25 +51,26 @@ TEST_P(UnsafeFolderTest, IsRefusedWithAClearReason) {
     EXPECT_NE(folder.error.find(GetParam().why), std::string::npos) << folder.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnsafeFolderTest,
-    ::testing::Values(
-        Unsafe{"SymbolicLinkToOwnFolder",
-               [](const std::string& base, const std::string& path) {
-                   fs::create_directory(base + "/elsewhere");
-                   ::chmod((base + "/elsewhere").c_str(), 0700);
-                   fs::create_directory_symlink(base + "/elsewhere", path);
-               },
-               "symbolic link"},
-        Unsafe{"RegularFile", [](const std::string&, const std::string& path) { std::ofstream(path) << "x"; },
-               "not a directory"},
-        Unsafe{"OpenToGroupAndOthers",
-               [](const std::string&, const std::string& path) {
-                   fs::create_directory(path);
-                   ::chmod(path.c_str(), 0755);
-               },
-               "other users have rights"}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UnsafeFolderTest,
+                         ::testing::Values(Unsafe{"SymbolicLinkToOwnFolder",
+                                                  [](const std::string& base, const std::string& path) {
+                                                      fs::create_directory(base + "/elsewhere");
+                                                      ::chmod((base + "/elsewhere").c_str(), 0700);
+                                                      fs::create_directory_symlink(base + "/elsewhere", path);
+                                                  },
+                                                  "symbolic link"},
+                                           Unsafe{"RegularFile",
+                                                  [](const std::string&, const std::string& path) {
+                                                      std::ofstream(path) << "x";
+                                                  },
+                                                  "not a directory"},
+                                           Unsafe{"OpenToGroupAndOthers",
+                                                  [](const std::string&, const std::string& path) {
+                                                      fs::create_directory(path);
+                                                      ::chmod(path.c_str(), 0755);
+                                                  },
+                                                  "other users have rights"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PrivateFolderTest, RelativePathIsRefused) {
     const auto folder = haldrix::platform::OpenPrivateFolderAt("haldrix");
