@@ -128,6 +128,23 @@ void BM_WriteHexFile(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
+// The same, saving under a name that does not exist yet (no old file to replace).
+void BM_WriteNewHexFile(benchmark::State& state) {
+    FillRandom();
+    const std::string path = FilePath("haldrix-bench-new.hex");
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(path);
+        state.ResumeTiming();
+        if (!WriteHexFile(path).ok) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kHexFileSize));
+    std::filesystem::remove(path);
+}
+
 void BM_FormatHexText(benchmark::State& state) {
     FillRandom();
     std::string text(kHexFileSize, '\0');
@@ -166,6 +183,7 @@ constexpr int kRepetitions = 9;
 HALDRIX_IMAGE_BENCHMARK(BM_ReadHexFile);
 HALDRIX_IMAGE_BENCHMARK(BM_ApplyHexText);
 HALDRIX_IMAGE_BENCHMARK(BM_WriteHexFile);
+HALDRIX_IMAGE_BENCHMARK(BM_WriteNewHexFile);
 HALDRIX_IMAGE_BENCHMARK(BM_FormatHexText);
 HALDRIX_IMAGE_BENCHMARK(BM_ReadBinFile);
 HALDRIX_IMAGE_BENCHMARK(BM_WriteBinFile);

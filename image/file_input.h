@@ -34,13 +34,4 @@ class InputFile {
 // The result of a read failure on an open stream, with the system's reason.
 ReadResult ReadFailure(int error);
 
-struct FileText {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
-};
-
-// Reads the file whole, but stops at its first NUL byte, which ends the text (so a
-// stream of zeros ends at once). The text excludes that NUL.
-ReadResult ReadTextUntilNul(const std::string& path, FileText& text);
-
 } // namespace haldrix::detail

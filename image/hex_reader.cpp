@@ -1,14 +1,17 @@
 // The Intel HEX reader: applies HEX text to an image, line by line, in one pass.
 //
-// The text is scanned in place: no line is copied and nothing is allocated per line.
-// Hex pairs are decoded through a table indexed by two characters at once. A data
-// record made only of hex digits, with a good checksum and a line end right where its
-// count says, takes the fast path; every other line goes through the general rules.
+// The text is scanned in place: no line is copied and nothing is allocated per line. A
+// file is read in blocks of 64 KiB and each block's complete lines are applied before
+// the next is read. A data record made only of hex digits, with a good checksum and a
+// line end right where its count says, takes the fast path (sixteen data bytes at once
+// where the processor allows); every other line goes through the general rules.
 #include "image/file_input.h"
 #include "image/image_files.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,57 +20,40 @@
 namespace haldrix {
 namespace {
 
-// One entry per pair of characters: the byte they spell, or a flag.
-constexpr std::uint16_t kNotHex = 0x100;  // a character other than 0-9, A-F, a-f
-constexpr std::uint16_t kLineEnd = 0x200; // a CR or LF inside the pair
+// Each character's digit value, or flags for the others.
+constexpr std::uint8_t kNotHexChar = 0x10;  // not 0-9, A-F, a-f
+constexpr std::uint8_t kLineEndChar = 0x20; // CR or LF
+constexpr std::array<std::uint8_t, 256> kNibbles = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) {
+        if (c >= '0' && c <= '9') {
+            t[c] = static_cast<std::uint8_t>(c - '0');
+        } else if (c >= 'A' && c <= 'F') {
+            t[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+        } else if (c >= 'a' && c <= 'f') {
+            t[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+        } else {
+            t[c] = c == '\r' || c == '\n' ? kNotHexChar | kLineEndChar : kNotHexChar;
+        }
+    }
+    return t;
+}();
+
+// A pair of characters decodes to the byte they spell, or to flags.
+constexpr std::uint16_t kNotHex = kNotHexChar << 4;   // a character other than 0-9, A-F, a-f
+constexpr std::uint16_t kLineEnd = kLineEndChar << 4; // a CR or LF inside the pair
 constexpr std::uint16_t kFlags = kNotHex | kLineEnd;
 
-using PairTable = std::array<std::uint16_t, 65536>;
-
-int HexDigit(unsigned c) {
-    if (c >= '0' && c <= '9') {
-        return static_cast<int>(c - '0');
-    }
-    if (c >= 'A' && c <= 'F') {
-        return static_cast<int>(c - 'A' + 10);
-    }
-    if (c >= 'a' && c <= 'f') {
-        return static_cast<int>(c - 'a' + 10);
-    }
-    return -1;
-}
-
-const PairTable& Pairs() {
-    static const PairTable table = [] {
-        PairTable t{};
-        for (unsigned index = 0; index < 65536; ++index) {
-            const unsigned first = index & 0xFF;
-            const unsigned second = index >> 8;
-            const int high = HexDigit(first);
-            const int low = HexDigit(second);
-            std::uint16_t entry = 0;
-            if (high < 0 || low < 0) {
-                entry = kNotHex;
-                if (first == '\r' || first == '\n' || second == '\r' || second == '\n') {
-                    entry |= kLineEnd;
-                }
-            } else {
-                entry = static_cast<std::uint16_t>(high << 4 | low);
-            }
-            t[index] = entry;
-        }
-        return t;
-    }();
-    return table;
-}
-
-std::uint16_t PairAt(const PairTable& t, const char* p) {
-    return t[static_cast<unsigned char>(p[0]) | static_cast<unsigned>(static_cast<unsigned char>(p[1])) << 8];
+std::uint16_t PairAt(const char* p) {
+    const unsigned high = kNibbles[static_cast<unsigned char>(p[0])];
+    const unsigned low = kNibbles[static_cast<unsigned char>(p[1])];
+    const unsigned flags = (high | low) & (kNotHexChar | kLineEndChar);
+    return static_cast<std::uint16_t>(flags != 0 ? flags << 4 : (high << 4 | low));
 }
 
 // A two-character field: its value, or 0 when it is not hexadecimal.
-unsigned Field2(const PairTable& t, const char* p) {
-    const std::uint16_t e = PairAt(t, p);
+unsigned Field2(const char* p) {
+    const std::uint16_t e = PairAt(p);
     return (e & kFlags) != 0 ? 0U : e;
 }
 
@@ -152,10 +138,10 @@ bool Decode16(const char*, std::uint8_t*, unsigned&) {
 
 // A type-00 record of only hex digits whose checksum is good. Returns false, having
 // possibly stored bytes, when the general rules must look at the line.
-bool FastDataRecord(const PairTable& t, const char* line, unsigned n, CodeImage& image, std::uint32_t base) {
-    const std::uint16_t high = PairAt(t, line + 3);
-    const std::uint16_t low = PairAt(t, line + 5);
-    const std::uint16_t type = PairAt(t, line + 7);
+bool FastDataRecord(const char* line, unsigned n, CodeImage& image, std::uint32_t base) {
+    const std::uint16_t high = PairAt(line + 3);
+    const std::uint16_t low = PairAt(line + 5);
+    const std::uint16_t type = PairAt(line + 7);
     if (((high | low | type) & kFlags) != 0 || type != 0) {
         return false;
     }
@@ -171,17 +157,17 @@ bool FastDataRecord(const PairTable& t, const char* line, unsigned n, CodeImage&
         return false;
     }
     for (unsigned j = n == 16 && kHaveDecode16 ? 16 : 0; j < n; ++j) {
-        const std::uint16_t e = PairAt(t, data + 2 * j);
+        const std::uint16_t e = PairAt(data + 2 * j);
         flags |= e;
         sum += e & 0xFFU;
         out[j] = static_cast<std::uint8_t>(e);
     }
-    const std::uint16_t checksum = PairAt(t, data + 2 * n);
+    const std::uint16_t checksum = PairAt(data + 2 * n);
     return ((flags | checksum) & kFlags) == 0 && ((sum + checksum) & 0xFF) == 0;
 }
 
 // The general rules for one line (no line end inside). Returns the failure text or nullptr.
-const std::string_view* ApplyLine(const PairTable& t, const char* line, std::size_t length, CodeImage& image,
+const std::string_view* ApplyLine(const char* line, std::size_t length, CodeImage& image,
                                   std::uint32_t& base) {
     if (length == 0 || line[0] == ';') {
         return nullptr;
@@ -189,20 +175,20 @@ const std::string_view* ApplyLine(const PairTable& t, const char* line, std::siz
     if (line[0] != ':' || length < 11) {
         return &kLineMustBeginWithColon;
     }
-    const unsigned n = Field2(t, line + 1);
+    const unsigned n = Field2(line + 1);
     if (length != 2 * n + 11) {
         return &kLineTooShort;
     }
     // The offset is one four-digit field: a bad digit anywhere makes all of it 0, while the
     // checksum still adds its two pairs one by one.
-    const std::uint16_t offsetHigh = PairAt(t, line + 3);
-    const std::uint16_t offsetLow = PairAt(t, line + 5);
+    const std::uint16_t offsetHigh = PairAt(line + 3);
+    const std::uint16_t offsetLow = PairAt(line + 5);
     const unsigned offset = ((offsetHigh | offsetLow) & kFlags) != 0 ? 0U : (offsetHigh << 8 | offsetLow);
-    const unsigned type = Field2(t, line + 7);
-    const unsigned checksum = Field2(t, line + length - 2);
-    unsigned sum = n + Field2(t, line + 3) + Field2(t, line + 5) + type;
+    const unsigned type = Field2(line + 7);
+    const unsigned checksum = Field2(line + length - 2);
+    unsigned sum = n + Field2(line + 3) + Field2(line + 5) + type;
     for (unsigned j = 0; j < n; ++j) {
-        sum += Field2(t, line + 9 + 2 * j);
+        sum += Field2(line + 9 + 2 * j);
     }
     if ((256 - sum % 256) % 256 != checksum) {
         return &kChecksumError;
@@ -210,37 +196,66 @@ const std::string_view* ApplyLine(const PairTable& t, const char* line, std::siz
     if (type == 0x00) {
         if (std::uint8_t* out = Destination(image, base, offset, n)) {
             for (unsigned j = 0; j < n; ++j) {
-                const std::uint16_t e = PairAt(t, line + 9 + 2 * j);
+                const std::uint16_t e = PairAt(line + 9 + 2 * j);
                 out[j] = (e & kFlags) != 0 ? std::uint8_t{0xFF} : static_cast<std::uint8_t>(e);
             }
         }
     } else if (type == 0x04) {
         // The groups at positions 10-11 and 12-13 whatever the count; one past the line reads as 0.
-        const unsigned upper = Field2(t, line + 9);
-        const unsigned lower = length >= 13 ? Field2(t, line + 11) : 0;
+        const unsigned upper = Field2(line + 9);
+        const unsigned lower = length >= 13 ? Field2(line + 11) : 0;
         base = upper << 24 | lower << 16;
     }
     return nullptr;
 }
 
-} // namespace
+// Applies HEX text to an image block by block; remembers the extended linear base and
+// a comment line that runs past the end of a block.
+class HexApplier {
+  public:
+    explicit HexApplier(CodeImage& image) : image_(image) {}
 
-ReadResult ApplyHexText(std::string_view text, CodeImage& image) {
-    const PairTable& t = Pairs();
-    const char* p = text.data();
-    const char* end = p + text.size();
-    if (const void* nul = std::memchr(p, 0, text.size())) {
-        end = static_cast<const char*>(nul); // the text ends at the first NUL
+    // Applies the complete lines of [p, end); a last line without a line end is complete
+    // only when final. Returns where the unapplied text starts. Stops at a bad line.
+    const char* Apply(const char* p, const char* end, bool final);
+
+    // The text of an unfinished line that fills a whole block: a comment is skipped up to
+    // its line end; any other line is too long to be a record and fails now.
+    void ApplyOverlongLine(const char* line, std::size_t length) {
+        if (line[0] == ';') {
+            inComment_ = true;
+        } else {
+            failure_ = ApplyLine(line, length, image_, base_);
+        }
     }
-    std::uint32_t base = 0;
+
+    const std::string_view* failure() const { return failure_; }
+
+  private:
+    CodeImage& image_;
+    std::uint32_t base_ = 0;
+    bool inComment_ = false;
+    const std::string_view* failure_ = nullptr;
+};
+
+const char* HexApplier::Apply(const char* p, const char* end, bool final) {
+    if (inComment_) {
+        const char* lineEnd = FindLineEnd(p, end);
+        if (lineEnd == end) {
+            return end;
+        }
+        inComment_ = false;
+        p = SkipLineEnd(lineEnd, end);
+    }
     while (p < end) {
         if (*p == ':' && end - p >= 11) {
-            const std::uint16_t count = PairAt(t, p + 1);
+            const std::uint16_t count = PairAt(p + 1);
             if ((count & kFlags) == 0) {
                 const auto length = static_cast<std::size_t>(2 * count + 11);
                 if (static_cast<std::size_t>(end - p) >= length) {
                     const char* after = p + length;
-                    if ((after == end || IsLineEnd(*after)) && FastDataRecord(t, p, count, image, base)) {
+                    if ((after == end ? final : IsLineEnd(*after)) &&
+                        FastDataRecord(p, count, image_, base_)) {
                         p = SkipLineEnd(after, end);
                         continue;
                     }
@@ -248,12 +263,34 @@ ReadResult ApplyHexText(std::string_view text, CodeImage& image) {
             }
         }
         const char* lineEnd = FindLineEnd(p, end);
-        if (const auto* failure = ApplyLine(t, p, static_cast<std::size_t>(lineEnd - p), image, base)) {
-            return {ReadStatus::BadFormat, std::string(*failure)};
+        if (lineEnd == end && !final) {
+            return p; // the line goes on in the next block
+        }
+        failure_ = ApplyLine(p, static_cast<std::size_t>(lineEnd - p), image_, base_);
+        if (failure_ != nullptr) {
+            return p;
         }
         p = SkipLineEnd(lineEnd, end);
     }
-    return {};
+    return p;
+}
+
+ReadResult BadLine(const std::string_view* failure) {
+    return {ReadStatus::BadFormat, std::string(*failure)};
+}
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+} // namespace
+
+ReadResult ApplyHexText(std::string_view text, CodeImage& image) {
+    const char* end = text.data() + text.size();
+    if (const void* nul = std::memchr(text.data(), 0, text.size())) {
+        end = static_cast<const char*>(nul); // the text ends at the first NUL
+    }
+    HexApplier applier(image);
+    applier.Apply(text.data(), end, true);
+    return applier.failure() != nullptr ? BadLine(applier.failure()) : ReadResult{};
 }
 
 ReadResult ReadHexText(std::string_view text, bool clearFirst) {
@@ -267,15 +304,43 @@ ReadResult ReadHexText(std::string_view text, bool clearFirst) {
 
 ReadResult ReadHexFile(const std::string& path, bool clearFirst) {
     auto scratch = detail::MakeScratchImage(clearFirst);
-    detail::FileText text;
-    if (ReadResult read = detail::ReadTextUntilNul(path, text); !read.ok()) {
-        return read;
+    detail::InputFile file;
+    if (ReadResult opened = file.Open(path); !opened.ok()) {
+        return opened;
     }
-    ReadResult result = ApplyHexText(std::string_view(text.bytes.get(), text.size), *scratch);
-    if (result.ok()) {
-        CodeBuffer = *scratch;
+    auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
+    HexApplier applier(*scratch);
+    std::size_t kept = 0; // the start of an unfinished line, moved to the block's start
+    for (;;) {
+        errno = 0;
+        const std::size_t wanted = kBlockSize - kept;
+        const std::size_t got = std::fread(block.get() + kept, 1, wanted, file.get());
+        const char* end = block.get() + kept + got;
+        bool final = got < wanted;
+        if (const void* nul = std::memchr(block.get() + kept, 0, got)) {
+            end = static_cast<const char*>(nul); // the text ends at the first NUL
+            final = true;
+        } else if (final && std::ferror(file.get())) {
+            return detail::ReadFailure(errno);
+        }
+        const char* rest = applier.Apply(block.get(), end, final);
+        if (applier.failure() == nullptr && !final) {
+            kept = static_cast<std::size_t>(end - rest);
+            std::memmove(block.get(), rest, kept);
+            if (kept == kBlockSize) {
+                applier.ApplyOverlongLine(block.get(), kept);
+                kept = 0;
+            }
+        }
+        if (applier.failure() != nullptr) {
+            return BadLine(applier.failure());
+        }
+        if (final) {
+            break;
+        }
     }
-    return result;
+    CodeBuffer = *scratch;
+    return {};
 }
 
 } // namespace haldrix

@@ -116,5 +116,64 @@ TEST_F(ImageFilesTest, HexFileWithBadLastLineLeavesBufferUnchanged) {
     EXPECT_TRUE(Unchanged());
 }
 
+// prefix followed by count copies of c (built by appending: GCC 12 misreads "x" + string).
+std::string Repeat(const char* prefix, std::size_t count, char c) {
+    std::string text(prefix);
+    text.append(count, c);
+    return text;
+}
+
+// A file is read in 64 KiB blocks: wherever a block ends inside a line or between CR and
+// LF, the file must read exactly as the same text in memory.
+TEST_F(ImageFilesTest, BlockEdgesFallAnywhereInALine) {
+    const std::string records = ":020000040003F7\r\n:10000000000102030405060708090A0B0C0D0E0F78\r"
+                                ":10001000101112131415161718191A1B1C1D1E1F68\n:02FFF000abCD97\r\n";
+    const std::string path = folder_ / "edges.hex";
+    for (std::size_t shift = 0; shift < records.size() + 2; ++shift) {
+        const std::string text = Repeat(";", 65536 - 3 - shift, 'c') + "\r\n" + records + records;
+        ASSERT_TRUE(ReadHexText(text, true).ok());
+        const CodeImage expected = CodeBuffer;
+        CodeBuffer.fill(0);
+        testing::WriteFileBytes(path, text);
+        const ReadResult result = ReadHexFile(path, true);
+        ASSERT_TRUE(result.ok()) << "shift " << shift << ": " << result.message;
+        ASSERT_TRUE(CodeBuffer == expected) << "shift " << shift;
+    }
+    EXPECT_EQ(CodeBuffer[0x3FFF1], 0xCD);
+}
+
+struct LongLineCase {
+    const char* name;
+    std::string text;
+    std::string_view failure; // empty: reads, with 0x42 at address 0
+};
+
+class LongLineTest : public ImageFilesTest, public ::testing::WithParamInterface<LongLineCase> {};
+
+TEST_P(LongLineTest, LinesLongerThanABlock) {
+    const LongLineCase& c = GetParam();
+    const std::string path = folder_ / "long.hex";
+    testing::WriteFileBytes(path, c.text);
+    const ReadResult result = ReadHexFile(path, true);
+    if (c.failure.empty()) {
+        ASSERT_TRUE(result.ok()) << result.message;
+        EXPECT_EQ(CodeBuffer[0], 0x42);
+    } else {
+        EXPECT_EQ(result.message, c.failure);
+        EXPECT_TRUE(Unchanged());
+    }
+}
+
+const std::string kRecord42 = ":0100000042BD";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LongLineTest,
+    ::testing::Values(LongLineCase{"LongCommentSkipped", Repeat(";", 200000, 'c') + "\n" + kRecord42, {}},
+                      LongLineCase{"LongCommentToEndOfFile", kRecord42 + Repeat("\r\n;", 70000, 'c'), {}},
+                      LongLineCase{"LongTextLine", kRecord42 + Repeat("\n", 100000, 'x'),
+                                   kLineMustBeginWithColon},
+                      LongLineCase{"LongRecordLine", kRecord42 + Repeat("\n:", 100000, '0'), kLineTooShort}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 } // namespace
 } // namespace haldrix
