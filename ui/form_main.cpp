@@ -49,8 +49,9 @@ std::string ToBytes(const QString& text) {
 // Tahoma 11 px where the system has it, a close sans-serif where it does not.
 QFont WindowFont() {
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    // Liberation Sans (Arial's metrics) is nearest to Tahoma's width; DejaVu Sans is wider.
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
