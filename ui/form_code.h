@@ -15,6 +15,8 @@
 #include <cstdint>
 
 class QLabel;
+class QPainter;
+class QWheelEvent;
 class QPushButton;
 class QScrollBar;
 
@@ -35,7 +37,7 @@ class TForm_CODE : public QWidget {
     // The first line shown.
     int ScrollPosition() const;
     // Paints the visible lines (the paint box's paint handler).
-    void PaintDump(class QPainter& painter);
+    void PaintDump(QPainter& painter);
     // Redraws posted and not yet handled.
     int PendingRedraws() const { return pendingRedraw_ ? 1 : 0; }
     int RedrawCount() const { return redraws_; }
@@ -61,7 +63,7 @@ class TForm_CODE : public QWidget {
   private:
     void FirstActivation();
     void ScrollBar_VScroll(int action);
-    bool FormMouseWheel(class QWheelEvent* event);
+    bool FormMouseWheel(QWheelEvent* event);
     void PostRedraw();
     void SpeedButton_BufferEraseClick();
     void SpeedButton_BufferRandomClick();
