@@ -4,6 +4,10 @@
 # Uses haldrix-instance-probe (the real start-up sequence with a stub window part).
 #
 #   scripts/bench-handoff.sh [build-dir] [starts]      defaults: build/release 200
+#
+# When the program itself (bin/haldrix) is built, it also times whole later starts of the
+# program against a running first instance (offscreen): the later start posts as its last
+# act, so its run time bounds the hand-off from above, Qt's libraries loading included.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
@@ -66,3 +70,25 @@ print(f"hand-offs measured: {len(whole)} of {len(launch)}")
 print(f"launch of the later start -> first instance has the text: {summary(whole)}")
 print(f"later start's main() -> first instance has the text:     {summary(inner)}")
 PY
+
+program=$build/bin/haldrix
+if [ -x "$program" ]; then
+  export HOME=$work QT_QPA_PLATFORM=offscreen
+  rm -f "$HALDRIX_PROBE_LOG"
+  "$program" >/dev/null 2>&1 &
+  first=$!
+  until [ -S "$work/haldrix/handoff.sock" ]; do sleep 0.01; done
+  sleep 1
+  for ((i = 0; i < 50; i++)); do
+    begun=$EPOCHREALTIME
+    env -u DISPLAY "$program" -x"$i" >/dev/null 2>&1
+    ended=$EPOCHREALTIME
+    echo "${begun/./} ${ended/./}"
+  done | python3 -c '
+import statistics, sys
+values = sorted((int(e) - int(b)) / 1000 for b, e in (line.split() for line in sys.stdin))
+print(f"whole later start of bin/haldrix (upper bound), 50 runs: median {statistics.median(values):.1f} ms, "
+      f"p95 {values[int(len(values) * 0.95) - 1]:.1f} ms, min {values[0]:.1f} ms")'
+  kill "$first" 2>/dev/null || true
+  wait "$first" 2>/dev/null || true
+fi
