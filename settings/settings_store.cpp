@@ -35,8 +35,14 @@ QString LastFileName(int n) {
 // How one value was found.
 enum class Presence { Missing, Good, WrongKind };
 
-// An integer: a native integer (a DWORD in the registry) or, in the text-only file
-// format, text that reads as a decimal integer.
+// The registry keeps the kind of each value; the text file of other systems keeps text only.
+bool StoreHasTypes(const QSettings& store) {
+    return store.format() == QSettings::NativeFormat &&
+           store.fileName().startsWith(QLatin1String("\\HKEY_")); // a registry path, not a file
+}
+
+// An integer: a native integer (a DWORD in the registry) or, in a store that keeps text
+// only, text that reads as a decimal integer.
 Presence ReadInteger(const QSettings& store, const QString& name, int& out) {
     if (!store.contains(name)) {
         return Presence::Missing;
@@ -50,6 +56,9 @@ Presence ReadInteger(const QSettings& store, const QString& name, int& out) {
         out = static_cast<int>(value.toLongLong());
         return Presence::Good;
     case QMetaType::QString: {
+        if (StoreHasTypes(store)) {
+            return Presence::WrongKind; // text where the registry should hold a DWORD
+        }
         bool ok = false;
         const int number = value.toString().trimmed().toInt(&ok, 10);
         if (!ok) {

@@ -15,7 +15,8 @@
 //     "Hints Disabled"
 // Booleans are written as 0 and 1 and read as true for any non-zero integer. A missing
 // value leaves its field as it was (a missing "LastFile" n empties entry n). A value of
-// the wrong kind (text where an integer belongs, a list or an integer where a path
+// the wrong kind (text where an integer belongs - in the Linux file, whose values are all
+// text, only text that is not a decimal integer - or a list or a number where a path
 // belongs) ends the read at that value: the fields before it keep what was read, the
 // later ones are left alone, and the read reports that it did not complete. Nothing is
 // ever shown to the user; a store that cannot be read or written is ignored.
