@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Screenshots of the Options, File Information, dump, About and History windows (the
-# first two in all eight visual styles), taken under Xvfb into artifacts/.
+# Screenshots of the main window, the Options and File Information dialogs (all three in
+# the eight visual styles), the dump window, About and History, taken under Xvfb.
+# Usage: scripts/screenshots.sh [output folder, default artifacts/]
+# HALDRIX_BUILD_DIR picks another build folder than the release preset's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${HALDRIX_BUILD_DIR:-$root/build/release}
 out=${1:-$root/artifacts}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cd "$root"
+if [ -n "${HALDRIX_BUILD_DIR:-}" ]; then
+  build=$HALDRIX_BUILD_DIR
+  [ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+else
+  build=$root/build/release
+  cmake --preset release >/dev/null
+fi
 cmake --build "$build" --target ui_form_screenshots_test -j "$(nproc)"
 mkdir -p "$out"
+out=$(cd "$out" && pwd)
 HALDRIX_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bin/ui_form_screenshots_test"
 ls "$out"/*.png
