@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <new>
 #include <random>
+#include <unistd.h> // sync(): this programme runs on POSIX systems
 
 namespace {
 
@@ -128,6 +129,26 @@ void BM_WriteHexFile(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
+// The same, replacing a file that was saved earlier and is already on disk. (Saving
+// back to back over a file that the file system is still flushing waits for that flush:
+// BM_WriteHexFile above.)
+void BM_WriteHexFileOverSettledFile(benchmark::State& state) {
+    FillRandom();
+    const std::string path = FilePath("haldrix-bench-settled.hex");
+    for (auto _ : state) {
+        state.PauseTiming();
+        WriteHexFile(path);
+        ::sync();
+        state.ResumeTiming();
+        if (!WriteHexFile(path).ok) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kHexFileSize));
+    std::filesystem::remove(path);
+}
+
 // The same, saving under a name that does not exist yet (no old file to replace).
 void BM_WriteNewHexFile(benchmark::State& state) {
     FillRandom();
@@ -183,6 +204,7 @@ constexpr int kRepetitions = 9;
 HALDRIX_IMAGE_BENCHMARK(BM_ReadHexFile);
 HALDRIX_IMAGE_BENCHMARK(BM_ApplyHexText);
 HALDRIX_IMAGE_BENCHMARK(BM_WriteHexFile);
+HALDRIX_IMAGE_BENCHMARK(BM_WriteHexFileOverSettledFile)->Iterations(40);
 HALDRIX_IMAGE_BENCHMARK(BM_WriteNewHexFile);
 HALDRIX_IMAGE_BENCHMARK(BM_FormatHexText);
 HALDRIX_IMAGE_BENCHMARK(BM_ReadBinFile);

@@ -183,7 +183,8 @@ const std::string_view* ApplyLine(const char* line, std::size_t length, CodeImag
     // checksum still adds its two pairs one by one.
     const std::uint16_t offsetHigh = PairAt(line + 3);
     const std::uint16_t offsetLow = PairAt(line + 5);
-    const unsigned offset = ((offsetHigh | offsetLow) & kFlags) != 0 ? 0U : (offsetHigh << 8 | offsetLow);
+    const unsigned offset =
+        ((offsetHigh | offsetLow) & kFlags) != 0 ? 0U : static_cast<unsigned>(offsetHigh << 8 | offsetLow);
     const unsigned type = Field2(line + 7);
     const unsigned checksum = Field2(line + length - 2);
     unsigned sum = n + Field2(line + 3) + Field2(line + 5) + type;
