@@ -114,6 +114,14 @@ TForm_Settings::TForm_Settings(QWidget* parent)
 void TForm_Settings::SetStyledWindows(QWidget* mainWindow, QWidget* fileInformation) {
     mainWindow_ = mainWindow;
     fileInformation_ = fileInformation;
+    // The windows' design look, until ReadOptions or a pick applies the stored one.
+    for (QWidget* window : StyledWindows()) {
+        ApplyStyleToWindow(window, StyleTable[0].theme);
+    }
+}
+
+std::array<QWidget*, 3> TForm_Settings::StyledWindows() {
+    return {mainWindow_.data(), this, fileInformation_.data()};
 }
 
 bool TForm_Settings::Execute() {
@@ -144,8 +152,7 @@ void TForm_Settings::ApplyVisualStyle() {
         return;
     }
     ShowThemeCaption();
-    for (QWidget* window : {static_cast<QWidget*>(mainWindow_), static_cast<QWidget*>(this),
-                            static_cast<QWidget*>(fileInformation_)}) {
+    for (QWidget* window : StyledWindows()) {
         ApplyStyleToWindow(window, currentTheme_);
     }
 }

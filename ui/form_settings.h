@@ -16,6 +16,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <array>
 
 class QCheckBox;
 class QComboBox;
@@ -32,7 +33,8 @@ class TForm_Settings : public QDialog {
   public:
     explicit TForm_Settings(QWidget* parent = nullptr);
 
-    // The windows a style reaches, in this order: the main window, this dialog, File Information.
+    // The windows a style reaches, in this order: the main window, this dialog, File
+    // Information. They take the "Default" look at once, as their design state.
     void SetStyledWindows(QWidget* mainWindow, QWidget* fileInformation);
 
     // Shows the dialog modally; true when it closed with Ok (the options are then written).
@@ -85,6 +87,7 @@ class TForm_Settings : public QDialog {
   private:
     void CheckBox_HINTSDClick();
     void ShowThemeCaption();
+    std::array<QWidget*, 3> StyledWindows(); // in the order a style is applied
 
     int currentTheme_ = 0;
     QPointer<QWidget> mainWindow_;

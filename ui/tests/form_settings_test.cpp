@@ -88,7 +88,7 @@ TEST_F(OptionsDialogTest, EnterWithoutAChangeWritesBackWhatWasRead) {
     EXPECT_EQ(Stored("Hints Disabled"), QStringLiteral("0"));
     EXPECT_EQ(Stored("Theme"), QStringLiteral("9")); // unknown, kept as it was
     EXPECT_EQ(dialog_.AdvGlowMenuButton1->text(), QStringLiteral("Default"));
-    EXPECT_FALSE(ThemeOf(mainWindow_).isValid()) << "an unknown theme restyles nothing";
+    EXPECT_EQ(ThemeOf(mainWindow_).toInt(), 0) << "an unknown theme leaves the design look";
 }
 
 TEST_F(OptionsDialogTest, StylePickThenEscapeKeepsTheStyleAndStoresItAtOnce) {
@@ -155,7 +155,7 @@ TEST_F(OptionsDialogTest, WrongKindStopsTheReadBeforeStyleAndHints) {
     EXPECT_TRUE(dialog_.CheckBox_HINTSD->isChecked());
     EXPECT_EQ(read.theme, 0);
     EXPECT_EQ(hints.count(), 0);
-    EXPECT_FALSE(ThemeOf(mainWindow_).isValid());
+    EXPECT_EQ(ThemeOf(mainWindow_).toInt(), 0);
 }
 
 TEST_F(OptionsDialogTest, AGoodReadAppliesTheStoredStyleAndHints) {
