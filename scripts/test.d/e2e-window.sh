@@ -47,16 +47,27 @@ for ((off = 0; off < 256; off += 16)); do
 done
 printf ':00000001FF\r\n' >>"$hex"
 
-# A display of our own.
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=""
-for _ in $(seq 50); do
-  read -r -t 0.2 display <&3 && break || true
-done
-[ -n "$display" ] || { echo "e2e-window: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$display
+# A display of our own, away from the low numbers that other tools take.
+start_xvfb() {
+  local n
+  for n in $(seq $((200 + RANDOM % 300)) 520); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      if DISPLAY=":$n" xwininfo -root >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill "$xvfb_pid" 2>/dev/null || true
+  done
+  echo "no display could be started" >&2
+  return 1
+}
+start_xvfb
 unset QT_QPA_PLATFORM
 
 "$bin/haldrix" "F$hex" W >"$work/first.log" 2>&1 &
