@@ -64,7 +64,29 @@ class ForeignWindow {
     std::thread thread_;
 };
 
-TEST(ForceForeground, RefusesWhatIsNoWindow) {
+// The foreground is one per desktop, and CTest runs test cases as parallel processes: each
+// case holds a named mutex, so that no other case of this program moves the foreground
+// meanwhile.
+class ForceForegroundTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        turn_ = CreateMutexA(nullptr, FALSE, "Haldrix test foreground turn");
+        ASSERT_NE(turn_, nullptr);
+        const DWORD waited = WaitForSingleObject(turn_, 60000);
+        ASSERT_TRUE(waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED);
+    }
+    void TearDown() override {
+        if (turn_ != nullptr) {
+            ReleaseMutex(turn_);
+            CloseHandle(turn_);
+        }
+    }
+
+  private:
+    HANDLE turn_ = nullptr;
+};
+
+TEST_F(ForceForegroundTest, RefusesWhatIsNoWindow) {
     EXPECT_FALSE(ForceForeground(nullptr));
     HWND gone = MakeWindow("gone");
     ASSERT_NE(gone, nullptr);
@@ -72,7 +94,7 @@ TEST(ForceForeground, RefusesWhatIsNoWindow) {
     EXPECT_FALSE(ForceForeground(gone));
 }
 
-TEST(ForceForeground, TakesTheFrontFromAnotherWindowOfThisThread) {
+TEST_F(ForceForegroundTest, TakesTheFrontFromAnotherWindowOfThisThread) {
     HWND mine = MakeWindow("mine");
     HWND other = MakeWindow("other");
     ASSERT_NE(mine, nullptr);
@@ -88,7 +110,7 @@ TEST(ForceForeground, TakesTheFrontFromAnotherWindowOfThisThread) {
     DestroyWindow(mine);
 }
 
-TEST(ForceForeground, TakesTheFrontFromAnotherThreadsWindow) {
+TEST_F(ForceForegroundTest, TakesTheFrontFromAnotherThreadsWindow) {
     HWND mine = MakeWindow("mine");
     ASSERT_NE(mine, nullptr);
     ForeignWindow foreign;
@@ -100,7 +122,7 @@ TEST(ForceForeground, TakesTheFrontFromAnotherThreadsWindow) {
     DestroyWindow(mine);
 }
 
-TEST(ForceForeground, RestoresAMinimisedWindow) {
+TEST_F(ForceForegroundTest, RestoresAMinimisedWindow) {
     HWND mine = MakeWindow("mine");
     ASSERT_NE(mine, nullptr);
     ShowWindow(mine, SW_MINIMIZE);
