@@ -108,6 +108,7 @@ void Check(bool condition) {
 
 CodeImage before;
 CodeImage expected;
+CodeImage applied;
 
 } // namespace
 
@@ -121,22 +122,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     before = haldrix::CodeBuffer;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-
-    const haldrix::ReadResult result = haldrix::ReadHexText(text, clearFirst);
-
     if (clearFirst) {
         expected.fill(0xFF);
     } else {
         expected = before;
     }
     const std::string_view failure = ReferenceApply(text, expected);
-    if (failure.empty()) {
-        Check(result.ok() && result.message.empty());
-        Check(haldrix::CodeBuffer == expected);
-    } else {
-        Check(result.status == haldrix::ReadStatus::BadFormat);
+
+    // Half the inputs go through the whole read, the other half only through the rules
+    // applied to an image in place (no scratch allocation: many more inputs per second).
+    if ((data[0] & 4) != 0) {
+        const haldrix::ReadResult result = haldrix::ReadHexText(text, clearFirst);
         Check(result.message == failure);
-        Check(haldrix::CodeBuffer == before);
+        Check(result.status == (failure.empty() ? haldrix::ReadStatus::Ok : haldrix::ReadStatus::BadFormat));
+        Check(haldrix::CodeBuffer == (failure.empty() ? expected : before));
+    } else {
+        applied = before;
+        if (clearFirst) {
+            applied.fill(0xFF);
+        }
+        const haldrix::ReadResult result = haldrix::ApplyHexText(text, applied);
+        Check(result.message == failure);
+        Check(result.ok() == failure.empty());
+        if (failure.empty()) {
+            Check(applied == expected);
+        }
     }
     return 0;
 }
