@@ -7,10 +7,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
-
-#include <benchmark/benchmark.h>
-
 #include <array>
+#include <benchmark/benchmark.h>
 
 namespace haldrix {
 namespace {
@@ -28,7 +26,7 @@ void BM_FormatPageOf64Lines(benchmark::State& state) {
     for (auto _ : state) {
         for (std::uint32_t line = first; line < first + 64; ++line) {
             const std::span<const std::uint8_t, BytesPerLine> bytes(CodeBuffer.data() + line * BytesPerLine,
-                                                                   BytesPerLine);
+                                                                    BytesPerLine);
             FormatDumpLine(line * BytesPerLine, bytes, text.data());
             benchmark::DoNotOptimize(text);
         }
