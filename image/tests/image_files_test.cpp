@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ImageFilesTest, HexFileEndsAtFirstNul) {
-    const std::string path = folder_ / "nul.hex";
+    const std::string path = folder_ / "text_end.hex";
     testing::WriteFileBytes(path, ":0100000042BD\r\n" + std::string(1, '\0') + "not a record\r\n");
     ASSERT_TRUE(ReadHexFile(path, true).ok());
     EXPECT_EQ(CodeBuffer[0], 0x42);
