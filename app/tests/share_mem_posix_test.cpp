@@ -66,6 +66,21 @@ TEST_F(TShMemPosixTest, AHolderKilledWithSigkillFreesTheBlock) {
     ::close(ready[1]);
 }
 
+TEST_F(TShMemPosixTest, ReadOnlyViewCannotBeWritten) {
+    TShMem first;
+    Configure(first);
+    ASSERT_TRUE(first.CreateShare());
+    TShMem reader;
+    Configure(reader);
+    reader.ReadOnly = true;
+    ASSERT_TRUE(reader.OpenShare());
+    auto* view = static_cast<volatile char*>(reader.MapView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view[0], 0);
+    EXPECT_DEATH(view[0] = 1, "");
+    reader.UnmapView(const_cast<char*>(view));
+}
+
 struct Leftover {
     const char* name;
     void (*plant)(const std::string& block, const std::string& outside);

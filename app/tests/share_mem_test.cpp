@@ -99,18 +99,6 @@ TEST_F(TShMemTest, ABlockLeftBehindIsTakenOverAndZeroed) {
     next->UnmapView(const_cast<char*>(view));
 }
 
-TEST_F(TShMemTest, ReadOnlyViewCannotBeWritten) {
-    auto first = Make();
-    ASSERT_TRUE(first->CreateShare());
-    auto reader = Make(true);
-    ASSERT_TRUE(reader->OpenShare());
-    auto* view = static_cast<volatile char*>(reader->MapView());
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view[0], 0);
-    EXPECT_DEATH(view[0] = 1, "");
-    reader->UnmapView(const_cast<char*>(view));
-}
-
 TEST_F(TShMemTest, ZeroSizeIsRefused) {
     auto noSize = Make();
     noSize->Size = 0;
