@@ -18,7 +18,11 @@ fi
 cmake --build "$build" --target haldrix-cli image_files_bench -j "$(nproc)" >/dev/null
 cli="$root/$build/bin/haldrix-cli"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/haldrix-bench.XXXXXX")
+# Files go to a RAM file system when there is one, so that the disk (and its discard or
+# journal settings) does not decide the figures; HALDRIX_BENCH_DIR chooses another place.
+place=${HALDRIX_BENCH_DIR:-/dev/shm}
+[ -d "$place" ] && [ -w "$place" ] || place=${TMPDIR:-/tmp}
+work=$(mktemp -d "$place/haldrix-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 head -c 262144 /dev/urandom >random.bin
@@ -34,7 +38,7 @@ echo
 echo "## Library (Google Benchmark, median of 9 runs)"
 echo
 echo '```'
-"$root/$build/bin/image_files_bench" --benchmark_min_time=0.2 2>/dev/null | grep -E 'Benchmark|median'
+TMPDIR="$work" "$root/$build/bin/image_files_bench" --benchmark_min_time=0.2 2>/dev/null | grep -E 'Benchmark|median'
 echo '```'
 echo
 
@@ -50,8 +54,20 @@ commands=("$cli convert full.hex haldrix.bin"
           "objcopy -I ihex -O binary full.hex objcopy.bin"
           "srec_cat full.hex -intel -o srec.bin -binary")
 if command -v hyperfine >/dev/null; then
-  hyperfine -N --warmup 10 --min-runs 100 --export-markdown times.md "${commands[@]}" >/dev/null
-  sed "s|$cli|haldrix-cli|" times.md
+  hyperfine -N --warmup 10 --min-runs 100 --export-json times.json "${commands[@]}" /bin/true >/dev/null
+  python3 - "$cli" <<'PY'
+import json, statistics, sys
+results = json.load(open("times.json"))["results"]
+base = statistics.median(results[0]["times"])
+print("| Command | Median [ms] | Mean ± σ [ms] | User + System [ms] | Median vs haldrix-cli |")
+print("|:---|---:|---:|---:|---:|")
+for r in results:
+    median = statistics.median(r["times"])
+    name = r["command"].replace(sys.argv[1], "haldrix-cli")
+    note = " (process start alone)" if name == "/bin/true" else ""
+    print(f"| `{name}`{note} | {median * 1e3:.2f} | {r['mean'] * 1e3:.2f} ± {r['stddev'] * 1e3:.2f} "
+          f"| {(r['user'] + r['system']) * 1e3:.2f} | {median / base:.2f}x |")
+PY
 else
   echo "| Command | Median [ms] |"
   echo "|:---|---:|"
