@@ -77,7 +77,8 @@ std::string FollowLink(const std::string& path) {
 int CreateTemporary(const std::string& target, std::string& tmpPath) {
     const auto slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // At most 64 characters of the target's name, so that a long name still leaves room.
+    const std::string name = (slash == std::string::npos ? target : target.substr(slash + 1)).substr(0, 64);
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     auto stamp = static_cast<unsigned long>(now.tv_nsec) ^ static_cast<unsigned long>(::getpid()) << 20;

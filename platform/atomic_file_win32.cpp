@@ -75,7 +75,8 @@ class TemporaryPath {
 HANDLE CreateTemporary(const std::string& target, std::string& tmpPath) {
     const auto slash = target.find_last_of("\\/:");
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // At most 64 characters of the target's name, so that a long name still leaves room.
+    const std::string name = (slash == std::string::npos ? target : target.substr(slash + 1)).substr(0, 64);
     static unsigned counter = 0;
     const auto stamp = static_cast<unsigned long>(::GetCurrentProcessId()) ^ ::GetTickCount();
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -24,7 +24,7 @@ struct WriterCase {
 const WriterCase kWriters[] = {{"Hex", WriteHexFile}, {"Bin", WriteBinFile}};
 const std::string kOld = "the previous file";
 
-class SaveFailureTest : public ::testing::TestWithParam<WriterCase> {
+class SaveTest : public ::testing::TestWithParam<WriterCase> {
   protected:
     void SetUp() override { RandomiseCodeBuffer(); }
     void ExpectFailureKeeps(const std::string& path, const std::string& reason) {
@@ -38,12 +38,12 @@ class SaveFailureTest : public ::testing::TestWithParam<WriterCase> {
     testing::TempFolder folder_;
 };
 
-TEST_P(SaveFailureTest, MissingFolder) {
+TEST_P(SaveTest, MissingFolder) {
     ExpectFailureKeeps(folder_ / "no/such/folder/out.img", "No such file or directory");
     EXPECT_EQ(folder_.EntryCount(), 0U);
 }
 
-TEST_P(SaveFailureTest, ReadOnlyTarget) {
+TEST_P(SaveTest, ReadOnlyTarget) {
     const std::string path = folder_ / "out.img";
     testing::WriteFileBytes(path, kOld);
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -51,13 +51,13 @@ TEST_P(SaveFailureTest, ReadOnlyTarget) {
     EXPECT_EQ(folder_.EntryCount(), 1U);
 }
 
-TEST_P(SaveFailureTest, FolderInTheWay) {
+TEST_P(SaveTest, FolderInTheWay) {
     fs::create_directories(folder_.path() / "out.img");
     ExpectFailureKeeps(folder_ / "out.img", "Is a directory");
     EXPECT_TRUE(fs::is_directory(folder_.path() / "out.img"));
 }
 
-TEST_P(SaveFailureTest, WriteFailsPartWay) {
+TEST_P(SaveTest, WriteFailsPartWay) {
     // A file-size limit makes the write fail after some bytes, as a full disk would.
     const std::string path = folder_ / "out.img";
     testing::WriteFileBytes(path, kOld);
@@ -77,7 +77,14 @@ TEST_P(SaveFailureTest, WriteFailsPartWay) {
     EXPECT_EQ(folder_.EntryCount(), 1U) << "the temporary file was left behind";
 }
 
-TEST_P(SaveFailureTest, SuccessKeepsPermissionsAndFollowsLinks) {
+TEST_P(SaveTest, LongestFileNameStillSaves) {
+    const std::string path = folder_ / (std::string(251, 'n') + ".img");
+    const WriteResult result = GetParam().write(path);
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(folder_.EntryCount(), 1U);
+}
+
+TEST_P(SaveTest, SuccessKeepsPermissionsAndFollowsLinks) {
     const std::string path = folder_ / "real.img";
     testing::WriteFileBytes(path, kOld);
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -93,7 +100,7 @@ TEST_P(SaveFailureTest, SuccessKeepsPermissionsAndFollowsLinks) {
     EXPECT_EQ(folder_.EntryCount(), 2U);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, SaveFailureTest, ::testing::ValuesIn(kWriters),
+INSTANTIATE_TEST_SUITE_P(Writers, SaveTest, ::testing::ValuesIn(kWriters),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(EndlessInput, ReadersStopEarly) {
