@@ -9,7 +9,8 @@
 // only (Listen). A message carries the message number and the sender's process id in place
 // of the window handle. The receiver reads without blocking, checks with the kernel's
 // credentials that the sender is this user, and tells its own message apart. A sender waits
-// at most a moment for room in the receiver's queue and never for an answer.
+// at most a moment for room in the receiver's queue or for a first instance that is just
+// binding its socket (about 0.1 s when none appears), and never for an answer.
 //
 // Callers hold no system conditions: the receiver asks TakeNext() when WaitHandle() is
 // readable (POSIX) and Classify() for each native message the event loop takes (Windows);

@@ -17,6 +17,8 @@ namespace {
 constexpr char kMagic[4] = {'H', 'L', 'D', 'X'};
 constexpr std::size_t kPacketSize = 16; // magic, message number (u32), sender (u64)
 constexpr int kSendWaitMicroseconds = 250000;
+constexpr int kBindWaitAttempts = 20;
+constexpr useconds_t kBindWaitStepMicroseconds = 5000;
 
 struct Packet {
     std::uint32_t message = 0;
@@ -140,11 +142,20 @@ bool HandOffChannel::Post() {
     ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     unsigned char bytes[kPacketSize];
     Encode({message_, static_cast<std::uint64_t>(Self())}, bytes);
+    // A first instance binds its socket just after it has taken the block, so a start that
+    // found the block a moment earlier gives it a few milliseconds to appear.
     ssize_t sent = 0;
-    do {
+    for (int attempt = 0;; ++attempt) {
         sent = ::sendto(socket.get(), bytes, sizeof bytes, MSG_NOSIGNAL,
                         reinterpret_cast<const sockaddr*>(&native_->address), native_->addressLength);
-    } while (sent < 0 && errno == EINTR);
+        if (sent >= 0 || (errno != EINTR && errno != ENOENT && errno != ECONNREFUSED) ||
+            attempt >= kBindWaitAttempts) {
+            break;
+        }
+        if (errno != EINTR) {
+            ::usleep(kBindWaitStepMicroseconds);
+        }
+    }
     if (sent != static_cast<ssize_t>(sizeof bytes)) {
         error_ = std::string("Cannot reach the running instance: ") + std::strerror(errno);
         return false;

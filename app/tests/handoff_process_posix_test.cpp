@@ -185,6 +185,8 @@ TEST_F(HandOffProcessTest, TwentyStartsReleasedTogetherMakeExactlyOneFirstInstan
             EXPECT_EQ(Outcome(pid), "later-handed-over");
         }
     }
+    EXPECT_TRUE(WaitFor([&] { return Lines("received", first).size() == 19; }))
+        << Lines("received", first).size() << " of 19 messages arrived";
     HandOver({"probequit"});
     EXPECT_EQ(Finish(first), 0);
     EXPECT_EQ(Outcome(first), "first-ran");

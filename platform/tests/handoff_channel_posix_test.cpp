@@ -85,7 +85,7 @@ TEST_F(HandOffChannelTest, DropsMalformedAndForeignDatagrams) {
     EXPECT_EQ(receiver.TakeNext(), Arrival::FromOther) << "still listening after refusals";
 }
 
-TEST_F(HandOffChannelTest, PostWithNobodyListeningFailsAtOnce) {
+TEST_F(HandOffChannelTest, PostWithNobodyListeningFailsSoon) {
     HandOffChannel sender(kName);
     ASSERT_NE(sender.Register(), 0u);
     EXPECT_FALSE(sender.Post());
