@@ -25,11 +25,22 @@ jobs=${HALDRIX_JOBS:-$(nproc)}
 # Linux. Empty when every test is expected to pass here.
 #  - ImageFilesTest.HexFileEndsAtFirstNul writes "nul.hex": NUL is a device name on Windows,
 #    so the file is never written and the read finds an empty file.
-#  - CliDevice.Runs/ResetFails looks for "\n\r" in haldrix-cli's standard error, which the C
-#    runtime writes in text mode on Windows ("\r\n\r").
-known_failures='ImageFilesTest\.HexFileEndsAtFirstNul$|CliDevice\.Runs/ResetFails '
+known_failures='ImageFilesTest\.HexFileEndsAtFirstNul$'
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
+
+# The Win32 sources that need Qt are not part of this build (there is no Qt for Windows
+# here). Check at least that they compile for Windows, against the host's Qt 6 headers.
+qt_headers=/usr/include/x86_64-linux-gnu/qt6
+qt_sources=$(grep -l '#include <Q' app/*_win32.cpp ui/*_win32.cpp settings/*_win32.cpp 2>/dev/null || true)
+if [ -n "$qt_sources" ] && [ -d "$qt_headers/QtCore" ]; then
+  for src in $qt_sources; do
+    echo "syntax check for Windows: $src"
+    x86_64-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -fPIC -I. -isystem "$qt_headers" \
+      -isystem "$qt_headers/QtCore" -isystem "$qt_headers/QtGui" -isystem "$qt_headers/QtWidgets" \
+      -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast -Wconversion -Wsign-conversion -Werror "$src"
+  done
+fi
 
 export WINEPREFIX="$root/build/windows/wineprefix"
 export WINEARCH=win64

@@ -65,8 +65,11 @@ ProgramRun Start(const fs::path& program, const std::string& arguments, const fs
 
 struct SearchCase {
     const char* name;
-    bool besideProgram; // the simulated library is copied beside haldrix-cli.exe
-    bool writes;        // the write reaches the simulated flash
+    bool besideProgram;    // the simulated library is copied beside haldrix-cli.exe
+    bool corrupt;          // the simulated flash gets one bit wrong, so the CRCs differ
+    bool succeeds;         // exit status 0
+    const char* stderrHas; // part of the program's standard error
+    bool reachesFlash;     // the simulated library was called and wrote the flash
 };
 
 // A program folder with a copy of haldrix-cli.exe, and a work folder (the current folder of
@@ -109,27 +112,37 @@ class ProgrammerLibrarySearchTest : public testing::TestWithParam<SearchCase> {
 };
 
 TEST_P(ProgrammerLibrarySearchTest, WriteUsesOnlyTheLibraryBesideTheProgram) {
+    const SearchCase& c = GetParam();
+    if (c.corrupt) {
+        SetEnvironmentVariableA("FT9SIM_CORRUPT", "1");
+    }
     const ProgramRun run = Start(program_, "write image.hex", root_ / "work");
+    SetEnvironmentVariableA("FT9SIM_CORRUPT", nullptr);
     const std::string flash = ReadFile(root_ / "flash.bin");
 
-    if (GetParam().writes) {
+    if (c.succeeds) {
         EXPECT_EQ(run.code, 0u) << run.err;
+    } else {
+        EXPECT_NE(run.code, 0u) << "a failed write reports failure";
+    }
+    EXPECT_NE(run.err.find(c.stderrHas), std::string::npos) << run.err;
+    if (c.reachesFlash) {
         ASSERT_EQ(flash.size(), 262144u) << "the whole buffer is written";
-        EXPECT_EQ(flash.substr(0, 5), std::string("\x01\x02\x03\x04\xFF", 5));
+        if (!c.corrupt) {
+            EXPECT_EQ(flash.substr(0, 5), std::string("\x01\x02\x03\x04\xFF", 5));
+        }
         EXPECT_NE(ReadFile(root_ / "calls.log").find("FT9_LoadBinArray"), std::string::npos);
     } else {
-        EXPECT_NE(run.code, 0u) << "a write without a programmer library reports failure";
-        EXPECT_NE(run.err.find("FT9DebugLib.dll"), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(root_ / "calls.log")) << "the planted library was called";
         EXPECT_TRUE(flash.empty()) << "the planted library wrote the flash";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, ProgrammerLibrarySearchTest,
-                         testing::Values(SearchCase{"BesideTheProgram", true, true},
-                                         SearchCase{"OnlyInTheCurrentFolder", false, false}),
-                         [](const testing::TestParamInfo<SearchCase>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Places, ProgrammerLibrarySearchTest,
+    testing::Values(SearchCase{"BesideTheProgram", true, false, true, "", true},
+                    SearchCase{"BesideTheProgramFlashCorrupted", true, true, false, "Verify failed", true},
+                    SearchCase{"OnlyInTheCurrentFolder", false, false, false, "FT9DebugLib.dll", false}),
+    [](const testing::TestParamInfo<SearchCase>& param) { return std::string(param.param.name); });
 
 } // namespace
