@@ -1,7 +1,7 @@
 // The hand-off between two real processes on Windows: a first instance holds the named block
-// and its hidden application window; a later start (this test program started again in the
-// role of HandOffLaterStart) writes its command line into the block and broadcasts the
-// registered message. The first instance takes the message from its queue, tells it from its
+// and its hidden application window; a later start (this test program started again with
+// the block's name in its environment) writes its command line into the block and
+// broadcasts the registered message. The first instance takes the message from its queue, tells it from its
 // own broadcast by wParam and reads the text.
 #include "platform/command_line.h"
 #include "platform/handoff_channel.h"
@@ -54,26 +54,36 @@ std::string ReadText(const std::string& blockName) {
     return text;
 }
 
-// The later start: only run when the first instance starts this program in that role.
-TEST(HandOffLaterStart, DISABLED_WritesTheBlockAndBroadcasts) {
+// The later start's part, in a process of its own: exit status 0 when it wrote the block
+// and posted the message, else the number of the step that failed.
+int RunLaterStart() {
     const std::string blockName = Variable(kBlockVariable);
-    const std::string messageName = Variable(kMessageVariable);
-    ASSERT_FALSE(blockName.empty());
-    ASSERT_FALSE(messageName.empty());
-
-    HandOffChannel channel(messageName);
-    ASSERT_NE(channel.Register(), 0u);
+    HandOffChannel channel(Variable(kMessageVariable));
+    if (channel.Register() == 0) {
+        return 1;
+    }
     bool exists = false;
     BlockHandle probe = CreateBlock(blockName, kBlockSize, exists);
-    ASSERT_TRUE(exists) << "the first instance holds the block";
+    if (!exists) {
+        return 2; // the first instance holds the block
+    }
     probe.reset();
-
     BlockHandle block = OpenBlock(blockName);
-    ASSERT_TRUE(block.valid()) << LastBlockError();
-    ASSERT_TRUE(WriteText(block, ProcessCommandLine(0, nullptr)));
+    if (!block.valid() || !WriteText(block, ProcessCommandLine(0, nullptr))) {
+        return 3;
+    }
     block.reset();
-    EXPECT_TRUE(channel.Post());
+    return channel.Post() ? 0 : 4;
 }
+
+// Started with kBlockVariable set, this program is the later start: it does that part and
+// ends before any test runs.
+[[maybe_unused]] const bool laterStartDone = [] {
+    if (!Variable(kBlockVariable).empty()) {
+        std::exit(RunLaterStart());
+    }
+    return false;
+}();
 
 MSG Message(HWND window, UINT number, WPARAM wParam) {
     MSG msg{};
@@ -99,15 +109,16 @@ class HandOffTwoProcesses : public testing::Test {
         SetEnvironmentVariableA(kBlockVariable, blockName_.c_str());
         SetEnvironmentVariableA(kMessageVariable, messageName_.c_str());
     }
+    void TearDown() override {
+        SetEnvironmentVariableA(kBlockVariable, nullptr);
+        SetEnvironmentVariableA(kMessageVariable, nullptr);
+    }
 
     // Starts this program as the later start, with the given extra words on its command line.
     PROCESS_INFORMATION StartLaterStart(const std::string& words) {
         char path[MAX_PATH] = {};
         GetModuleFileNameA(nullptr, path, MAX_PATH);
-        commandLine_ = std::string("\"") + path +
-                       "\" --gtest_also_run_disabled_tests "
-                       "--gtest_filter=HandOffLaterStart.DISABLED_WritesTheBlockAndBroadcasts " +
-                       words;
+        commandLine_ = std::string("\"") + path + "\" " + words;
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
