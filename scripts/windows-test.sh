@@ -21,11 +21,9 @@ fi
 
 jobs=${HALDRIX_JOBS:-$(nproc)}
 
-# Tests whose expectations do not hold on Windows yet, each with its reason; they run on
-# Linux. Empty when every test is expected to pass here.
-#  - ImageFilesTest.HexFileEndsAtFirstNul writes "nul.hex": NUL is a device name on Windows,
-#    so the file is never written and the read finds an empty file.
-known_failures='ImageFilesTest\.HexFileEndsAtFirstNul$'
+# Tests whose expectations do not hold on Windows yet, as a ctest -E pattern, each named
+# with its reason; they still run on Linux. Empty when every test is expected to pass here.
+known_failures=''
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 
