@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/install-deps.sh
-cmake --preset release >/dev/null
+cmake --preset release -DHALDRIX_DEVELOPER=OFF >/dev/null
 cmake --build --preset release -j "$(nproc)"
 if [ -x build/release/bin/haldrix ]; then
   exec build/release/bin/haldrix "$@"
