@@ -223,31 +223,6 @@ std::vector<std::string> CommandLineWords(std::string_view text, const ParseInpu
     return {words.begin(), words.end()};
 }
 
-std::string CommandLineFromArguments(const std::vector<std::string>& arguments) {
-    std::string text;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (i == 0) {
-            std::string program = argument;
-            std::erase(program, '"');
-            text = '"' + program + '"';
-            continue;
-        }
-        text += ' ';
-        const std::size_t letter = argument.find_first_not_of("-/");
-        const bool valueWord = letter != std::string::npos && letter + 1 < argument.size() &&
-                               (Upper(argument[letter]) == 'F' || Upper(argument[letter]) == 'P');
-        const bool needsQuotes = valueWord && argument.find('"') == std::string::npos &&
-                                 argument.find_first_of(" -/", letter + 1) != std::string::npos;
-        if (needsQuotes) {
-            text += argument.substr(0, letter + 1) + '"' + argument.substr(letter + 1) + '"';
-        } else {
-            text += argument;
-        }
-    }
-    return text;
-}
-
 bool FileExistsAt(const std::string& path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);

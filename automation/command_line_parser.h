@@ -47,12 +47,6 @@ inline void ParseCommandLine(std::string_view text, const ParseInputs& inputs) {
 // included; exposed for tests and diagnostics.
 std::vector<std::string> CommandLineWords(std::string_view text, const ParseInputs& inputs);
 
-// Builds the command-line text that the parser reads from an argument vector, as POSIX
-// hands it to a process: the program path in double quotes first, then each argument.
-// An F or P argument (with or without a leading - or /) whose value holds a space, a
-// hyphen or a slash gets its value quoted, so F/home/me/fw.hex stays one word.
-std::string CommandLineFromArguments(const std::vector<std::string>& arguments);
-
 // True when a regular file (or anything but a folder) exists at path.
 bool FileExistsAt(const std::string& path);
 

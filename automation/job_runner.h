@@ -20,8 +20,8 @@
 //   WM_JOB_QUIT          -> JobQuit()
 //   first activation     -> StartOwnJob(own command line)   (from WM_DEFERRED_ACTIVATE / FormActivate)
 //   key press            -> ShortcutPressed(key, modifiers)
-// On Windows the own command line is GetCommandLineA(); on POSIX it is built from the
-// arguments with CommandLineFromArguments() (command_line_parser.h).
+// The own command line is platform::ProcessCommandLine() (platform/command_line.h), the same
+// text that a later start hands over.
 #pragma once
 
 #include "automation/cmd_rec.h"

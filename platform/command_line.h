@@ -1,7 +1,9 @@
 // The process's whole command line as one text, as a later start hands it over.
 //
 // Windows: exactly what GetCommandLineA reports. POSIX has no such text, so it is made from
-// argv: the program's path in double quotes, then the arguments separated by single spaces.
+// argv: the program's path in double quotes (any double quote in it dropped), then the
+// arguments separated by single spaces. The first instance's own job and every handed-over
+// job are parsed from this one text.
 // The path in an F or P option word ("F/home/me/fw.hex", "-f/tmp/a b.hex") is put in double
 // quotes when it holds a space, a hyphen or a slash, because the command-line parser ends a
 // word there: haldrix -e -w F/home/me/fw.hex -q becomes "haldrix" -e -w F"/home/me/fw.hex" -q.

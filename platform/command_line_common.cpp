@@ -47,8 +47,14 @@ std::string JoinCommandLine(const std::vector<std::string_view>& arguments) {
     std::string text;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (i == 0) {
+            // A double quote inside the path would end the quoted word early and turn the
+            // rest of the path into option words.
             text += '"';
-            text += arguments[0];
+            for (const char c : arguments[0]) {
+                if (c != '"') {
+                    text += c;
+                }
+            }
             text += '"';
         } else {
             text += ' ';

@@ -1,5 +1,6 @@
 // The command-line parser from a table of command lines, under Windows and POSIX path rules.
 #include "automation/command_line_parser.h"
+#include "platform/command_line.h"
 
 #include <filesystem>
 #include <fstream>
@@ -208,30 +209,22 @@ TEST(CommandLineWords, OrderedWithoutCaseQuotedFirstDuplicatesDropped) {
     EXPECT_EQ(CommandLineWords(R"(  "/opt/haldrix" -TX -e -TON /E -ton 9 -DEBUG -DBG  )", inputs), expected);
 }
 
-TEST(CommandLineFromArguments, QuotesPathValuesAndParsesBack) {
-    struct Case {
-        std::vector<std::string> args;
-        std::string text;
-    };
-    const Case cases[] = {
-        {{}, ""},
-        {{"/usr/bin/haldrix"}, R"("/usr/bin/haldrix")"},
-        {{"/usr/bin/haldrix", "-e", "-w", "F/home/me/fw.hex", "-q"},
-         R"("/usr/bin/haldrix" -e -w F"/home/me/fw.hex" -q)"},
-        {{"haldrix", "-fMy Firmware/app-1.hex", "-PFT900", "/p/dev/x", R"(F"/a b")"},
-         R"("haldrix" -f"My Firmware/app-1.hex" -PFT900 /p"/dev/x" F"/a b")"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(CommandLineFromArguments(c.args), c.text);
-    }
-
+// The text that a start makes from its arguments (its own job, or the one it hands over)
+// parses back into the job those arguments name.
+TEST(JoinedArguments, ParseBackIntoTheirJob) {
     ParseInputs inputs{"haldrix", "", false, kPosixPathRules,
                        [](const std::string& path) { return kFiles.count(path) > 0; }};
     TCmdRec rec;
-    ParseCommandLine(CommandLineFromArguments({"/usr/bin/haldrix", "-w", "F/home/me/My Firmware/app-1.hex"}),
+    ParseCommandLine(platform::JoinCommandLine(
+                         {"/usr/bin/haldrix", "-w", "F/home/me/My Firmware/app-1.hex", "-PFT900-rev", "-e"}),
                      inputs, rec);
     EXPECT_EQ(rec.sHEX, "/home/me/My Firmware/app-1.hex");
-    EXPECT_TRUE(rec.bWRITE);
+    EXPECT_EQ(rec.sMCU, "FT900-rev");
+    EXPECT_TRUE(rec.bWRITE && rec.bERASE);
+
+    ParseCommandLine(platform::JoinCommandLine({"/opt/x\"-q/haldrix", "-e"}), inputs, rec);
+    EXPECT_TRUE(rec.bERASE);
+    EXPECT_FALSE(rec.bQUIT) << "a quote in the program path makes no option word";
 }
 
 TEST(FolderPart, EndsAtTheSystemsSeparator) {

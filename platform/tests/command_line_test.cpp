@@ -21,6 +21,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, JoinCommandLineTest,
     ::testing::Values(
         JoinCase{"ProgramOnly", {"/usr/bin/haldrix"}, "\"/usr/bin/haldrix\""}, JoinCase{"Empty", {}, ""},
+        JoinCase{"QuoteInProgramPathDropped", {"/opt/a\"b/haldrix", "-e"}, "\"/opt/ab/haldrix\" -e"},
         JoinCase{"JobWithPath",
                  {"haldrix", "-e", "-w", "F/home/me/fw.hex", "-q"},
                  "\"haldrix\" -e -w F\"/home/me/fw.hex\" -q"},
