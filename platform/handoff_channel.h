@@ -12,6 +12,12 @@
 // at most a moment for room in the receiver's queue or for a first instance that is just
 // binding its socket (about 0.1 s when none appears), and never for an answer.
 //
+// POSIX also hands over the desktop's permission to raise a window. A start that the desktop
+// launched with an activation token (XDG_ACTIVATION_TOKEN on Wayland) or a startup id
+// (DESKTOP_STARTUP_ID on X11) appends it to its message; the receiver keeps the one that
+// came with the last message from another start, for the window that it brings to the front.
+// A message without one is the plain 16 bytes, as before.
+//
 // Callers hold no system conditions: the receiver asks TakeNext() when WaitHandle() is
 // readable (POSIX) and Classify() for each native message the event loop takes (Windows);
 // the other call answers Nothing on each system.
@@ -20,8 +26,27 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace haldrix::platform {
+
+// The desktop's permission to activate a window, as a later start received it.
+struct ActivationToken {
+    std::string variable; // "XDG_ACTIVATION_TOKEN" or "DESKTOP_STARTUP_ID"; empty: none
+    std::string value;
+    bool empty() const { return variable.empty(); }
+    bool operator==(const ActivationToken&) const = default;
+};
+
+// The token that this process's environment holds (the Wayland one first), or none. Only
+// tokens of printable characters without spaces, at most 255 of them, count.
+ActivationToken ActivationTokenFromEnvironment();
+bool IsActivationTokenValue(std::string_view value);
+inline constexpr std::size_t kMaxActivationTokenLength = 255;
+
+// The token of the last hand-off from another start (none when it carried none), taken
+// once: the call empties it. Windows: always none (ForceForeground needs no token).
+ActivationToken TakeHandedOverActivationToken();
 
 // What arrived.
 enum class Arrival {
@@ -53,8 +78,11 @@ class HandOffChannel {
     bool Listen();
 
     // Broadcasts the message with wParam = Self() and lParam = 0. False when nobody could
-    // be reached (POSIX: no first instance listening).
+    // be reached (POSIX: no first instance listening). POSIX appends the token of
+    // ActivationTokenFromEnvironment().
     bool Post();
+    // POSIX: the same with the given token (none: the plain message). Windows: Post().
+    bool Post(const ActivationToken& token);
 
     // POSIX: the socket to watch for reading while listening, else -1. Windows: -1.
     int WaitHandle() const;
@@ -68,6 +96,9 @@ class HandOffChannel {
 
     // The sender of the last FromOther or Own arrival.
     std::uintptr_t LastSender() const { return lastSender_; }
+    // The token of the last FromOther arrival (none when it carried none). A FromOther
+    // arrival also makes it the process's TakeHandedOverActivationToken().
+    const ActivationToken& LastActivationToken() const { return lastToken_; }
 
     const std::string& error() const { return error_; }
 
@@ -76,6 +107,7 @@ class HandOffChannel {
     std::string name_;
     unsigned message_ = 0;
     std::uintptr_t lastSender_ = 0;
+    ActivationToken lastToken_;
     std::string error_;
     std::unique_ptr<Native> native_;
 };

@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace haldrix::platform {
 
@@ -16,6 +17,8 @@ namespace {
 
 constexpr char kMagic[4] = {'H', 'L', 'D', 'X'};
 constexpr std::size_t kPacketSize = 16; // magic, message number (u32), sender (u64)
+// After the 16 bytes a message may carry an activation token as VARIABLE=value.
+constexpr std::size_t kMaxTokenPart = 32 + kMaxActivationTokenLength;
 constexpr int kSendWaitMicroseconds = 250000;
 constexpr int kBindWaitAttempts = 20;
 constexpr useconds_t kBindWaitStepMicroseconds = 5000;
@@ -23,22 +26,48 @@ constexpr useconds_t kBindWaitStepMicroseconds = 5000;
 struct Packet {
     std::uint32_t message = 0;
     std::uint64_t sender = 0;
+    ActivationToken token;
 };
 
-void Encode(const Packet& packet, unsigned char (&bytes)[kPacketSize]) {
-    std::memcpy(bytes, kMagic, 4);
-    std::memcpy(bytes + 4, &packet.message, 4);
-    std::memcpy(bytes + 8, &packet.sender, 8);
+bool IsTokenVariable(std::string_view name) {
+    return name == "XDG_ACTIVATION_TOKEN" || name == "DESKTOP_STARTUP_ID";
+}
+
+std::string Encode(const Packet& packet) {
+    std::string bytes(kPacketSize, '\0');
+    std::memcpy(bytes.data(), kMagic, 4);
+    std::memcpy(bytes.data() + 4, &packet.message, 4);
+    std::memcpy(bytes.data() + 8, &packet.sender, 8);
+    if (IsTokenVariable(packet.token.variable) && IsActivationTokenValue(packet.token.value)) {
+        bytes += packet.token.variable;
+        bytes += '=';
+        bytes += packet.token.value;
+    }
+    return bytes;
 }
 
 bool Decode(const unsigned char* bytes, std::size_t length, Packet& packet) {
-    if (length != kPacketSize || std::memcmp(bytes, kMagic, 4) != 0) {
+    if (length < kPacketSize || length > kPacketSize + kMaxTokenPart || std::memcmp(bytes, kMagic, 4) != 0) {
         return false;
     }
     std::memcpy(&packet.message, bytes + 4, 4);
     std::memcpy(&packet.sender, bytes + 8, 8);
+    packet.token = {};
+    if (length == kPacketSize) {
+        return true;
+    }
+    const std::string_view tail(reinterpret_cast<const char*>(bytes + kPacketSize), length - kPacketSize);
+    const std::size_t equals = tail.find('=');
+    if (equals == std::string_view::npos || !IsTokenVariable(tail.substr(0, equals)) ||
+        !IsActivationTokenValue(tail.substr(equals + 1))) {
+        return false;
+    }
+    packet.token = {std::string(tail.substr(0, equals)), std::string(tail.substr(equals + 1))};
     return true;
 }
+
+// The token of the last hand-off from another start, until the window takes it.
+ActivationToken handedOverToken;
 
 class Socket {
   public:
@@ -129,7 +158,11 @@ bool HandOffChannel::Listen() {
     return true;
 }
 
-bool HandOffChannel::Post() {
+ActivationToken TakeHandedOverActivationToken() {
+    return std::exchange(handedOverToken, ActivationToken{});
+}
+
+bool HandOffChannel::Post(const ActivationToken& token) {
     if (message_ == 0) {
         return false;
     }
@@ -140,13 +173,12 @@ bool HandOffChannel::Post() {
     // A full queue gets a moment to drain; the sender never waits for an answer.
     const timeval wait{0, kSendWaitMicroseconds};
     ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    unsigned char bytes[kPacketSize];
-    Encode({message_, static_cast<std::uint64_t>(Self())}, bytes);
+    const std::string bytes = Encode({message_, static_cast<std::uint64_t>(Self()), token});
     // A first instance binds its socket just after it has taken the block, so a start that
     // found the block a moment earlier gives it a few milliseconds to appear.
     ssize_t sent = 0;
     for (int attempt = 0;; ++attempt) {
-        sent = ::sendto(socket.get(), bytes, sizeof bytes, MSG_NOSIGNAL,
+        sent = ::sendto(socket.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL,
                         reinterpret_cast<const sockaddr*>(&native_->address), native_->addressLength);
         if (sent >= 0 || (errno != EINTR && errno != ENOENT && errno != ECONNREFUSED) ||
             attempt >= kBindWaitAttempts) {
@@ -156,7 +188,7 @@ bool HandOffChannel::Post() {
             ::usleep(kBindWaitStepMicroseconds);
         }
     }
-    if (sent != static_cast<ssize_t>(sizeof bytes)) {
+    if (sent != static_cast<ssize_t>(bytes.size())) {
         error_ = std::string("Cannot reach the running instance: ") + std::strerror(errno);
         return false;
     }
@@ -171,7 +203,7 @@ Arrival HandOffChannel::TakeNext() {
     if (native_->listening.get() < 0) {
         return Arrival::Nothing;
     }
-    unsigned char bytes[kPacketSize + 1];
+    unsigned char bytes[kPacketSize + kMaxTokenPart + 1];
     iovec part{bytes, sizeof bytes};
     alignas(cmsghdr) unsigned char control[128];
     msghdr header{};
@@ -208,7 +240,12 @@ Arrival HandOffChannel::TakeNext() {
     }
 #endif
     lastSender_ = static_cast<std::uintptr_t>(packet.sender);
-    return lastSender_ == Self() ? Arrival::Own : Arrival::FromOther;
+    if (lastSender_ == Self()) {
+        return Arrival::Own;
+    }
+    lastToken_ = packet.token;
+    handedOverToken = packet.token;
+    return Arrival::FromOther;
 }
 
 Arrival HandOffChannel::Classify(const void*) {

@@ -56,7 +56,11 @@ bool HandOffChannel::Listen() {
     return native_->window != nullptr;
 }
 
-bool HandOffChannel::Post() {
+ActivationToken TakeHandedOverActivationToken() {
+    return {};
+}
+
+bool HandOffChannel::Post(const ActivationToken&) {
     return ::PostMessageA(HWND_BROADCAST, message_, static_cast<WPARAM>(Self()), 0) != FALSE;
 }
 

@@ -6,6 +6,8 @@
 #include "image/image_files.h"
 #include "image/image_paths.h"
 #include "image/recent_files.h"
+#include "platform/foreground.h"
+#include "platform/handoff_channel.h"
 #include "ui/main_window_texts.h"
 #include "ui/modal_boxes.h"
 #include "ui/status_path_bar.h"
@@ -761,12 +763,24 @@ void TForm_MAIN::ProcessPendingEvents() {
     QCoreApplication::processEvents();
 }
 
+// Windows: ForceForeground lifts the foreground lock for the main window. Elsewhere the
+// toolkit raises and activates it; on Wayland the compositor honours that only with the
+// activation token that the later start's launcher gave it, which Qt reads from
+// XDG_ACTIVATION_TOKEN when the window asks to be activated. (An X11 startup id is kept
+// too, but Qt takes it only while a process starts, so there the window manager's own
+// focus rules decide.)
 void TForm_MAIN::BringToFront() {
     if (isMinimized()) {
         showNormal();
     }
-    raise();
-    activateWindow();
+    const platform::ActivationToken token = platform::TakeHandedOverActivationToken();
+    if (token.variable == "XDG_ACTIVATION_TOKEN") {
+        qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(token.value));
+    }
+    if (!platform::ForceForeground(reinterpret_cast<platform::NativeWindow>(winId()))) {
+        raise();
+        activateWindow();
+    }
 }
 
 void TForm_MAIN::CloseAboutAndHistory() {

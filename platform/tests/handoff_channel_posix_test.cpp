@@ -1,6 +1,7 @@
 // The hand-off message on POSIX: who listens, who is heard, what is dropped.
 #include "platform/handoff_channel.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,10 +10,13 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using haldrix::platform::ActivationToken;
 using haldrix::platform::Arrival;
 using haldrix::platform::HandOffChannel;
 
@@ -32,10 +36,16 @@ class HandOffChannelTest : public ::testing::Test {
     }
     std::string SocketPath() const { return runtime_ + "/haldrix/handoff.sock"; }
 
-    // Posts from a child process and gives its process id.
-    static pid_t PostFromChild() {
+    // Posts from a child process and gives its process id. The child's environment gets
+    // the given variables (a null value removes one).
+    static pid_t PostFromChild(const std::vector<std::pair<const char*, const char*>>& environment = {}) {
         const pid_t child = ::fork();
         if (child == 0) {
+            ::unsetenv("XDG_ACTIVATION_TOKEN");
+            ::unsetenv("DESKTOP_STARTUP_ID");
+            for (const auto& [variable, value] : environment) {
+                ::setenv(variable, value, 1);
+            }
             HandOffChannel sender(kName);
             ::_exit(sender.Register() != 0 && sender.Post() ? 0 : 1);
         }
@@ -72,17 +82,68 @@ TEST_F(HandOffChannelTest, DropsMalformedAndForeignDatagrams) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", SocketPath().c_str());
-    const std::string garbage[] = {"x", "HLDX0123456789ABCDEF",
-                                   std::string("HLDX\x01\x00\x00\x00", 8) + "12345678"};
+    // A well-formed message of this process, to which bad token parts are appended.
+    std::string header("HLDX", 4);
+    const std::uint32_t message = receiver.Message();
+    const std::uint64_t self = static_cast<std::uint64_t>(::getpid());
+    header.append(reinterpret_cast<const char*>(&message), 4).append(reinterpret_cast<const char*>(&self), 8);
+    const std::string garbage[] = {"x",
+                                   "HLDX0123456789ABCDEF",
+                                   std::string("HLDX\x01\x00\x00\x00", 8) + "12345678",
+                                   header + "PATH=/tmp",
+                                   header + "XDG_ACTIVATION_TOKEN",
+                                   header + "XDG_ACTIVATION_TOKEN=",
+                                   header + "XDG_ACTIVATION_TOKEN=a b",
+                                   header + "DESKTOP_STARTUP_ID=" + std::string(256, 'x')};
     for (const std::string& datagram : garbage) {
         ASSERT_EQ(::sendto(raw, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&address),
                            sizeof address),
                   static_cast<ssize_t>(datagram.size()));
         EXPECT_EQ(receiver.TakeNext(), Arrival::Refused) << datagram.size();
     }
+    ASSERT_EQ(
+        ::sendto(raw, header.data(), header.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address),
+        static_cast<ssize_t>(header.size()));
+    EXPECT_EQ(receiver.TakeNext(), Arrival::Own) << "the header alone is the plain message";
     ::close(raw);
     PostFromChild();
     EXPECT_EQ(receiver.TakeNext(), Arrival::FromOther) << "still listening after refusals";
+}
+
+// A later start's activation token travels with its message and is taken once; a message
+// without one (the plain 16 bytes) leaves none behind.
+TEST_F(HandOffChannelTest, CarriesTheLaterStartsActivationToken) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> environment;
+        ActivationToken expected;
+    };
+    const Case cases[] = {
+        {{{"XDG_ACTIVATION_TOKEN", "kwin-8f2e_TIME1234"}}, {"XDG_ACTIVATION_TOKEN", "kwin-8f2e_TIME1234"}},
+        {{{"DESKTOP_STARTUP_ID", "xterm/haldrix/77-0-host_TIME99"}},
+         {"DESKTOP_STARTUP_ID", "xterm/haldrix/77-0-host_TIME99"}},
+        {{{"DESKTOP_STARTUP_ID", "x11-id"}, {"XDG_ACTIVATION_TOKEN", "wl-id"}},
+         {"XDG_ACTIVATION_TOKEN", "wl-id"}},
+        {{}, {}},
+        {{{"XDG_ACTIVATION_TOKEN", "two words"}}, {}},
+        {{{"XDG_ACTIVATION_TOKEN", ""}, {"DESKTOP_STARTUP_ID", "fallback"}},
+         {"DESKTOP_STARTUP_ID", "fallback"}},
+    };
+    HandOffChannel receiver(kName);
+    ASSERT_NE(receiver.Register(), 0u);
+    ASSERT_TRUE(receiver.Listen());
+    for (const Case& c : cases) {
+        PostFromChild(c.environment);
+        ASSERT_EQ(receiver.TakeNext(), Arrival::FromOther);
+        EXPECT_EQ(receiver.LastActivationToken(), c.expected) << c.expected.value;
+        EXPECT_EQ(haldrix::platform::TakeHandedOverActivationToken(), c.expected);
+        EXPECT_TRUE(haldrix::platform::TakeHandedOverActivationToken().empty()) << "taken once";
+    }
+
+    PostFromChild({{"XDG_ACTIVATION_TOKEN", "kept"}});
+    ASSERT_EQ(receiver.TakeNext(), Arrival::FromOther);
+    ASSERT_TRUE(receiver.Post({"XDG_ACTIVATION_TOKEN", "own"}));
+    EXPECT_EQ(receiver.TakeNext(), Arrival::Own);
+    EXPECT_EQ(haldrix::platform::TakeHandedOverActivationToken().value, "kept") << "the own message keeps it";
 }
 
 TEST_F(HandOffChannelTest, PostWithNobodyListeningFailsSoon) {

@@ -1,0 +1,252 @@
+#!/usr/bin/env bash
+# End to end: command jobs of the real window program under Xvfb on the simulated target,
+# started as an IDE or a console starts it. Each row has its own settings, runtime folder,
+# simulated flash and call log:
+#   first-start-job   -e -w F<file> -q loads, erases, writes and ends with 0
+#   handed-over-job   -e -q given to a later start runs in the idle first instance, which
+#                     erases and closes; the later start ends at once with 0
+#   quit-alone        -q alone closes at once, without a device call
+#   reload-only       no options and a stored recent file: the file is loaded and nothing
+#                     else (Alt+W then writes that buffer; a later -q closes the program)
+#   bad-checksum      -w F<file with a checksum error> -q: the error box is shown, nothing
+#                     is written before or after OK, and the job still ends with Q
+# Uses HALDRIX_BUILD (default build/release); needs Xvfb, xwininfo and xdotool.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${HALDRIX_BUILD:-$root/build/release}
+bin=$build/bin
+[ -x "$bin/haldrix" ] && [ -e "$bin/libFT9DebugLib.so" ] || {
+  echo "e2e-jobs: $bin/haldrix or the simulator is missing (build the release preset first)" >&2
+  exit 1
+}
+for tool in Xvfb xwininfo xdotool; do
+  command -v "$tool" >/dev/null || {
+    echo "e2e-jobs: $tool is missing (scripts/install-deps.sh installs it)" >&2
+    exit 1
+  }
+done
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+
+work=$(mktemp -d)
+xvfb_pid=""
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+row=""
+fail() {
+  echo "e2e-jobs: $row: $*" >&2
+  failures=$((failures + 1))
+}
+
+# ---- the display
+
+start_xvfb() {
+  local n
+  for n in $(seq $((200 + RANDOM % 300)) 520); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      if DISPLAY=":$n" xwininfo -root >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill "$xvfb_pid" 2>/dev/null || true
+  done
+  echo "e2e-jobs: no display could be started" >&2
+  return 1
+}
+start_xvfb
+unset QT_QPA_PLATFORM FT9SIM_FAIL FT9SIM_CORRUPT FT9SIM_CHIPID XDG_ACTIVATION_TOKEN DESKTOP_STARTUP_ID || true
+
+# ---- the files
+
+# firmware.hex: 256 bytes (i*7+3) mod 256 at address 0 as sixteen records; expected.bin the
+# flash that writing it gives (the bytes, then 0xFF to 256 KiB).
+hex=$work/firmware.hex
+: >"$hex"
+python3 - "$hex" "$work/expected.bin" "$work/pattern.bin" <<'EOF'
+import sys
+data = bytes((i * 7 + 3) & 255 for i in range(256))
+with open(sys.argv[1], "w", newline="") as f:
+    for off in range(0, 256, 16):
+        rec = bytes([16, off >> 8, off & 255, 0]) + data[off:off + 16]
+        f.write(":" + rec.hex().upper() + "%02X\r\n" % (-sum(rec) & 255))
+    f.write(":00000001FF\r\n")
+open(sys.argv[2], "wb").write(data + b"\xff" * (0x40000 - 256))
+# A flash that no row's operations can produce: every byte 0x5A.
+open(sys.argv[3], "wb").write(b"\x5a" * 0x40000)
+EOF
+erased=$work/erased.bin
+head -c 262144 /dev/zero | tr '\0' '\377' >"$erased"
+# The same file with the checksum of its third record one off.
+bad=$work/bad-checksum.hex
+python3 - "$hex" "$bad" <<'EOF'
+import sys
+lines = open(sys.argv[1], newline="").read().split("\r\n")
+lines[2] = lines[2][:-2] + "%02X" % ((int(lines[2][-2:], 16) + 1) & 255)
+open(sys.argv[2], "w", newline="").write("\r\n".join(lines))
+EOF
+cmp -s "$hex" "$bad" && { echo "e2e-jobs: the bad file equals the good one" >&2; exit 1; }
+
+# ---- helpers
+
+# A fresh private world for one row.
+new_row() {
+  row=$1
+  local d=$work/$row
+  mkdir -p "$d/config" "$d/state" "$d/run"
+  chmod 700 "$d/run"
+  export XDG_CONFIG_HOME=$d/config XDG_STATE_HOME=$d/state XDG_RUNTIME_DIR=$d/run
+  export FT9SIM_FLASH=$d/flash.bin FT9SIM_LOG=$d/calls.log FT9SIM_KIBPS=0
+  cp "$work/pattern.bin" "$FT9SIM_FLASH"
+  : >"$FT9SIM_LOG"
+}
+
+# Starts the program in the background; its pid in $started.
+start_bg() {
+  "$bin/haldrix" "$@" >>"$work/$row/out.log" 2>&1 &
+  started=$!
+  pids+=("$started")
+}
+
+# Waits up to $2 seconds for process $1 to end; its exit status in $status (empty: still runs).
+wait_end() {
+  local pid=$1 tenths=$(($2 * 10))
+  status=""
+  for _ in $(seq "$tenths"); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    return 0
+  fi
+  set +e
+  wait "$pid"
+  status=$?
+  set -e
+}
+
+# Waits up to $2 seconds for a visible window whose title matches $1; its id in $window.
+wait_window() {
+  local tenths=$(($2 * 10))
+  window=""
+  for _ in $(seq "$tenths"); do
+    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+calls() { grep -c "$1" "$FT9SIM_LOG" || true; }
+first_line() { grep -n "$1" "$FT9SIM_LOG" | head -1 | cut -d: -f1; }
+main_title='^Haldrix Suite for FT900'
+box_title='^Haldrix For FT90x$'
+
+# ---- rows
+
+new_row first-start-job
+start_bg -e -w "F$hex" -q
+wait_end "$started" 20
+if [ "$status" != 0 ]; then
+  fail "did not end with 0 (status '${status:-still running}')"
+else
+  cmp -s "$FT9SIM_FLASH" "$work/expected.bin" || fail "the flash does not hold the file"
+  erase=$(first_line FT9_EraseChip)
+  write=$(first_line FT9_LoadBinArray)
+  if [ -z "$erase" ] || [ -z "$write" ] || [ "$erase" -ge "$write" ]; then
+    fail "no erase before the write in the call log"
+  fi
+fi
+
+new_row handed-over-job
+start_bg
+first=$started
+if ! wait_window "$main_title" 15; then
+  fail "the first instance shows no window"
+else
+  t0=$(date +%s%N)
+  set +e
+  timeout 10 "$bin/haldrix" -e -q >>"$work/$row/out.log" 2>&1
+  later=$?
+  set -e
+  ms=$((($(date +%s%N) - t0) / 1000000))
+  [ "$later" = 0 ] || fail "the later start ended with $later"
+  [ "$ms" -lt 3000 ] || fail "the later start took $ms ms"
+  wait_end "$first" 15
+  [ "$status" = 0 ] || fail "the first instance did not close with 0 (status '${status:-still running}')"
+  [ "$(calls FT9_EraseChip)" = 1 ] || fail "the first instance did not erase once"
+  [ "$(calls FT9_LoadBinArray)" = 0 ] || fail "the first instance wrote"
+  cmp -s "$FT9SIM_FLASH" "$erased" || fail "the flash is not erased"
+fi
+
+new_row quit-alone
+t0=$(date +%s%N)
+start_bg -q
+wait_end "$started" 15
+ms=$((($(date +%s%N) - t0) / 1000000))
+[ "$status" = 0 ] || fail "did not close with 0 (status '${status:-still running}')"
+[ -s "$FT9SIM_LOG" ] && fail "device calls: $(tr '\n' ' ' <"$FT9SIM_LOG")"
+echo "e2e-jobs: quit-alone closed after $ms ms"
+
+new_row reload-only
+# The recent file is stored by a first job that only loads it and closes.
+start_bg "F$hex" -q
+wait_end "$started" 15
+[ "$status" = 0 ] || fail "the storing run did not close with 0"
+grep -rqs "firmware.hex" "$XDG_CONFIG_HOME" || fail "the recent file was not stored"
+start_bg
+first=$started
+if ! wait_window "$main_title" 15; then
+  fail "no window"
+else
+  sleep 0.3 # the job's steps run within milliseconds of the window's showing
+  [ -s "$FT9SIM_LOG" ] && fail "device calls without options: $(tr '\n' ' ' <"$FT9SIM_LOG")"
+  # Alt+W writes whatever the job loaded: the stored file.
+  xdotool windowfocus --sync "$window" key alt+w
+  for _ in $(seq 100); do
+    cmp -s "$FT9SIM_FLASH" "$work/expected.bin" && break
+    sleep 0.1
+  done
+  cmp -s "$FT9SIM_FLASH" "$work/expected.bin" || fail "Alt+W did not write the reloaded file"
+  [ "$(calls FT9_EraseChip)" = 0 ] || fail "Alt+W erased"
+fi
+"$bin/haldrix" -q >>"$work/$row/out.log" 2>&1 || fail "the later -q start failed"
+wait_end "$first" 15
+[ "$status" = 0 ] || fail "the later -q did not close the program with 0"
+
+new_row bad-checksum
+start_bg -w "F$bad" -q
+if ! wait_window "$box_title" 15; then
+  fail "no error box"
+  kill "$started" 2>/dev/null || true
+else
+  [ -s "$FT9SIM_LOG" ] && fail "device calls while the box is shown"
+  xdotool windowfocus --sync "$window" key Return
+  wait_end "$started" 15
+  if [ -z "$status" ]; then
+    fail "the job did not go on to its end after OK"
+    kill "$started" 2>/dev/null || true
+  else
+    [ "$status" = 0 ] || fail "exit status $status"
+  fi
+  [ "$(calls FT9_LoadBinArray)" = 0 ] || fail "the job wrote after its load failed"
+  cmp -s "$FT9SIM_FLASH" "$work/pattern.bin" || fail "the flash changed"
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "e2e-jobs: $failures failure(s)" >&2
+  exit 1
+fi
+echo "e2e-jobs: passed"
