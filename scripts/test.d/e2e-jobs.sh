@@ -72,8 +72,10 @@ unset QT_QPA_PLATFORM FT9SIM_FAIL FT9SIM_CORRUPT FT9SIM_CHIPID XDG_ACTIVATION_TO
 # ---- the files
 
 # firmware.hex: 256 bytes (i*7+3) mod 256 at address 0 as sixteen records; expected.bin the
-# flash that writing it gives (the bytes, then 0xFF to 256 KiB).
-hex=$work/firmware.hex
+# flash that writing it gives (the bytes, then 0xFF to 256 KiB). Its folder name holds a
+# space and a hyphen, which end an option word unless the path is quoted.
+mkdir -p "$work/My Firmware-1"
+hex="$work/My Firmware-1/firmware.hex"
 : >"$hex"
 python3 - "$hex" "$work/expected.bin" "$work/pattern.bin" <<'EOF'
 import sys
@@ -90,7 +92,7 @@ EOF
 erased=$work/erased.bin
 head -c 262144 /dev/zero | tr '\0' '\377' >"$erased"
 # The same file with the checksum of its third record one off.
-bad=$work/bad-checksum.hex
+bad="$work/My Firmware-1/bad-checksum.hex"
 python3 - "$hex" "$bad" <<'EOF'
 import sys
 lines = open(sys.argv[1], newline="").read().split("\r\n")
@@ -198,7 +200,7 @@ wait_end "$started" 15
 ms=$((($(date +%s%N) - t0) / 1000000))
 [ "$status" = 0 ] || fail "did not close with 0 (status '${status:-still running}')"
 [ -s "$FT9SIM_LOG" ] && fail "device calls: $(tr '\n' ' ' <"$FT9SIM_LOG")"
-echo "e2e-jobs: quit-alone closed after $ms ms"
+echo "e2e-jobs: quit-alone closed after $ms ms" >&2
 
 new_row reload-only
 # The recent file is stored by a first job that only loads it and closes.
@@ -220,6 +222,7 @@ else
     sleep 0.1
   done
   cmp -s "$FT9SIM_FLASH" "$work/expected.bin" || fail "Alt+W did not write the reloaded file"
+  [ "$(calls FT9_LoadBinArray)" = 1 ] || fail "not exactly one write"
   [ "$(calls FT9_EraseChip)" = 0 ] || fail "Alt+W erased"
 fi
 "$bin/haldrix" -q >>"$work/$row/out.log" 2>&1 || fail "the later -q start failed"
