@@ -325,8 +325,10 @@ void TForm_MAIN::FormActivate() {
     QCoreApplication::processEvents();
     SetCaption();
     RebuildRecentMenu();
-    show();
+    // The own command line is parsed before the window shows (CurrentFile and AutoReload
+    // as they stand now); its first step is posted and runs once the window is shown.
     jobs_->StartOwnJob(commandLine_);
+    show();
 }
 
 bool TForm_MAIN::FormCloseQuery() {
