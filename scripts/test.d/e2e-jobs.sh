@@ -180,7 +180,8 @@ if ! wait_window "$main_title" 15; then
 else
   t0=$(date +%s%N)
   set +e
-  timeout 10 "$bin/haldrix" -e -q >>"$work/$row/out.log" 2>&1
+  # As a desktop launcher starts it: with an activation token, which travels with the message.
+  XDG_ACTIVATION_TOKEN=e2e-launcher_TIME42 timeout 10 "$bin/haldrix" -e -q >>"$work/$row/out.log" 2>&1
   later=$?
   set -e
   ms=$((($(date +%s%N) - t0) / 1000000))
