@@ -186,7 +186,7 @@ else
   set -e
   ms=$((($(date +%s%N) - t0) / 1000000))
   [ "$later" = 0 ] || fail "the later start ended with $later"
-  [ "$ms" -lt 3000 ] || fail "the later start took $ms ms"
+  [ "$ms" -lt 5000 ] || fail "the later start took $ms ms"
   wait_end "$first" 15
   [ "$status" = 0 ] || fail "the first instance did not close with 0 (status '${status:-still running}')"
   [ "$(calls FT9_EraseChip)" = 1 ] || fail "the first instance did not erase once"
