@@ -32,7 +32,7 @@ xvfb_pid=""
 pids=()
 cleanup() {
   local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]+"${pids[@]}"}"; do kill "$pid" 2>/dev/null || true; done
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -137,6 +137,14 @@ wait_end() {
   wait "$pid"
   status=$?
   set -e
+  forget "$pid"
+}
+
+# Drops an ended process from the list that the clean-up kills.
+forget() {
+  local kept=() p
+  for p in "${pids[@]+"${pids[@]}"}"; do [ "$p" = "$1" ] || kept+=("$p"); done
+  pids=("${kept[@]+"${kept[@]}"}")
 }
 
 # Waits up to $2 seconds for a visible window whose title matches $1; its id in $window.
