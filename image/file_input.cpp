@@ -1,20 +1,10 @@
-// The readers' scratch image and whole-file input.
+// Opening a file for the readers, and their failure results.
 #include "image/file_input.h"
 
 #include <cerrno>
 #include <cstring>
 
 namespace haldrix::detail {
-
-std::unique_ptr<CodeImage> MakeScratchImage(bool clearFirst) {
-    auto scratch = std::make_unique_for_overwrite<CodeImage>();
-    if (clearFirst) {
-        scratch->fill(ErasedByte);
-    } else {
-        *scratch = CodeBuffer;
-    }
-    return scratch;
-}
 
 ReadResult ReadFailure(int error) {
     return {ReadStatus::IoError, error != 0 ? std::strerror(error) : "Read error"};
@@ -24,6 +14,7 @@ ReadResult InputFile::Open(const std::string& path) {
     errno = 0;
     file_ = std::fopen(path.c_str(), "rb");
     if (file_ != nullptr) {
+        std::setvbuf(file_, nullptr, _IONBF, 0);
         return {};
     }
     const int error = errno;

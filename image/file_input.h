@@ -1,15 +1,11 @@
-// Shared pieces of the readers: the scratch image and reading a file whole.
+// Shared pieces of the readers: opening a file for unbuffered reading, and read failures.
 #pragma once
 
 #include "image/image_files.h"
 
 #include <cstdio>
-#include <memory>
 
 namespace haldrix::detail {
-
-// The reader's private image: all 0xFF, or a copy of CodeBuffer when clearFirst is false.
-std::unique_ptr<CodeImage> MakeScratchImage(bool clearFirst);
 
 // Owns a C stream; closes it on scope exit.
 class InputFile {
@@ -23,7 +19,8 @@ class InputFile {
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // Opens path for reading; on failure returns FileNotFound or IoError.
+    // Opens path for reading, without a stream buffer: the readers read in large blocks
+    // straight into their own memory. On failure returns FileNotFound or IoError.
     ReadResult Open(const std::string& path);
     std::FILE* get() const { return file_; }
 

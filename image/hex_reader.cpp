@@ -7,6 +7,7 @@
 // where the processor allows); every other line goes through the general rules.
 #include "image/file_input.h"
 #include "image/image_files.h"
+#include "image/working_memory.h"
 
 #include <array>
 #include <cerrno>
@@ -295,7 +296,7 @@ ReadResult ApplyHexText(std::string_view text, CodeImage& image) {
 }
 
 ReadResult ReadHexText(std::string_view text, bool clearFirst) {
-    auto scratch = detail::MakeScratchImage(clearFirst);
+    detail::ScratchImage scratch(clearFirst);
     ReadResult result = ApplyHexText(text, *scratch);
     if (result.ok()) {
         CodeBuffer = *scratch;
@@ -304,32 +305,33 @@ ReadResult ReadHexText(std::string_view text, bool clearFirst) {
 }
 
 ReadResult ReadHexFile(const std::string& path, bool clearFirst) {
-    auto scratch = detail::MakeScratchImage(clearFirst);
+    detail::ScratchImage scratch(clearFirst);
     detail::InputFile file;
     if (ReadResult opened = file.Open(path); !opened.ok()) {
         return opened;
     }
-    auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
+    detail::TextSpace text(kBlockSize);
+    char* const block = text.data();
     HexApplier applier(*scratch);
     std::size_t kept = 0; // the start of an unfinished line, moved to the block's start
     for (;;) {
         errno = 0;
         const std::size_t wanted = kBlockSize - kept;
-        const std::size_t got = std::fread(block.get() + kept, 1, wanted, file.get());
-        const char* end = block.get() + kept + got;
+        const std::size_t got = std::fread(block + kept, 1, wanted, file.get());
+        const char* end = block + kept + got;
         bool final = got < wanted;
-        if (const void* nul = std::memchr(block.get() + kept, 0, got)) {
+        if (const void* nul = std::memchr(block + kept, 0, got)) {
             end = static_cast<const char*>(nul); // the text ends at the first NUL
             final = true;
         } else if (final && std::ferror(file.get())) {
             return detail::ReadFailure(errno);
         }
-        const char* rest = applier.Apply(block.get(), end, final);
+        const char* rest = applier.Apply(block, end, final);
         if (applier.failure() == nullptr && !final) {
             kept = static_cast<std::size_t>(end - rest);
-            std::memmove(block.get(), rest, kept);
+            std::memmove(block, rest, kept);
             if (kept == kBlockSize) {
-                applier.ApplyOverlongLine(block.get(), kept);
+                applier.ApplyOverlongLine(block, kept);
                 kept = 0;
             }
         }

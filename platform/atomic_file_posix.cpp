@@ -59,17 +59,21 @@ class TemporaryPath {
     std::string path_;
 };
 
-std::string FollowLink(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+// The file a write replaces: path, or what it names when it is a symbolic link. exists and
+// info tell whether that file exists and what it is.
+std::string FollowLink(const std::string& path, bool& exists, struct stat& info) {
+    exists = ::lstat(path.c_str(), &info) == 0;
+    if (!exists || !S_ISLNK(info.st_mode)) {
         return path;
     }
     char* real = ::realpath(path.c_str(), nullptr);
     if (real == nullptr) {
+        exists = false;
         return path; // a dangling link: the rename replaces the link itself
     }
     std::string resolved(real);
     std::free(real);
+    exists = ::stat(resolved.c_str(), &info) == 0;
     return resolved;
 }
 
@@ -95,9 +99,9 @@ int CreateTemporary(const std::string& target, std::string& tmpPath) {
 } // namespace
 
 FileWriteResult WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
-    const std::string target = FollowLink(path);
     struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    bool exists = false;
+    const std::string target = FollowLink(path, exists, existing);
     if (exists) {
         if (S_ISDIR(existing.st_mode)) {
             return Failure(EISDIR);
