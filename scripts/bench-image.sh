@@ -54,19 +54,23 @@ commands=("$cli convert full.hex haldrix.bin"
           "objcopy -I ihex -O binary full.hex objcopy.bin"
           "srec_cat full.hex -intel -o srec.bin -binary")
 if command -v hyperfine >/dev/null; then
-  hyperfine -N --warmup 10 --min-runs 100 --export-json times.json "${commands[@]}" /bin/true >/dev/null
+  hyperfine -N --warmup 20 --min-runs 300 --export-json times.json "${commands[@]}" "$cli --help" /bin/true \
+    >/dev/null
   python3 - "$cli" <<'PY'
 import json, statistics, sys
 results = json.load(open("times.json"))["results"]
-base = statistics.median(results[0]["times"])
+medians = [statistics.median(r["times"]) for r in results]
+base = medians[0]
 print("| Command | Median [ms] | Mean ± σ [ms] | User + System [ms] | Median vs haldrix-cli |")
 print("|:---|---:|---:|---:|---:|")
-for r in results:
-    median = statistics.median(r["times"])
+for r, median in zip(results, medians):
     name = r["command"].replace(sys.argv[1], "haldrix-cli")
-    note = " (process start alone)" if name == "/bin/true" else ""
+    note = {"/bin/true": " (process start alone)", "haldrix-cli --help": " (its own start)"}.get(name, "")
     print(f"| `{name}`{note} | {median * 1e3:.2f} | {r['mean'] * 1e3:.2f} ± {r['stddev'] * 1e3:.2f} "
           f"| {(r['user'] + r['system']) * 1e3:.2f} | {median / base:.2f}x |")
+print()
+print(f"objcopy / haldrix-cli: {medians[1] / base:.2f}x (target 4x); "
+      f"srec_cat / haldrix-cli: {medians[2] / base:.2f}x (target 8x)")
 PY
 else
   echo "| Command | Median [ms] |"
@@ -83,11 +87,11 @@ else
 fi
 echo
 
-echo "## Peak memory (maximum resident set size)"
+echo "## Peak memory (maximum resident set size) and page faults"
 echo
-echo "| Command | Peak RSS [KiB] |"
-echo "|:---|---:|"
-for cmd in "$cli --help" "${commands[@]}"; do
-  rss=$(/usr/bin/time -v $cmd 2>&1 >/dev/null | awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}')
-  printf '| `%s` | %s |\n' "${cmd/$cli/haldrix-cli}" "$rss"
+echo "| Command | Peak RSS [KiB] | Minor page faults |"
+echo "|:---|---:|---:|"
+for cmd in "$cli --help" "${commands[@]}" /bin/true; do
+  read -r rss faults < <(/usr/bin/time -f '%M %R' $cmd 2>&1 >/dev/null | tail -1)
+  printf '| `%s` | %s | %s |\n' "${cmd/$cli/haldrix-cli}" "$rss" "$faults"
 done
