@@ -1,6 +1,17 @@
 // haldrix-cli's command table, its --help text and the dispatcher.
+//
+// Built twice: with HALDRIX_CLI_DEVICE_COMMANDS set for the program that runs every command
+// (haldrix-cli-device, and the one haldrix-cli where there is no static front), without it
+// for the static front, whose device rows have no handler: it checks the words, then hands
+// the whole command line to the device program.
 #include "cli/cli_dispatch.h"
+
+#if HALDRIX_CLI_DEVICE_COMMANDS
 #include "cli/device_commands.h"
+#define HALDRIX_DEVICE_HANDLER(handler) handler
+#else
+#define HALDRIX_DEVICE_HANDLER(handler) nullptr
+#endif
 
 #include <cstdio>
 #include <string_view>
@@ -8,7 +19,8 @@
 namespace haldrix::cli {
 namespace {
 
-// The commands, in the order --help lists them. One row per command.
+// The commands, in the order --help lists them. One row per command; a device command's
+// handler is null in the static front (handed to the device program).
 constexpr Command kCommands[] = {
     {"convert", "convert IN OUT",
      "Read IN into a 256 KiB image of 0xFF bytes: as Intel HEX\n"
@@ -17,16 +29,18 @@ constexpr Command kCommands[] = {
      "OUT: Intel HEX when OUT holds \".hex\", else a raw image\n"
      "when it holds \".bin\". OUT is replaced only when complete.",
      2, 2, ConvertCommand},
-    {"detect", "detect", "Read the chip identity and show it (\"FT900   rev: 2\").", 0, 0, DetectCommand},
-    {"erase", "erase", "Erase the target's flash, then reset it by software.", 0, 0, EraseCommand},
+    {"detect", "detect", "Read the chip identity and show it (\"FT900   rev: 2\").", 0, 0,
+     HALDRIX_DEVICE_HANDLER(DetectCommand)},
+    {"erase", "erase", "Erase the target's flash, then reset it by software.", 0, 0,
+     HALDRIX_DEVICE_HANDLER(EraseCommand)},
     {"write", "write FILE",
      "Load FILE as convert reads IN, write the whole image,\n"
      "reset by software and compare the flash CRC.",
-     1, 1, WriteCommand},
+     1, 1, HALDRIX_DEVICE_HANDLER(WriteCommand)},
     {"reset", "reset [--hardware]",
      "Reset the target by software, or by hardware (software\n"
      "when the programmer cannot).",
-     0, 1, ResetCommand},
+     0, 1, HALDRIX_DEVICE_HANDLER(ResetCommand)},
 };
 
 constexpr const char* kExitStatusHelp =
@@ -115,6 +129,11 @@ int Dispatch(int argc, char** argv) {
     if (args.size() > command->maxArgs) {
         return UsageError("too many words for ", name, command->usage);
     }
+#if !HALDRIX_CLI_DEVICE_COMMANDS
+    if (command->run == nullptr) {
+        return HandToDeviceProgram(argv);
+    }
+#endif
     return command->run(args);
 }
 

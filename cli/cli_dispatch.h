@@ -30,11 +30,19 @@ struct Command {
     const char* summary; // for --help; lines after the first are indented to match
     std::size_t minArgs;
     std::size_t maxArgs;
-    CommandHandler run;
+    CommandHandler run; // null for a device command in the static front
 };
 
 // convert IN OUT: reads IN as the program loads a file and writes OUT as it saves one.
 int ConvertCommand(const std::vector<std::string>& args);
+
+// The file name of the program that runs the device commands, beside haldrix-cli.
+inline constexpr const char* kDeviceProgramName = "haldrix-cli-device";
+
+// Replaces the process with the device program from haldrix-cli's own folder, passing
+// argv unchanged. Returns only when that fails, after naming the program on standard
+// error: ExitNoDevice.
+int HandToDeviceProgram(char** argv);
 
 // Runs the command named by argv[1]; returns the process exit status.
 int Dispatch(int argc, char** argv);
