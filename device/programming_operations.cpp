@@ -49,6 +49,21 @@ bool ProgrammingOperations::Opening() {
     return true;
 }
 
+bool ProgrammingOperations::OpenAndIdentify(OperationResult& result) {
+    if (!Opening()) {
+        result.outcome = OperationOutcome::NoProgrammer;
+        return false;
+    }
+    std::string chipText;
+    if (!target_.ReadChipId(chipText, &result.chipIdentity)) {
+        view_.EnableControls(); // the connection stays open
+        result.outcome = OperationOutcome::NoChip;
+        return false;
+    }
+    view_.SetDeviceLabel(chipText, kDeviceLabelColour);
+    return true;
+}
+
 OperationResult ProgrammingOperations::Detect() {
     OperationResult result;
     const int errorsBefore = errors_.count;
@@ -79,17 +94,9 @@ OperationResult ProgrammingOperations::Detect() {
 OperationResult ProgrammingOperations::Write() {
     OperationResult result;
     const int errorsBefore = errors_.count;
-    if (!Opening()) {
-        result.outcome = OperationOutcome::NoProgrammer;
+    if (!OpenAndIdentify(result)) {
         return result;
     }
-    std::string chipText;
-    if (!target_.ReadChipId(chipText, &result.chipIdentity)) {
-        view_.EnableControls();
-        result.outcome = OperationOutcome::NoChip;
-        return result;
-    }
-    view_.SetDeviceLabel(chipText, kDeviceLabelColour);
 
     progressReceiver = this;
     progressView = &view_;
@@ -132,17 +139,9 @@ OperationResult ProgrammingOperations::Write() {
 OperationResult ProgrammingOperations::Erase() {
     OperationResult result;
     const int errorsBefore = errors_.count;
-    if (!Opening()) {
-        result.outcome = OperationOutcome::NoProgrammer;
+    if (!OpenAndIdentify(result)) {
         return result;
     }
-    std::string chipText;
-    if (!target_.ReadChipId(chipText, &result.chipIdentity)) {
-        view_.EnableControls();
-        result.outcome = OperationOutcome::NoChip;
-        return result;
-    }
-    view_.SetDeviceLabel(chipText, kDeviceLabelColour);
     if (!target_.EraseFlash()) {
         view_.EnableControls();
         result.outcome = OperationOutcome::Failed;

@@ -108,6 +108,9 @@ class ProgrammingOperations {
     };
 
     bool Opening(); // DisableControls, lazy open; EnableControls when it failed
+    // Write and Erase: Opening, then the chip identity shown in the device label; on an early
+    // stop the controls are enabled again and result says why.
+    bool OpenAndIdentify(OperationResult& result);
     OperationResult Finish(OperationResult result);
 
     const ProgrammerLibrary& library_;
