@@ -408,9 +408,11 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_EraseChip(void) {
     });
 }
 
-FT9SIM_EXPORT Ft9Status FT9_CALL FT9_LoadBinFile(const char* path, const char* bootFile,
-                                                 std::uint32_t reserved, std::uint16_t* crc) {
-    return Call("FT9_LoadBinFile",
+namespace {
+// FT9_LoadBinFile and FT9_LoadHexFile: program the flash from an image file on disk.
+Ft9Status LoadFileEntry(const char* name, bool hex, const char* path, const char* bootFile,
+                        std::uint32_t reserved, std::uint16_t* crc) {
+    return Call(name,
                 "path=" + Name(path) + " bootFile=" + Name(bootFile) + " value=" + Hex(reserved) +
                     " crc=" + Ptr(crc),
                 [&] {
@@ -421,31 +423,22 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_LoadBinFile(const char* path, const char* b
                         return kInvalidParameter;
                     }
                     Flash image;
-                    if (const std::uint32_t status = LoadImageFile(path, false, image); status != kOk) {
+                    if (const std::uint32_t status = LoadImageFile(path, hex, image); status != kOk) {
                         return status;
                     }
                     return Program(image.data(), kFlashSize, crc);
                 });
 }
+} // namespace
+
+FT9SIM_EXPORT Ft9Status FT9_CALL FT9_LoadBinFile(const char* path, const char* bootFile,
+                                                 std::uint32_t reserved, std::uint16_t* crc) {
+    return LoadFileEntry("FT9_LoadBinFile", false, path, bootFile, reserved, crc);
+}
 
 FT9SIM_EXPORT Ft9Status FT9_CALL FT9_LoadHexFile(const char* path, const char* bootFile,
                                                  std::uint32_t reserved, std::uint16_t* crc) {
-    return Call("FT9_LoadHexFile",
-                "path=" + Name(path) + " bootFile=" + Name(bootFile) + " value=" + Hex(reserved) +
-                    " crc=" + Ptr(crc),
-                [&] {
-                    if (!Open()) {
-                        return kDeviceNotOpened;
-                    }
-                    if (path == nullptr || crc == nullptr) {
-                        return kInvalidParameter;
-                    }
-                    Flash image;
-                    if (const std::uint32_t status = LoadImageFile(path, true, image); status != kOk) {
-                        return status;
-                    }
-                    return Program(image.data(), kFlashSize, crc);
-                });
+    return LoadFileEntry("FT9_LoadHexFile", true, path, bootFile, reserved, crc);
 }
 
 FT9SIM_EXPORT Ft9Status FT9_CALL FT9_WriteRAMBlock(std::uint32_t address, const std::uint8_t* data,
