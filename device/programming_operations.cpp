@@ -64,6 +64,15 @@ bool ProgrammingOperations::OpenAndIdentify(OperationResult& result) {
     return true;
 }
 
+void ProgrammingOperations::CloseAndFinish(OperationResult& result, int errorsBefore) {
+    target_.CloseProgrammer();
+    programmerOpen_ = false;
+    view_.EnableControls();
+    if (errors_.count != errorsBefore) {
+        result.outcome = OperationOutcome::Failed;
+    }
+}
+
 OperationResult ProgrammingOperations::Detect() {
     OperationResult result;
     const int errorsBefore = errors_.count;
@@ -150,12 +159,7 @@ OperationResult ProgrammingOperations::Erase() {
     view_.Sleep(kAfterErase);
     view_.SetResetMode(ResetMode::Software);
     ResetTarget();
-    target_.CloseProgrammer();
-    programmerOpen_ = false;
-    view_.EnableControls();
-    if (errors_.count != errorsBefore) {
-        result.outcome = OperationOutcome::Failed;
-    }
+    CloseAndFinish(result, errorsBefore);
     return result;
 }
 
@@ -167,12 +171,7 @@ OperationResult ProgrammingOperations::Reset() {
         return result;
     }
     ResetTarget();
-    target_.CloseProgrammer();
-    programmerOpen_ = false;
-    view_.EnableControls();
-    if (errors_.count != errorsBefore) {
-        result.outcome = OperationOutcome::Failed;
-    }
+    CloseAndFinish(result, errorsBefore);
     return result;
 }
 

@@ -111,6 +111,8 @@ class ProgrammingOperations {
     // Write and Erase: Opening, then the chip identity shown in the device label; on an early
     // stop the controls are enabled again and result says why.
     bool OpenAndIdentify(OperationResult& result);
+    // Erase and Reset: close the connection, enable the controls; any error box makes it a failure.
+    void CloseAndFinish(OperationResult& result, int errorsBefore);
     OperationResult Finish(OperationResult result);
 
     const ProgrammerLibrary& library_;
