@@ -1,5 +1,6 @@
 // The terminal progress line of haldrix-cli write.
 #include "cli/device_command.h"
+#include "testsupport/row_names.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{262144, 262144, 2.0, "[####################] 100%    128.0 KiB/s  0:00 left"},
         ProgressCase{300000, 262144, 0.0, "[####################] 100%"}, // clamped
         ProgressCase{-5, 262144, 1.0, "[....................]   0%"},
-        ProgressCase{5, 0, 0.0, "[####################] 100%"}));
+        ProgressCase{5, 0, 0.0, "[####################] 100%"}),
+    testsupport::RowNumber{});
 
 } // namespace
 } // namespace haldrix::cli

@@ -1,6 +1,7 @@
 // Status texts, chip identity decoding and the target operations' reporting.
 #include "device/target_operations.h"
 #include "device/tests/scripted_library.h"
+#include "testsupport/row_names.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -34,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{0xA00, "FILE_NOT_EXIST"}, StatusCase{0xE00, "MPSSE_NOT_SUPPORTED"},
                       StatusCase{0xF00, "Other Error"}, StatusCase{0x105, "Other Error"},
                       StatusCase{0x10100, "Other Error"}, StatusCase{0x10000, "Other Error"},
-                      StatusCase{0xFFFFFFFF, "Other Error"}));
+                      StatusCase{0xFFFFFFFF, "Other Error"}),
+    testsupport::RowNumber{});
 
 struct IdentityCase {
     std::uint32_t identity;
@@ -72,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ChipIdentityTable,
                                            IdentityCase{0x09300001, false, "FT930", ""},
                                            IdentityCase{0x0A900003, true, "FT1090", "FT1090   rev: 3"},
                                            IdentityCase{0x0F0F0000, false, "FT15015", ""},
-                                           IdentityCase{0x08000001, false, "FT800", ""}));
+                                           IdentityCase{0x08000001, false, "FT800", ""}),
+                         testsupport::RowNumber{});
 
 TEST(ReadChipId, LibraryFailureOrEmptyIdentityIsReported) {
     struct Row {

@@ -1,6 +1,7 @@
 // Which reader and writer a path gets: ".HEX" anywhere without regard to case, else
 // raw for reading; ".HEX", else ".BIN", else nothing for writing.
 #include "image/image_paths.h"
+#include "testsupport/row_names.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"FIRMWARE.ELF", ImageFormat::Bin, ImageFormat::None},
                       PathCase{"image", ImageFormat::Bin, ImageFormat::None},
                       PathCase{"imagehex", ImageFormat::Bin, ImageFormat::None},
-                      PathCase{"", ImageFormat::Bin, ImageFormat::None}));
+                      PathCase{"", ImageFormat::Bin, ImageFormat::None}),
+    testsupport::RowNumber{});
 
 TEST(ImagePaths, ContainsNoCase) {
     EXPECT_TRUE(ContainsNoCase("a.hEx", ".HEX"));

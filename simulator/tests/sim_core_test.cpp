@@ -2,6 +2,7 @@
 #include "simulator/sim_crc.h"
 #include "simulator/sim_target.h"
 #include "simulator/tests/test_env.h"
+#include "testsupport/row_names.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"FT9_OpenProg", "FT9_OpenProg", std::nullopt},
                       FailCase{"FT9_OpenProg=zz", "FT9_OpenProg", std::nullopt},
                       FailCase{"FT9_OpenProg=0x100000000", "FT9_OpenProg", std::nullopt},
-                      FailCase{"", "FT9_OpenProg", std::nullopt}));
+                      FailCase{"", "FT9_OpenProg", std::nullopt}),
+    testsupport::RowNumber{});
 
 TEST(SimSettings, ChipIdIsACIntegerLiteral) {
     EXPECT_EQ(ParseCLiteral("0x09000002"), 0x09000002u);

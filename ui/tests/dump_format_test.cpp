@@ -1,4 +1,5 @@
 // The dump line text, lines per page and the scroll limits, from tables.
+#include "testsupport/row_names.h"
 #include "ui/dump_format.h"
 
 #include <array>
@@ -65,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Heights, LinesPerPageTest,
                                            PageCase{600, 25}, PageCase{601, 36}, PageCase{768, 36},
                                            PageCase{769, 42}, PageCase{864, 42}, PageCase{865, 48},
                                            PageCase{960, 48}, PageCase{961, 52}, PageCase{1024, 52},
-                                           PageCase{1025, 64}, PageCase{1080, 64}, PageCase{2160, 64}));
+                                           PageCase{1025, 64}, PageCase{1080, 64}, PageCase{2160, 64}),
+                         testsupport::RowNumber{});
 
 TEST(DumpScrollTest, GreatestPositionShowsTheLastLineOfTheBufferLast) {
     for (int page : {8, 25, 36, 42, 48, 52, 64}) {
@@ -93,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Wheel, WheelTest,
                          ::testing::Values(WheelCase{100, -120, 101}, WheelCase{100, -960, 101},
                                            WheelCase{100, 120, 99}, WheelCase{100, 1, 99},
                                            WheelCase{100, 0, 100}, WheelCase{0, 120, 0},
-                                           WheelCase{16320, -120, 16320}, WheelCase{16319, -120, 16320}));
+                                           WheelCase{16320, -120, 16320}, WheelCase{16319, -120, 16320}),
+                         testsupport::RowNumber{});
 
 } // namespace
 } // namespace haldrix
