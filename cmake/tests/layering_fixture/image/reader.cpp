@@ -1,0 +1,2 @@
+#include "image/ok.h"
+#include "ui/form_main.h"
