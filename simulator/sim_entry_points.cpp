@@ -5,7 +5,7 @@
 // work and appends one line to the call log. Calls that need the target answer
 // FT_DEVICE_NOT_OPENED until FT9_OpenProg; null addresses answer FT_INVALID_PARAMETER.
 // No exception leaves an entry point.
-#include "device/programmer_library.h"
+#include "device/ft9_entry_points.h"
 #include "simulator/sim_crc.h"
 #include "simulator/sim_target.h"
 
