@@ -7,6 +7,7 @@
 #include <fstream>
 #include <glob.h>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -103,6 +104,12 @@ DynamicLibrary DynamicLibrary::OpenPath(const std::string& path, std::string& er
     // A name with a slash is never looked up on any search path.
     if (path.find('/') == std::string::npos) {
         error = "not a path: " + path;
+        return DynamicLibrary();
+    }
+    // A named pipe or device under the name would block the loader's open or feed it junk.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        error = path + ": not a regular file";
         return DynamicLibrary();
     }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

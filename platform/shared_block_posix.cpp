@@ -110,9 +110,12 @@ std::atomic<bool> waitsRanOut{false};
 std::mutex notesGuard;
 std::string notes;
 
+// A running instance may never take its notes; they stay few.
 void Note(const std::string& sentence) {
     const std::lock_guard<std::mutex> guard(notesGuard);
-    notes += sentence + "\n";
+    if (notes.find(sentence) == std::string::npos && notes.size() < 4096) {
+        notes += sentence + "\n";
+    }
 }
 
 // Takes the lock (LOCK_EX or LOCK_SH) of the file, waiting at most kLockWaitLimit. -1 with

@@ -246,6 +246,10 @@ TEST_F(HandOffProcessTest, APlantedLinkInPlaceOfTheFolderIsRefusedNotFollowed) {
     const pid_t start = Start({});
     EXPECT_EQ(Finish(start), 0);
     EXPECT_EQ(Outcome(start), "registration-refused");
+    const auto boxes = Lines("error-box", start);
+    ASSERT_EQ(boxes.size(), 1u) << "the reason is shown, not only written to standard error";
+    EXPECT_EQ(boxes.front().text,
+              "The private folder " + folder_.folder() + " cannot be used: it is a symbolic link.");
     EXPECT_TRUE(fs::is_empty(folder_.runtime() + "/elsewhere"));
 }
 

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <random>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace haldrix {
 namespace {
@@ -93,6 +97,16 @@ TEST(Binding, LibraryPathGivesOnlyItsAbsoluteFolders) {
     EXPECT_FALSE(fromCurrent);
     ASSERT_TRUE(fromAbsolute.has_value()) << error;
     EXPECT_FALSE(fromAbsolute->simulated) << "the stand-in in the absolute folder";
+}
+
+TEST(Binding, NamedPipeUnderTheLibraryNameIsRefusedAtOnce) {
+    const auto folder = std::filesystem::temp_directory_path() / ("ft9-pipe-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::mkfifo((folder / ProgrammerLibraryFileName()).c_str(), 0644), 0);
+    std::string error;
+    EXPECT_FALSE(LoadFrom(folder.string(), error).has_value());
+    std::filesystem::remove_all(folder);
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 #endif
 
