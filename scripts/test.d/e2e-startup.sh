@@ -117,10 +117,14 @@ wait_window() {
   return 1
 }
 
-# Holds an exclusive lock on file $1 from another process until the row releases it; the
-# holder's pid in $holder.
+# Holds an exclusive lock on file $1 from another process until the row kills $holder.
 hold_lock() {
-  flock -x "$1" sleep 600 &
+  # The holder is the sleeping process itself, so that killing it frees the lock.
+  (
+    exec 9>>"$1"
+    flock -x 9
+    exec sleep 600
+  ) &
   holder=$!
   pids+=("$holder")
   for _ in $(seq 50); do
@@ -160,6 +164,7 @@ else
   echo "e2e-startup: $row: window after $waited ms, later start ended after $elapsed ms"
 fi
 kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
 
 new_row kept-text-lock
 printf ':10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n' >"$work/$row/fw.hex"
@@ -203,7 +208,7 @@ for path_list in "/x:" ":" "." "/x::." "relative/dir:/x"; do
   started=$!
   pids+=("$started")
   if wait_window "$box_title" 20; then
-    [ "$path_list" = "/x:" ] && import -window root -crop 400x200+0+0 +repage "$root/artifacts/library-not-found-box.png"
+    [ "$path_list" = "/x:" ] && import -window "$window" "$root/artifacts/library-not-found-box.png"
     xdotool windowfocus --sync "$window" key Return
   else
     fail "LD_LIBRARY_PATH='$path_list': no box that the library was not found"
@@ -229,7 +234,7 @@ if ! wait_window "$box_title" 20; then
   fail "no error box"
 else
   sleep 0.3
-  import -window root -crop 480x200+0+0 +repage "$root/artifacts/private-folder-box.png"
+  import -window "$window" "$root/artifacts/private-folder-box.png"
   xdotool windowfocus --sync "$window" key Return
   wait_end "$started" 10
   [ "$status" = 0 ] || fail "status '${status:-running}' after OK"
