@@ -14,7 +14,8 @@
 #                    (screenshot artifacts/private-folder-box.png), and OK ends the start
 #   long-folder      a runtime folder too long for a socket: an error box says so
 #   save-flushes     haldrix-cli convert: the new file is flushed before the rename and its
-#                    folder after it (strace), and a link to a device node is refused
+#                    folder after it (strace), and a link to a device node is refused; the
+#                    simulator's flash file (haldrix-cli write) is stored the same way
 # Uses HALDRIX_BUILD (default build/release) and HALDRIX_XVFB_DISPLAY (a display number to
 # use, else one is picked); needs Xvfb, xwininfo, xdotool, flock, cc and strace.
 set -euo pipefail
@@ -277,7 +278,22 @@ if mknod "$work/$row/null" c 1 3 2>/dev/null; then
     fail "the save through a link to a device succeeded"
   grep -q "not a regular file" "$work/$row/dev.log" || fail "no reason: $(cat "$work/$row/dev.log")"
   [ -c "$work/$row/null" ] || fail "the device node was replaced"
+  # The simulator's flash file goes through the same writer.
+  ln -s "$work/$row/null" "$work/$row/flash-link"
+  FT9SIM_FLASH=$work/$row/flash-link "$bin/haldrix-cli" write "$work/$row/in.hex" >"$work/$row/sim.log" 2>&1 &&
+    fail "the simulator wrote its flash through a link to a device"
+  [ -c "$work/$row/null" ] || fail "the simulator replaced the device node"
 fi
+# The simulator flushes its flash file as a save does.
+mkdir -p "$work/$row/sim"
+FT9SIM_FLASH=$work/$row/sim/flash.bin strace -f -qq -y -e trace=fsync,rename,renameat,renameat2 \
+  -o "$work/$row/sim-trace" "$bin/haldrix-cli" write "$work/$row/in.hex" >/dev/null 2>&1 ||
+  fail "the simulated write failed"
+order=$(grep -E 'fsync|rename' "$work/$row/sim-trace" | sed -E 's/^[0-9]+ +//' |
+  sed -E -n "s#^fsync\([0-9]+<$work/$row/sim/\.flash\.bin\.[0-9]+\.tmp>\).*#file#p;
+             s#^rename(at2?)?\(.*flash\.bin\"?.*= 0\$#rename#p;
+             s#^fsync\([0-9]+<$work/$row/sim>\).*#folder#p" | tr '\n' ' ')
+[[ "$order" =~ ^(file\ rename\ folder\ )+$ ]] || fail "the simulator's flash file: '$order'"
 
 if [ "$failures" -ne 0 ]; then
   echo "e2e-startup: $failures failure(s)" >&2
