@@ -5,9 +5,10 @@
 // the file closed; on POSIX the folder is flushed after the rename too, so a power loss
 // leaves either the old file or the new one. A failure at any step (missing folder,
 // read-only or directory target, full disk) leaves any previous file exactly as it was,
-// removes the temporary file and returns the reason. A read-only target is refused even
-// where the system would let a rename replace it, so a file the user protected is never
-// overwritten.
+// removes the temporary file and returns the reason; only an I/O error while flushing the
+// folder after the rename is reported with the new file in place. A read-only target is
+// refused even where the system would let a rename replace it, so a file the user
+// protected is never overwritten.
 //
 // Only regular files are replaced: a device, named pipe or socket found at the path (or at
 // the end of its links) is refused and left alone. A symbolic link is followed where the
