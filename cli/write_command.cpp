@@ -40,8 +40,10 @@ struct Production {
     int stopStatus = ExitSuccess; // set when the run must not go on (a record could not be kept)
 };
 
-// Programs one unit: the serial into the image, the write, then the state file and the record.
-UnitReport ProgramUnit(DeviceSession& session, Production& run) {
+// Programs one unit: the serial number into the image, then the write. The report's
+// duration covers both.
+UnitReport ProgramUnit(DeviceSession& session, const Production& run) {
+    const auto start = std::chrono::steady_clock::now();
     if (run.serialPlan) {
         StampSerial(CodeBuffer, run.serialPlan->address, run.nextSerial);
     }
@@ -53,9 +55,16 @@ UnitReport ProgramUnit(DeviceSession& session, Production& run) {
     if (run.serialPlan) {
         report.serial = run.nextSerial;
     }
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return report;
+}
+
+// After the unit's result is shown (the operator takes the board off meanwhile): a used
+// serial number moves on in the state file, then the unit's line goes into the record. Both
+// are on the disk before the next unit starts; when one cannot be kept the run stops.
+void KeepRecords(Production& run, const UnitReport& report) {
     std::string error;
     if (report.ok && run.serialPlan) {
-        // The number is used: the next unit, and a restarted run, get the following one.
         const auto next = NextSerial(run.nextSerial, run.serialPlan->step);
         if (!next) {
             run.serialsUsedUp = true;
@@ -74,7 +83,6 @@ UnitReport ProgramUnit(DeviceSession& session, Production& run) {
         std::fputs(ErrorLines("the unit record cannot be written: " + EscapeControls(error)).c_str(), stderr);
         run.stopStatus = ExitFileError;
     }
-    return report;
 }
 
 // Waits, polling the chip identity quietly, until no chip answers (when wantGone) and then
@@ -121,6 +129,7 @@ int RunProduction(DeviceSession& session, Production& run) {
         const UnitReport report = ProgramUnit(session, run);
         ++(report.ok ? summary.programmed : summary.failed);
         session.Print(report, "unit " + std::to_string(unit) + ": ", true);
+        KeepRecords(run, report);
         if (run.stopStatus != ExitSuccess) {
             break;
         }
@@ -202,6 +211,7 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
     }
     const UnitReport report = ProgramUnit(*session, run);
     session->Print(report);
+    KeepRecords(run, report);
     return run.stopStatus != ExitSuccess && report.ok ? run.stopStatus : report.exitStatus;
 }
 
