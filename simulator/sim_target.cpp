@@ -26,8 +26,8 @@ std::optional<std::string> BoardSetting(std::string_view name) {
     }
     std::ifstream in(board, std::ios::binary);
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+            line.pop_back(); // CR LF, or a file written in text mode on Windows
         }
         if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 &&
             line[name.size()] == '=') {
