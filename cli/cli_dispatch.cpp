@@ -103,7 +103,7 @@ const CommandHelp* FindCommand(std::string_view name) {
 }
 
 bool IsHelp(std::string_view word) {
-    return word == "--help" || word == "-h" || word == "help";
+    return word == "--help" || word == "-h";
 }
 
 bool IsCommonOption(std::string_view word) {
@@ -125,7 +125,7 @@ int Dispatch(int argc, char** argv) {
     const CommandHelp* command = nullptr;
     bool help = false;
     for (const std::string_view word : words) {
-        if (IsHelp(word)) {
+        if (IsHelp(word) || (word == "help" && command == nullptr)) {
             help = true;
         } else if (command == nullptr && !IsCommonOption(word)) {
             command = FindCommand(word);
