@@ -1,9 +1,11 @@
 // The main window's loads of paths that are no firmware (FIFO, socket, device, folder) and
 // of relative paths, on POSIX.
 #include "main_window_fixture.h"
+#include "ui/form_finfo.h"
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
@@ -131,6 +133,20 @@ TEST_F(MainWindowFilesPosix, RelativePathsAreKeptAbsolute) {
     form.ReloadCurrentFile();
     EXPECT_EQ(CodeBuffer[0], 0x33);
     EXPECT_EQ(CurrentFile, other);
+}
+
+// File Information on a FIFO (a current file kept from an older run) reports it at once
+// instead of waiting in open() for a writer.
+TEST_F(MainWindowFilesPosix, FileInformationDoesNotOpenAFifo) {
+    const std::string fifo = MakeFifo("info.hex");
+    TForm_FInfo dialog;
+    dialog.SetFile(QString::fromStdString(fifo));
+    dialog.show();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(dialog.Label_Fsize->text(), QStringLiteral("?"));
+    ASSERT_EQ(boxes.errors.size(), 1u);
+    EXPECT_TRUE(boxes.errors[0].contains(QStringLiteral("Not a regular file")))
+        << boxes.errors[0].toStdString();
 }
 
 } // namespace
