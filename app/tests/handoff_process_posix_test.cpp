@@ -215,6 +215,21 @@ TEST_F(HandOffProcessTest, ABurstOfFiftyIsHandledOneMessageEachWithWholeTexts) {
     EXPECT_EQ(Finish(first), 0) << "still responsive";
 }
 
+// Each argument arrives as it was given, whatever bytes it holds: the running instance
+// gets the same words and paths, never a re-split text.
+TEST_F(HandOffProcessTest, ArgumentsArriveByteForByte) {
+    const pid_t first = StartFirst();
+    const std::vector<std::string> job{"-F",  "/tmp/a \"b\" -q/\xC3\xBC\xFF 'x'.hex", "-w", "", "12:x",
+                                       "\x01"};
+    HandOver(job);
+    ASSERT_TRUE(WaitFor([&] { return !Lines("received", first).empty(); }));
+    const std::string received = Lines("received", first).back().text;
+    EXPECT_EQ(received, Handed(job));
+    EXPECT_EQ(haldrix::platform::DecodeArgumentList(received), job);
+    HandOver({"probequit"});
+    EXPECT_EQ(Finish(first), 0);
+}
+
 TEST_F(HandOffProcessTest, LongCommandLinesArriveWholeOrNotAtAll) {
     const pid_t first = StartFirst();
     for (const std::size_t total : {std::size_t{1023}, std::size_t{1024}, std::size_t{5000}}) {
