@@ -20,8 +20,8 @@
 //   WM_JOB_QUIT          -> JobQuit()
 //   first activation     -> StartOwnJob(own command line)   (from WM_DEFERRED_ACTIVATE / FormActivate)
 //   key press            -> ShortcutPressed(key, modifiers)
-// The own command line is platform::ProcessCommandLine() (platform/command_line.h), the same
-// text that a later start hands over.
+// The own command line is OwnCommandLine() (command_line_paths.h), the same form that a
+// later start hands over, its file paths already absolute.
 #pragma once
 
 #include "automation/cmd_rec.h"

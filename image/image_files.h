@@ -19,8 +19,9 @@
 //   BIN rules: up to CodeBufferSize bytes, byte i at address CodeBufferBase + i;
 //   a longer file is refused.
 //
-//   A missing file gives FileNotFound; a file that exists but cannot be opened or
-//   read gives IoError with the system's reason as the message.
+//   A missing file gives FileNotFound; anything but a regular file (a FIFO, socket,
+//   device or folder) gives NotRegularFile at once, without waiting on it; a file that
+//   exists but cannot be opened or read gives IoError with the system's reason.
 //
 // Writers
 //   WriteHexFile(path) writes all 16384 data records of 16 bytes (uppercase digits,
@@ -41,6 +42,7 @@ namespace haldrix {
 
 // The reader's failure texts, as the user sees them.
 inline constexpr std::string_view kFileNotFound = "File not found !";
+inline constexpr std::string_view kNotRegularFile = "Not a regular file !";
 inline constexpr std::string_view kLineMustBeginWithColon = "Line must begin with \":\" character!";
 inline constexpr std::string_view kLineTooShort = "Line too short!";
 inline constexpr std::string_view kChecksumError = "Checksum error!";
@@ -55,6 +57,8 @@ enum class ReadStatus {
     BadFormat,    // message is one of the HEX line messages
     TooLarge,     // raw image over CodeBufferSize bytes; message is kFileTooLarge
     IoError,      // the file exists but could not be opened or read; message names the reason
+    // a FIFO, socket, device or folder, refused before any read; message is kNotRegularFile
+    NotRegularFile,
 };
 
 struct ReadResult {

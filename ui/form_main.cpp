@@ -6,6 +6,7 @@
 #include "image/image_files.h"
 #include "image/image_paths.h"
 #include "image/recent_files.h"
+#include "platform/command_line.h"
 #include "platform/foreground.h"
 #include "platform/handoff_channel.h"
 #include "ui/main_window_texts.h"
@@ -554,10 +555,18 @@ bool TForm_MAIN::LoadCodeFile(const std::string& path) {
     if (path.empty()) {
         return false;
     }
-    haldrix::CurrentFile = NormalisePathCase(path);
-    const ReadResult result = ReaderFormatForPath(haldrix::CurrentFile) == ImageFormat::Hex
-                                  ? ReadHexFile(path, true)
-                                  : ReadBinFile(path, true);
+    const std::string full = platform::AbsolutePath(path);
+    const std::string kept = NormalisePathCase(full);
+    const ReadResult result =
+        ReaderFormatForPath(kept) == ImageFormat::Hex ? ReadHexFile(full, true) : ReadBinFile(full, true);
+    if (result.status == ReadStatus::NotRegularFile) {
+        // Not firmware at all (a FIFO, device, socket or folder): said at once, and it
+        // becomes neither the current file nor a recent one, so no Reload meets it again.
+        ui::Boxes().ErrorBox(this,
+                             QString::fromStdString(result.message) + QLatin1Char('\n') + FromBytes(full));
+        return false;
+    }
+    haldrix::CurrentFile = kept;
     if (peers_.DumpVisible()) {
         peers_.RefreshDumpHeader();
     }
@@ -571,7 +580,7 @@ bool TForm_MAIN::LoadCodeFile(const std::string& path) {
             reason = result.status == ReadStatus::TooLarge ? QStringLiteral("File is larger than 256 KiB!")
                                                            : QStringLiteral("The file could not be read!");
         }
-        ui::Boxes().ErrorBox(this, reason + QLatin1Char('\n') + FromBytes(path));
+        ui::Boxes().ErrorBox(this, reason + QLatin1Char('\n') + FromBytes(full));
     }
     return result.ok();
 }
@@ -586,9 +595,9 @@ void TForm_MAIN::SpeedButton_HEXloadClick() {
         return;
     }
     openFolder_ = QFileInfo(chosen).absolutePath();
-    haldrix::CurrentFile = NormalisePathCase(ToBytes(chosen));
-    ShowFileInStatusBar(haldrix::CurrentFile);
-    LoadCodeFile(haldrix::CurrentFile);
+    const std::string path = NormalisePathCase(ToBytes(chosen));
+    ShowFileInStatusBar(path);
+    LoadCodeFile(path);
 }
 
 void TForm_MAIN::SpeedButton_HEXsaveClick() {
@@ -620,8 +629,10 @@ void TForm_MAIN::SpeedButton_HEXsaveClick() {
 }
 
 void TForm_MAIN::ReloadCurrentFile() {
-    const std::string current = haldrix::CurrentFile;
-    if (!current.empty() && QFileInfo::exists(FromBytes(current))) {
+    // Made absolute before the folder changes: a relative entry (kept by an older run)
+    // names the file it named a moment ago, not one in the new folder.
+    const std::string current = platform::AbsolutePath(haldrix::CurrentFile);
+    if (!haldrix::CurrentFile.empty() && QFileInfo::exists(FromBytes(current))) {
         const QString folder = QFileInfo(FromBytes(current)).absolutePath();
         QDir::setCurrent(folder);
         openFolder_ = folder;

@@ -110,7 +110,10 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost {
     void SpeedButton_ERASEClick();
     void SpeedButton_RESETClick();
 
-    // File actions.
+    // File actions. LoadCodeFile keeps the path absolute (a relative one means the current
+    // folder); a path that is no regular file is refused with an error box and changes
+    // neither CurrentFile nor the history; any other failure is shown and the path still
+    // becomes current and recent, so that Reload can try it again.
     bool LoadCodeFile(const std::string& path) override;
     void SpeedButton_HEXloadClick(); // the Load action
     void SpeedButton_HEXsaveClick(); // the Save action

@@ -92,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"HexMissing", ReadHexFile, "missing.hex", ReadStatus::FileNotFound},
                       FailureCase{"BinMissing", ReadBinFile, "missing.bin", ReadStatus::FileNotFound},
                       FailureCase{"HexBelowAFile", ReadHexFile, "file/x.hex", ReadStatus::FileNotFound},
-                      FailureCase{"HexIsAFolder", ReadHexFile, "folder.hex", ReadStatus::IoError},
-                      FailureCase{"BinIsAFolder", ReadBinFile, "folder.bin", ReadStatus::IoError}),
+                      FailureCase{"HexIsAFolder", ReadHexFile, "folder.hex", ReadStatus::NotRegularFile},
+                      FailureCase{"BinIsAFolder", ReadBinFile, "folder.bin", ReadStatus::NotRegularFile}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ImageFilesTest, HexFileEndsAtFirstNul) {
