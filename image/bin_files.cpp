@@ -1,7 +1,7 @@
 // The raw image reader and writer: the buffer's bytes from address 0, no header.
 #include "image/file_input.h"
 #include "image/image_files.h"
-#include "image/working_memory.h"
+#include "image/scratch_image.h"
 #include "platform/atomic_file.h"
 
 #include <cerrno>
@@ -9,7 +9,7 @@
 namespace haldrix {
 
 ReadResult ReadBinFile(const std::string& path, bool clearFirst) {
-    detail::ScratchImage scratch(clearFirst);
+    const auto scratch = detail::NewScratchImage(clearFirst);
     detail::InputFile file;
     if (ReadResult opened = file.Open(path); !opened.ok()) {
         return opened;
