@@ -33,6 +33,9 @@ int ConvertCommand(const std::vector<std::string>& args) {
     if (!read.ok()) {
         return FileError(in, read.message);
     }
+    if (const std::string warning = DroppedBytesWarning(read); !warning.empty()) {
+        std::fprintf(stderr, "haldrix-cli: warning: %s: %s\n", in.c_str(), warning.c_str());
+    }
     const WriteResult written = writer == ImageFormat::Hex ? WriteHexFile(out) : WriteBinFile(out);
     if (!written.ok) {
         return FileError(out, written.message);

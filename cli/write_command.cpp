@@ -19,6 +19,9 @@ int WriteCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), loaded.message.c_str());
         return ExitFileError;
     }
+    if (const std::string warning = DroppedBytesWarning(loaded); !warning.empty()) {
+        std::fprintf(stderr, "haldrix-cli: warning: %s: %s\n", path.c_str(), warning.c_str());
+    }
     return WithProgrammer(ResetMode::Software,
                           [](ProgrammingOperations& operations) { return ExitCodeFor(operations.Write()); });
 }

@@ -572,6 +572,8 @@ bool TForm_MAIN::LoadCodeFile(const std::string& path) {
                                                            : QStringLiteral("The file could not be read!");
         }
         ui::Boxes().ErrorBox(this, reason + QLatin1Char('\n') + FromBytes(path));
+    } else if (const std::string warning = DroppedBytesWarning(result); !warning.empty()) {
+        ui::Boxes().WarningBox(this, FromBytes(warning) + QLatin1Char('\n') + FromBytes(path));
     }
     return result.ok();
 }
