@@ -28,8 +28,11 @@ int ConvertCommand(const std::vector<std::string>& args) {
         return ExitUsageError;
     }
 
-    const ReadResult read =
-        ReaderFormatForPath(in) == ImageFormat::Hex ? ReadHexFile(in, true) : ReadBinFile(in, true);
+    // The file goes straight into the erased code buffer: a failed read ends the command, so
+    // the buffer needs no scratch copy to stay as it was.
+    EraseCodeBuffer();
+    const ReadResult read = ReaderFormatForPath(in) == ImageFormat::Hex ? ApplyHexFile(in, CodeBuffer)
+                                                                        : ApplyBinFile(in, CodeBuffer);
     if (!read.ok()) {
         return FileError(in, read.message);
     }

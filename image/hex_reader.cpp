@@ -224,7 +224,8 @@ const std::string_view* HexParser::ApplyLine(const char* line, std::size_t lengt
     const bool inside = n != 0 && first >= CodeBufferBase && first + n - 1 <= kLastAddress;
     std::uint8_t sink[256];
     std::uint8_t* out = type == 0x00 && inside ? image_.data() + (first - CodeBufferBase) : sink;
-    const unsigned sum = n + Field2(line + 3) + Field2(line + 5) + type + DecodeData(line + 9, n, out);
+    const unsigned sum = n + (offsetHigh == kNotHex ? 0U : offsetHigh) +
+                         (offsetLow == kNotHex ? 0U : offsetLow) + type + DecodeData(line + 9, n, out);
     if (((sum + Field2(line + length - 2)) & 0xFF) != 0) {
         return &kChecksumError;
     }
@@ -328,8 +329,7 @@ ReadResult ReadHexText(std::string_view text, bool clearFirst) {
     return result;
 }
 
-ReadResult ReadHexFile(const std::string& path, bool clearFirst) {
-    const auto scratch = detail::NewScratchImage(clearFirst);
+ReadResult ApplyHexFile(const std::string& path, CodeImage& image) {
     detail::InputFile file;
     if (ReadResult opened = file.Open(path); !opened.ok()) {
         return opened;
@@ -340,7 +340,12 @@ ReadResult ReadHexFile(const std::string& path, bool clearFirst) {
         const int error = errno;
         return TextPiece{got, got < capacity && std::ferror(file.get()) ? (error != 0 ? error : -1) : 0};
     };
-    ReadResult result = ApplyHexBlocks(fromFile, kHexFileBlockSize, *scratch);
+    return ApplyHexBlocks(fromFile, kHexFileBlockSize, image);
+}
+
+ReadResult ReadHexFile(const std::string& path, bool clearFirst) {
+    const auto scratch = detail::NewScratchImage(clearFirst);
+    ReadResult result = ApplyHexFile(path, *scratch);
     if (result.ok()) {
         CodeBuffer = *scratch;
     }

@@ -110,6 +110,12 @@ inline constexpr std::size_t kHexFileBlockSize = 64 * 1024;
 // block. The same result as ApplyHexText on the whole text; a read error gives IoError.
 ReadResult ApplyHexBlocks(const HexSource& source, std::size_t blockSize, CodeImage& image);
 
+// The file readers without the whole-buffer rule: apply the file at path to image, which
+// is modified even on failure (a raw image fills it from index 0). ReadHexFile and
+// ReadBinFile are these on a scratch image that replaces CodeBuffer on success.
+ReadResult ApplyHexFile(const std::string& path, CodeImage& image);
+ReadResult ApplyBinFile(const std::string& path, CodeImage& image);
+
 // Formats the whole image as the HEX text that WriteHexFile writes (kHexFileSize bytes).
 std::string FormatHexText(const CodeImage& image);
 // The same into out, which must hold kHexFileSize bytes.
