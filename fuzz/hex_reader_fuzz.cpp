@@ -170,10 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((data[0] & 8) != 0) {
         std::size_t at = 0;
         const haldrix::HexSource source = [&](char* out, std::size_t capacity) {
-            const std::size_t size = std::min(capacity, text.size() - at);
-            std::memcpy(out, text.data() + at, size);
-            at += size;
-            return haldrix::TextPiece{size, 0};
+            const std::size_t given = std::min(capacity, text.size() - at);
+            std::memcpy(out, text.data() + at, given);
+            at += given;
+            return haldrix::TextPiece{given, 0};
         };
         result = haldrix::ApplyHexBlocks(source, haldrix::kMinHexBlockSize + (data[0] >> 4) * 61U, applied);
     } else {

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cinttypes>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -278,12 +278,16 @@ std::string DroppedBytesWarning(const ReadResult& result) {
     if (result.droppedBytes == 0) {
         return {};
     }
-    char text[128];
-    std::snprintf(text, sizeof text,
-                  "%" PRIu64
-                  " bytes outside the 256 KiB program memory were ignored (lowest address 0x%05" PRIX64 ")",
-                  result.droppedBytes, result.lowestDroppedAddress);
-    return text;
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, result.lowestDroppedAddress, 16).ptr;
+    std::string address(digits, end);
+    std::transform(address.begin(), address.end(), address.begin(),
+                   [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; });
+    if (address.size() < 5) {
+        address.insert(0, 5 - address.size(), '0');
+    }
+    return std::to_string(result.droppedBytes) +
+           " bytes outside the 256 KiB program memory were ignored (lowest address 0x" + address + ")";
 }
 
 ReadResult ApplyHexText(std::string_view text, CodeImage& image) {
