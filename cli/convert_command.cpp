@@ -28,10 +28,16 @@ int ConvertCommand(const std::string& in, const std::string& outPath) {
         return ExitUsageError;
     }
 
-    const ReadResult read =
-        ReaderFormatForPath(in) == ImageFormat::Hex ? ReadHexFile(in, true) : ReadBinFile(in, true);
+    // The file goes straight into the erased code buffer: a failed read ends the command, so
+    // the buffer needs no scratch copy to stay as it was.
+    EraseCodeBuffer();
+    const ReadResult read = ReaderFormatForPath(in) == ImageFormat::Hex ? ApplyHexFile(in, CodeBuffer)
+                                                                        : ApplyBinFile(in, CodeBuffer);
     if (!read.ok()) {
         return FileError(in, read.message);
+    }
+    if (const std::string warning = DroppedBytesWarning(read); !warning.empty()) {
+        std::fputs(ErrorLines("warning: " + EscapeControls(in) + ": " + warning).c_str(), stderr);
     }
     const WriteResult written = writer == ImageFormat::Hex ? WriteHexFile(out) : WriteBinFile(out);
     if (!written.ok) {

@@ -179,6 +179,9 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
         Refuse(path, loaded.message);
         return ExitFileError;
     }
+    if (const std::string warning = DroppedBytesWarning(loaded); !warning.empty()) {
+        std::fputs(ErrorLines("warning: " + EscapeControls(path) + ": " + warning).c_str(), stderr);
+    }
 
     Production run{options, Sha256Hex(CodeBuffer.data(), CodeBuffer.size()), std::nullopt};
     if (!options.serial.empty()) {

@@ -581,6 +581,8 @@ bool TForm_MAIN::LoadCodeFile(const std::string& path) {
                                                            : QStringLiteral("The file could not be read!");
         }
         ui::Boxes().ErrorBox(this, reason + QLatin1Char('\n') + FromBytes(full));
+    } else if (const std::string warning = DroppedBytesWarning(result); !warning.empty()) {
+        ui::Boxes().WarningBox(this, FromBytes(warning) + QLatin1Char('\n') + FromBytes(full));
     }
     return result.ok();
 }
