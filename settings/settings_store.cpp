@@ -105,8 +105,9 @@ std::unique_ptr<QSettings> OpenSettingsStore() {
     if (Factory()) {
         return Factory()();
     }
-    auto store = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                             QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
+    auto store =
+        std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                    QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
     // Only the user's own store: no organisation-wide or system-wide defaults, which would
     // otherwise be read as the user's values and written into the user's store at close.
     store->setFallbacksEnabled(false);
@@ -151,9 +152,10 @@ void WriteRecentAndPositions(QSettings& store, const RecentAndPositions& values)
         for (int n = 1; n <= RecentFileCount; ++n) {
             const std::string& path = values.recentFiles[static_cast<std::size_t>(n - 1)];
             // A name that would not come back unchanged is stored as an empty entry.
-            store.setValue(LastFileName(n), IsStorablePath(path) ? QString::fromLocal8Bit(path.data(),
-                                                                                        static_cast<qsizetype>(path.size()))
-                                                                 : QString());
+            store.setValue(LastFileName(n),
+                           IsStorablePath(path)
+                               ? QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()))
+                               : QString());
         }
         store.setValue(QString::fromLatin1(kWindowTop), values.mainTop);
         store.setValue(QString::fromLatin1(kWindowLeft), values.mainLeft);

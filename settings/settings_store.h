@@ -61,7 +61,8 @@ inline constexpr const char* kUnstorablePathMessage =
     "The file name is not valid text in the system's encoding, so it cannot be kept in the "
     "recent files. Rename the file and load it again.";
 
-// Opens the store (the user's own only: no organisation or system fallbacks); tests replace the factory to point the routines at a file of their own.
+// Opens the store (the user's own only: no organisation or system fallbacks); tests replace the factory to
+// point the routines at a file of their own.
 using SettingsStoreFactory = std::function<std::unique_ptr<QSettings>()>;
 std::unique_ptr<QSettings> OpenSettingsStore();
 // An empty factory restores the user's native store.

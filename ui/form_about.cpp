@@ -8,9 +8,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QtMath>
 #include <QRadialGradient>
 #include <QScreen>
+#include <QtMath>
 
 namespace haldrix {
 namespace {

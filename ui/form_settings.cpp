@@ -4,13 +4,13 @@
 #include "ui/style_table.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
-#include <QActionGroup>
 #include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>

@@ -89,7 +89,7 @@ class TForm_Settings : public QDialog {
   private:
     void CheckBox_HINTSDClick();
     void ShowThemeCaption();
-    void MarkCurrentStyle(); // the style menu's check mark follows the current theme number
+    void MarkCurrentStyle();                 // the style menu's check mark follows the current theme number
     std::array<QWidget*, 3> StyledWindows(); // in the order a style is applied
 
     int currentTheme_ = 0;

@@ -55,7 +55,8 @@ TEST_P(DeviceLabelOnStyleTest, GoldWhereItReadsAndTheNearestReadableGoldElsewher
         // The same hue, only darker, and no darker than it has to be.
         EXPECT_NEAR(QColor(shown).hslHueF(), QColor(kGold).hslHueF(), 0.02);
         const QColor hsl = QColor::fromRgb(shown).toHsl();
-        const QRgb lighter = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), hsl.lightnessF() + 0.02F).rgb();
+        const QRgb lighter =
+            QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), hsl.lightnessF() + 0.02F).rgb();
         EXPECT_LT(ContrastRatio(lighter, panel), kLargeTextContrast);
     }
 

@@ -1,5 +1,4 @@
 // The status bar's shortened path fits the text area inside the frame and the indent.
-#include "ui/form_main.h"
 #include "ui/main_window_texts.h"
 #include "ui/status_path_bar.h"
 
@@ -12,15 +11,18 @@ namespace {
 class StatusPathBarTest : public ::testing::Test {
   protected:
     StatusPathBarTest() {
+        client_.setFixedSize(700, 352);
         bar_.setGeometry(0, 333, ui::kStatusPathWidth, 19); // as the main window places it
-        bar_.show(); // resize events reach shown widgets only
+        client_.show();                                     // a shown child gets its resize events at once
     }
     int Shown() const { return bar_.fontMetrics().horizontalAdvance(bar_.text()); }
-    StatusPathBar bar_;
+    QWidget client_;
+    StatusPathBar& bar_ = *new StatusPathBar(&client_);
 };
 
 TEST_F(StatusPathBarTest, UsableWidthLeavesOutFrameIndentAndMargins) {
-    EXPECT_EQ(bar_.UsableWidth(), ui::kStatusPathWidth - 2 * bar_.frameWidth() - bar_.indent() - 2 * bar_.margin());
+    EXPECT_EQ(bar_.UsableWidth(),
+              ui::kStatusPathWidth - 2 * bar_.frameWidth() - bar_.indent() - 2 * bar_.margin());
     EXPECT_LT(bar_.UsableWidth(), ui::kStatusPathWidth);
 }
 

@@ -34,13 +34,16 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"TitleBarAboveTheTopComesDown", {300, -20, 180, 410}, {kLaptop}, {300, 0}},
         PlacementCase{"PastTheBottomRightComesBackInside", {1300, 700, 180, 410}, {kLaptop}, {1186, 358}},
         PlacementCase{"FarAwayCornerGoesToTheNearestCorner", {90000, -90000, 180, 410}, {kLaptop}, {1186, 0}},
-        PlacementCase{"OnTheSecondScreenIsKept", {2000, 300, 180, 410}, {kLaptop, kRightMonitor}, {2000, 300}},
-        PlacementCase{"AcrossTwoScreensSideBySideIsKept", {1300, 100, 180, 410}, {kLaptop, kRightMonitor},
-                      {1300, 100}},
-        PlacementCase{"BelowTheShortScreenGoesUpOnTheNearerTallOne", {1300, 700, 180, 410},
-                      {kLaptop, kRightMonitor}, {1366, 670}},
-        PlacementCase{"ScreenAboveWithNegativeTopIsKept", {200, -900, 180, 410}, {kLaptop, kAboveMonitor},
-                      {200, -900}},
+        PlacementCase{
+            "OnTheSecondScreenIsKept", {2000, 300, 180, 410}, {kLaptop, kRightMonitor}, {2000, 300}},
+        PlacementCase{
+            "AcrossTwoScreensSideBySideIsKept", {1300, 100, 180, 410}, {kLaptop, kRightMonitor}, {1300, 100}},
+        PlacementCase{"BelowTheShortScreenGoesUpOnTheNearerTallOne",
+                      {1300, 700, 180, 410},
+                      {kLaptop, kRightMonitor},
+                      {1366, 670}},
+        PlacementCase{
+            "ScreenAboveWithNegativeTopIsKept", {200, -900, 180, 410}, {kLaptop, kAboveMonitor}, {200, -900}},
         PlacementCase{"LargerThanTheScreenKeepsItsTitleOnIt", {-300, -300, 1600, 900}, {kLaptop}, {0, 0}},
         PlacementCase{"NoScreenKeepsTheStoredPlace", {-5000, 0, 180, 410}, {}, {-5000, 0}}),
     [](const ::testing::TestParamInfo<PlacementCase>& row) { return std::string(row.param.name); });
