@@ -209,7 +209,8 @@ bool TForm_CODE::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ScrollBar_V && event->type() == QEvent::KeyPress) {
         // The scroll bar alone would take Left as a step down and Right as a step up.
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+        if (key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
             ScrollBar_V->triggerAction(key->key() == Qt::Key_Left ? QAbstractSlider::SliderSingleStepSub
                                                                   : QAbstractSlider::SliderSingleStepAdd);
             return true;

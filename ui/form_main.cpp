@@ -284,12 +284,13 @@ void TForm_MAIN::BuildMenus() {
     AdvPopupMenu1->addSeparator()->setObjectName(QStringLiteral("N4"));
     Exit1 = AdvPopupMenu1->addAction(QStringLiteral("E&xit"));
     // The menu items' icons (the bar's own items stay text only).
-    for (auto [item, kind] : {std::pair{MenuItem_LoadHEX, ui::MenuIconKind::Open},
-                              std::pair{MenuItem_SaveHEX, ui::MenuIconKind::Save},
-                              std::pair{MenuItem_Reload->menuAction(), ui::MenuIconKind::Reload},
-                              std::pair{Load1, ui::MenuIconKind::Open}, std::pair{SaveHEX1, ui::MenuIconKind::Save},
-                              std::pair{ReloadHEX1, ui::MenuIconKind::Reload},
-                              std::pair{Write1, ui::MenuIconKind::Write}, std::pair{Exit1, ui::MenuIconKind::Exit}}) {
+    for (auto [item, kind] :
+         {std::pair{MenuItem_LoadHEX, ui::MenuIconKind::Open},
+          std::pair{MenuItem_SaveHEX, ui::MenuIconKind::Save},
+          std::pair{MenuItem_Reload->menuAction(), ui::MenuIconKind::Reload},
+          std::pair{Load1, ui::MenuIconKind::Open}, std::pair{SaveHEX1, ui::MenuIconKind::Save},
+          std::pair{ReloadHEX1, ui::MenuIconKind::Reload}, std::pair{Write1, ui::MenuIconKind::Write},
+          std::pair{Exit1, ui::MenuIconKind::Exit}}) {
         item->setIcon(ui::MenuIcon(kind));
     }
     for (QAction* hidden : {Read1, Verify1, Blank1}) {
@@ -585,7 +586,8 @@ bool TForm_MAIN::LoadCodeFile(const std::string& path) {
     }
     if (!IsStorablePath(path)) {
         // Such a name cannot be kept in the recent files or the settings without damage.
-        ui::Boxes().ErrorBox(this, QString::fromUtf8(kUnstorablePathMessage) + QLatin1Char('\n') + FromBytes(path));
+        ui::Boxes().ErrorBox(this,
+                             QString::fromUtf8(kUnstorablePathMessage) + QLatin1Char('\n') + FromBytes(path));
         return false;
     }
     haldrix::CurrentFile = NormalisePathCase(path);
