@@ -48,6 +48,15 @@ QIcon OwnMenuIcon(MenuIconKind kind) {
     return icon;
 }
 
+QIcon ProgramIcon() {
+    static const bool loaded = (InitIconResources(), true);
+    (void)loaded;
+    QIcon own;
+    own.addFile(QStringLiteral(":/icons/app.png"), QSize(64, 64));
+    own.addFile(QStringLiteral(":/icons/app@2x.png"), QSize(128, 128));
+    return QIcon::fromTheme(QString::fromLatin1(kDesktopFileName), own);
+}
+
 QIcon MenuIcon(MenuIconKind kind) {
     return QIcon::fromTheme(QString::fromLatin1(NamesOf(kind).theme), OwnMenuIcon(kind));
 }

@@ -12,4 +12,8 @@ QIcon MenuIcon(MenuIconKind kind);
 // Our own icon alone, whatever the theme has.
 QIcon OwnMenuIcon(MenuIconKind kind);
 
+// The program's icon: the installed one of the icon theme, else the copy in the program.
+QIcon ProgramIcon();
+inline constexpr const char* kDesktopFileName = "com.tarvosyn.Haldrix";
+
 } // namespace haldrix::ui
