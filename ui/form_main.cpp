@@ -9,9 +9,12 @@
 #include "platform/command_line.h"
 #include "platform/foreground.h"
 #include "platform/handoff_channel.h"
+#include "ui/device_label.h"
 #include "ui/main_window_texts.h"
+#include "ui/menu_icons.h"
 #include "ui/modal_boxes.h"
 #include "ui/status_path_bar.h"
+#include "ui/window_placement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +35,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QThread>
 #include <QUrl>
 
@@ -127,7 +131,7 @@ void TForm_MAIN::BuildControls() {
     Panel_Buttons->setObjectName(QStringLiteral("Panel_Buttons"));
     Panel_Buttons->setGeometry(163 - 167, 0, 167, 333);
 
-    Label1 = new QLabel(QStringLiteral("Device"), Panel_Buttons);
+    Label1 = new DeviceLabel(QStringLiteral("Device"), Panel_Buttons);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(2, 11, 167, 16);
     Label1->setAlignment(Qt::AlignCenter);
@@ -249,10 +253,13 @@ void TForm_MAIN::BuildMenus() {
     }
     MenuItem_Reload->addSeparator()->setObjectName(QStringLiteral("N7"));
     MenuItem_ClearHist = MenuItem_Reload->addAction(QStringLiteral("&Clear History"));
+    MenuItem_ClearHist->setIcon(ui::MenuIcon(ui::MenuIconKind::Clear));
     MenuItem_File->addSeparator()->setObjectName(QStringLiteral("N1"));
     MenuItem_Info = MenuItem_File->addAction(QStringLiteral("&Info"));
+    MenuItem_Info->setIcon(ui::MenuIcon(ui::MenuIconKind::Info));
     MenuItem_File->addSeparator()->setObjectName(QStringLiteral("N5"));
     MenuItem_Exit = MenuItem_File->addAction(QStringLiteral("&Exit"));
+    MenuItem_Exit->setIcon(ui::MenuIcon(ui::MenuIconKind::Exit));
     MenuItem_File->addSeparator()->setObjectName(QStringLiteral("N6"));
     MenuItem_About = bar->addAction(QStringLiteral("About"));
     MenuItem_History = bar->addAction(QStringLiteral("History"));
@@ -277,6 +284,16 @@ void TForm_MAIN::BuildMenus() {
     Blank1 = AdvPopupMenu1->addAction(QStringLiteral("&Blank"));
     AdvPopupMenu1->addSeparator()->setObjectName(QStringLiteral("N4"));
     Exit1 = AdvPopupMenu1->addAction(QStringLiteral("E&xit"));
+    // The menu items' icons (the bar's own items stay text only).
+    for (auto [item, kind] :
+         {std::pair{MenuItem_LoadHEX, ui::MenuIconKind::Open},
+          std::pair{MenuItem_SaveHEX, ui::MenuIconKind::Save},
+          std::pair{MenuItem_Reload->menuAction(), ui::MenuIconKind::Reload},
+          std::pair{Load1, ui::MenuIconKind::Open}, std::pair{SaveHEX1, ui::MenuIconKind::Save},
+          std::pair{ReloadHEX1, ui::MenuIconKind::Reload}, std::pair{Write1, ui::MenuIconKind::Write},
+          std::pair{Exit1, ui::MenuIconKind::Exit}}) {
+        item->setIcon(ui::MenuIcon(kind));
+    }
     for (QAction* hidden : {Read1, Verify1, Blank1}) {
         hidden->setVisible(false);
     }
@@ -302,7 +319,7 @@ void TForm_MAIN::FormCreate() {
     haldrix::CurrentFile.clear();
     peers_.ReadRecentAndPositions(positions_);
     RecentFiles = positions_.recentFiles;
-    move(positions_.mainLeft, positions_.mainTop);
+    move(PlaceOnScreens({positions_.mainLeft, positions_.mainTop}));
     setAcceptDrops(true);
     QCoreApplication::postEvent(this, new QEvent(PrivateType(WM_DEFERRED_ACTIVATE)));
 }
@@ -320,7 +337,9 @@ void TForm_MAIN::FormActivate() {
     positions_.codeTop = again.codeTop;
     positions_.codeLeft = again.codeLeft;
     const OptionValues options = peers_.ReadOptions();
-    ApplyHintState(options.hintsDisabled);
+    if (peers_.OptionsReadComplete()) { // a read stopped by a bad value applies no hint state
+        ApplyHintState(options.hintsDisabled);
+    }
     haldrix::CurrentFile = RecentFiles.front();
     autoReload_ = peers_.AutoReloadChecked();
     QCoreApplication::processEvents();
@@ -348,6 +367,19 @@ void TForm_MAIN::closeEvent(QCloseEvent* event) {
     FormCloseQuery();
     event->accept();
     emit closed();
+}
+
+// The stored place, moved onto the screens when the window (title bar and borders
+// estimated before it is shown) would not show there whole.
+QPoint TForm_MAIN::PlaceOnScreens(QPoint stored) const {
+    constexpr int kBorder = 8;
+    constexpr int kTitleBar = 32;
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens << screen->availableGeometry();
+    }
+    const QRect frame(stored, QSize(width() + 2 * kBorder, height() + kTitleBar + kBorder));
+    return ui::PlaceOnScreens(frame, screens);
 }
 
 void TForm_MAIN::SaveRecentAndPositions() {
@@ -496,9 +528,7 @@ void TForm_MAIN::SpeedButton_RESETClick() {
 
 void TForm_MAIN::SetDeviceLabel(std::string_view text, Rgb colour) {
     Label1->setText(FromBytes(text));
-    QPalette palette = Label1->palette();
-    palette.setColor(QPalette::WindowText, QColor(colour.r, colour.g, colour.b));
-    Label1->setPalette(palette);
+    static_cast<DeviceLabel*>(Label1)->SetTextColour(qRgb(colour.r, colour.g, colour.b));
     Label1->repaint();
 }
 
@@ -553,6 +583,12 @@ void TForm_MAIN::ShowError(std::string_view text) {
 
 bool TForm_MAIN::LoadCodeFile(const std::string& path) {
     if (path.empty()) {
+        return false;
+    }
+    if (!IsStorablePath(path)) {
+        // Such a name cannot be kept in the recent files or the settings without damage.
+        ui::Boxes().ErrorBox(this,
+                             QString::fromUtf8(kUnstorablePathMessage) + QLatin1Char('\n') + FromBytes(path));
         return false;
     }
     const std::string full = platform::AbsolutePath(path);

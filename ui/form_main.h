@@ -21,6 +21,7 @@
 #include "ui/main_window_standins.h"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -196,6 +197,7 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost {
 
     void SetCaption();
     void ApplyHintState(bool disabled);
+    QPoint PlaceOnScreens(QPoint stored) const;
 
     MainWindowPeers& peers_;
     std::string commandLine_;
