@@ -9,11 +9,7 @@ scripts/install-deps.sh run
 build=$root/build/run
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALDRIX_BUILD_TESTS=OFF \
   -DHALDRIX_WITH_BENCHMARKS=OFF >/dev/null
-targets=(haldrix haldrix-cli ft9sim)
-if cmake --build "$build" --target help | grep -q '^haldrix-cli-device:'; then
-  targets+=(haldrix-cli-device)
-fi
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+cmake --build "$build" -j "$(nproc)" --target haldrix haldrix-cli ft9sim
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   cat >&2 <<MESSAGE
