@@ -31,7 +31,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
+probe_pid=""
 cleanup() {
+  [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null || true
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
@@ -157,6 +159,8 @@ repainted=$(compare -metric AE -extract "$upper_crop" "$work/busy2.png" "$work/b
 wait_for 15 at_least CloseProg 1 || fail "busy-input: the write did not end"
 sleep 2 # anything queued meanwhile would run now
 [ "$(calls LoadBinArray)" = 1 ] || fail "busy-input: $(calls LoadBinArray) writes ran, not one"
+# (An erase logs its EraseChip only when it ends; its OpenProg comes at once.)
+[ "$(calls OpenProg)" = 1 ] || fail "busy-input: another operation started after the write"
 [ "$(calls EraseChip)" = 0 ] || fail "busy-input: an erase ran after the write"
 cmp -s "$FT9SIM_FLASH" "$expected" || fail "busy-input: the flash does not hold the file"
 kill -0 "$app_pid" 2>/dev/null || fail "busy-input: the window program ended"
@@ -165,7 +169,10 @@ kill -0 "$app_pid" 2>/dev/null || fail "busy-input: the window program ended"
 
 flood() { # flood: 30,000 hand-off messages of another process, as fast as they go
   local started=$SECONDS
-  HALDRIX_PROBE_MODE=post-only HALDRIX_PROBE_REPEAT=30000 HALDRIX_PROBE_LOG=$work/probe.log "$probe"
+  HALDRIX_PROBE_MODE=post-only HALDRIX_PROBE_REPEAT=30000 HALDRIX_PROBE_LOG=$work/probe.log "$probe" &
+  probe_pid=$!
+  wait "$probe_pid" || true
+  probe_pid=""
   grep -q "outcome posted$" "$work/probe.log" || fail "flood: not all messages were posted: $(tail -1 "$work/probe.log")"
   : >"$work/probe.log"
   echo "e2e-busy-input: 30,000 hand-offs posted in $((SECONDS - started)) s"
@@ -184,6 +191,7 @@ flood
 sleep 2
 kill -0 "$app_pid" 2>/dev/null || fail "flood: the window program ended"
 [ "$(calls LoadBinArray)" = 2 ] || fail "flood: $(calls LoadBinArray) writes in all, not two"
+[ "$(calls EraseChip)" = 0 ] || fail "an erase ran"
 
 # The window still answers: a click on Detect MCU reads the chip, a later Q closes it.
 chips=$(calls GetChipID)
