@@ -47,18 +47,36 @@ void ApplyShortcutJob(ShortcutJob job, TCmdRec& rec) {
 JobRunner::JobRunner(JobHost& host, ParseInputs parseBase, TCmdRec& rec)
     : host_(host), parseBase_(std::move(parseBase)), rec_(rec) {}
 
+namespace {
+struct FlagScope {
+    bool& flag;
+    explicit FlagScope(bool& f) : flag(f) { flag = true; }
+    ~FlagScope() { flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+};
+} // namespace
+
 void JobRunner::RunJobStep() {
-    if (!rec_.bActive || busy_) {
+    if (busy_ || inHandoff_ || host_.OperationRunning()) {
         return;
     }
-    struct BusyScope {
-        bool& flag;
-        explicit BusyScope(bool& f) : flag(f) { flag = true; }
-        ~BusyScope() { flag = false; }
-        BusyScope(const BusyScope&) = delete;
-        BusyScope& operator=(const BusyScope&) = delete;
-    } scope(busy_);
+    if (handoffPending_ && TakeHandoff()) {
+        return;
+    }
+    if (!rec_.bActive) {
+        return;
+    }
+    {
+        const FlagScope scope(busy_);
+        RunStep();
+    }
+    if (handoffPending_) {
+        host_.PostJobMessage(WM_JOB_STEP); // the hand-off that came meanwhile
+    }
+}
 
+void JobRunner::RunStep() {
     if (rec_.bOPTIONS) {
         host_.ShowOptionsDialog();
         rec_.bOPTIONS = false;
@@ -121,18 +139,36 @@ void JobRunner::LoadStep() {
 }
 
 void JobRunner::HandoffReceived() {
-    if (host_.ReceivedCommandLine().empty()) {
+    if (busy_ || inHandoff_ || host_.OperationRunning()) {
+        handoffPending_ = true;
         return;
     }
+    TakeHandoff();
+}
+
+bool JobRunner::TakeHandoff() {
+    handoffPending_ = false;
+    if (host_.ReceivedCommandLine().empty()) {
+        return false;
+    }
+    const FlagScope scope(inHandoff_);
     host_.BringToFront();
     host_.CloseAboutAndHistory();
     host_.ProcessPendingEvents();
-    const std::string text = host_.ReceivedCommandLine(); // the latest, should another have come
-    if (text.empty()) {
-        return;
+    // Hand-offs and step messages taken meanwhile waited; this takes the latest text.
+    handoffPending_ = false;
+    const std::string text = host_.ReceivedCommandLine();
+    if (!text.empty()) {
+        Parse(text);
     }
-    Parse(text);
     host_.PostJobMessage(WM_JOB_STEP);
+    return true;
+}
+
+void JobRunner::OperationEnded() {
+    if (!busy_ && !inHandoff_ && (handoffPending_ || rec_.bActive)) {
+        host_.PostJobMessage(WM_JOB_STEP);
+    }
 }
 
 void JobRunner::JobQuit() {
@@ -149,6 +185,9 @@ bool JobRunner::ShortcutPressed(int key, unsigned modifiers) {
     const auto job = ShortcutJobFor(key, modifiers);
     if (!job) {
         return false;
+    }
+    if (busy_ || host_.OperationRunning()) {
+        return true; // never a job that would start after the running one
     }
     ApplyShortcutJob(*job, rec_);
     host_.PostJobMessage(WM_JOB_STEP);

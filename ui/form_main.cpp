@@ -13,6 +13,7 @@
 #include "ui/main_window_texts.h"
 #include "ui/menu_icons.h"
 #include "ui/modal_boxes.h"
+#include "ui/operation_thread.h"
 #include "ui/status_path_bar.h"
 #include "ui/window_placement.h"
 
@@ -38,6 +39,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QUrl>
+#include <QWindow>
 
 namespace haldrix {
 namespace {
@@ -105,7 +107,9 @@ TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, const ProgrammerLibrary& library,
     BuildControls();
     BuildMenus();
 
-    operations_ = std::make_unique<ProgrammingOperations>(library, *this);
+    auto threadView = std::make_unique<ui::UiThreadView>(*this);
+    operations_ = std::make_unique<ProgrammingOperations>(library, *threadView);
+    threadView_ = std::move(threadView);
     ParseInputs inputs;
     inputs.programName = std::move(programName);
     jobs_ = std::make_unique<JobRunner>(*this, inputs);
@@ -364,6 +368,10 @@ bool TForm_MAIN::FormCloseQuery() {
 }
 
 void TForm_MAIN::closeEvent(QCloseEvent* event) {
+    if (operationRunning_) {
+        event->ignore(); // the operation runs to its end; the user may close then
+        return;
+    }
     FormCloseQuery();
     event->accept();
     emit closed();
@@ -419,6 +427,12 @@ bool TForm_MAIN::event(QEvent* event) {
 // ignored key event travels up from the focus widget to the window and passes this filter
 // at every step; only its first passage counts (a release ends the key's passage).
 bool TForm_MAIN::eventFilter(QObject* watched, QEvent* event) {
+    if (DroppedWhileBusy(watched, event)) {
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept(); // no shortcut either
+        }
+        return true;
+    }
     if (event->type() == QEvent::KeyRelease) {
         lastKey_ = {};
     } else if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
@@ -431,6 +445,22 @@ bool TForm_MAIN::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TForm_MAIN::DroppedWhileBusy(QObject* watched, QEvent* event) const {
+    if (!operationRunning_ || !ui::IsUserInput(event->type())) {
+        return false;
+    }
+    // An error box of the operation takes its own input.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr) {
+        if (watched == static_cast<QObject*>(modal->windowHandle())) {
+            return false;
+        }
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == modal) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void TForm_MAIN::FormKeyDown(int key, unsigned modifiers) {
@@ -513,17 +543,32 @@ void TForm_MAIN::ApplyHintState(bool disabled) {
 
 // ---- programming operations
 
+void TForm_MAIN::RunOperation(OperationResult (ProgrammingOperations::*operation)()) {
+    if (operationRunning_) {
+        return;
+    }
+    operationRunning_ = true;
+    try {
+        ui::RunOnWorker([this, operation] { (operations_.get()->*operation)(); });
+    } catch (...) {
+        operationRunning_ = false;
+        throw;
+    }
+    operationRunning_ = false;
+    jobs_->OperationEnded();
+}
+
 void TForm_MAIN::AdvGlowButton_DetectClick() {
-    operations_->Detect();
+    RunOperation(&ProgrammingOperations::Detect);
 }
 void TForm_MAIN::SpeedButton_WRClick() {
-    operations_->Write();
+    RunOperation(&ProgrammingOperations::Write);
 }
 void TForm_MAIN::SpeedButton_ERASEClick() {
-    operations_->Erase();
+    RunOperation(&ProgrammingOperations::Erase);
 }
 void TForm_MAIN::SpeedButton_RESETClick() {
-    operations_->Reset();
+    RunOperation(&ProgrammingOperations::Reset);
 }
 
 void TForm_MAIN::SetDeviceLabel(std::string_view text, Rgb colour) {
@@ -537,8 +582,8 @@ void TForm_MAIN::SetGaugeMax(std::int32_t maximum) {
     gaugePainted_ = Gauge->value();
 }
 
-// The write holds the thread, so the bar paints itself at once: at least every 1/128 of
-// the range, and at both ends.
+// Positions of a running write come through the event queue; the bar paints at once, at
+// least every 1/128 of the range, and at both ends.
 void TForm_MAIN::SetGaugePosition(std::int32_t position) {
     Gauge->setValue(position);
     const std::int32_t step = std::max(1, Gauge->maximum() / 128);

@@ -180,7 +180,7 @@ TEST_F(MainWindowDevice, WriteShowsChipRepaintsProgressAndSelectsSoftwareReset) 
         ui::ReadableTextColour(qRgb(218, 165, 32), form.Label1->palette().color(QPalette::Window).rgb()));
     EXPECT_EQ(form.Gauge->maximum(), 0x40000);
     EXPECT_EQ(form.Gauge->value(), 0);
-    EXPECT_GE(script.gaugePaints, 64); // at least every 1/64 of the image, with no event loop
+    EXPECT_GE(script.gaugePaints, 64); // at least every 1/64 of the image
     EXPECT_TRUE(form.rbnResetSW->isChecked());
     EXPECT_FALSE(form.rbnResetHW->isChecked());
     EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), "FT9_Reset"), 1);
