@@ -33,9 +33,13 @@ bool StageCommandLine(const std::string& text) {
     return true;
 }
 
-void WriteStagingArea(void* view, const std::string& blockName) {
+bool WriteStagingArea(void* view, const std::string& blockName) {
     const platform::BlockTextLock lock = platform::BlockTextLock::ForWriting(blockName);
+    if (!lock.held()) {
+        return false;
+    }
     std::memcpy(view, stagingArea.data(), stagingArea.size());
+    return true;
 }
 
 std::string ReadHandOffText(const std::string& blockName, std::int32_t blockSize) {

@@ -30,8 +30,9 @@ const StagingAreaBytes& StagingArea();
 bool StageCommandLine(const std::string& text);
 
 // Copies the whole staging area to the start of a view of at least kStagingAreaSize bytes,
-// keeping other writers of the block out meanwhile.
-void WriteStagingArea(void* view, const std::string& blockName = kHandOffBlockName);
+// keeping other writers of the block out meanwhile. False, with nothing written, when the
+// writers' lock could not be had within the wait limit (platform/shared_block.h).
+bool WriteStagingArea(void* view, const std::string& blockName = kHandOffBlockName);
 
 // Opens the block by name, copies its first 1024 bytes and cuts the text at its first NUL.
 // Gives an empty text when the block cannot be opened or mapped, or while another start is

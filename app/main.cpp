@@ -1,14 +1,14 @@
 // The program's entry: first instance or later start, with the windows of ui/.
 #include "app/handoff.h"
 #include "app/startup.h"
-#include "platform/command_line.h"
+#include "automation/command_line_paths.h"
 #include "platform/handoff_channel.h"
 #include "ui/window_part.h"
 
 #include <iostream>
 
 int main(int argc, char** argv) {
-    const std::string commandLine = haldrix::platform::ProcessCommandLine(argc, argv);
+    const std::string commandLine = haldrix::OwnCommandLine(argc, argv);
     // The channel (with the application window on Windows) exists before any window and
     // outlives the window part.
     haldrix::platform::HandOffChannel channel(haldrix::app::kHandOffMessageName);

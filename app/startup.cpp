@@ -4,6 +4,7 @@
 #include "app/handoff.h"
 #include "app/share_mem.h"
 #include "platform/handoff_channel.h"
+#include "platform/shared_block.h"
 
 #include <memory>
 
@@ -22,9 +23,19 @@ std::unique_ptr<TShMem> MakeHandOffShare() {
     return share;
 }
 
+// Writes what the lock waits of the last steps left to say, one line each.
+void ReportLockWaits(std::ostream& diagnostics) {
+    const std::string notes = platform::TakeLockWaitNotes();
+    for (std::size_t start = 0; start < notes.size();) {
+        const std::size_t end = notes.find('\n', start);
+        diagnostics << "haldrix: " << notes.substr(start, end - start) << "\n";
+        start = end == std::string::npos ? notes.size() : end + 1;
+    }
+}
+
 // Zeroes the staging area, maps the block and writes the command line into it. False when
-// no view came back.
-bool WriteCommandLine(TShMem& share, std::ostream& diagnostics) {
+// no view came back; written tells whether the text went in (the writers' lock was had).
+bool WriteCommandLine(TShMem& share, std::ostream& diagnostics, bool& written) {
     StageCommandLine({});
     void* view = share.MapView();
     if (view == nullptr) {
@@ -34,9 +45,19 @@ bool WriteCommandLine(TShMem& share, std::ostream& diagnostics) {
         diagnostics << "haldrix: the command line is " << commandLineText.size() << " bytes long; at most "
                     << kStagingAreaSize - 1 << " can be handed over, so it was not handed over.\n";
     }
-    WriteStagingArea(view, share.ShareName);
+    written = WriteStagingArea(view, share.ShareName);
     share.UnmapView(view);
+    ReportLockWaits(diagnostics);
     return true;
+}
+
+void PostOrSayWhy(platform::HandOffChannel& channel, std::ostream& diagnostics) {
+    if (!channel.Post()) {
+        diagnostics << "haldrix: "
+                    << (channel.error().empty() ? std::string("the running instance could not be reached")
+                                                : channel.error())
+                    << "\n";
+    }
 }
 
 } // namespace
@@ -55,6 +76,8 @@ const char* OutcomeName(StartupOutcome outcome) {
         return "later-not-opened";
     case StartupOutcome::LaterNoView:
         return "later-no-view";
+    case StartupOutcome::LaterLockKept:
+        return "later-lock-kept";
     case StartupOutcome::LaterHandedOver:
         return "later-handed-over";
     }
@@ -70,6 +93,8 @@ StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel,
     // 1. The message first; without it nothing else happens.
     if (channel.Register() == 0) {
         diagnostics << "haldrix: " << channel.error() << "\n";
+        // Started from a desktop or an IDE, standard error goes nowhere a user looks.
+        window.ShowErrorBox(channel.error());
         return StartupOutcome::RegistrationRefused;
     }
     // 2-3.
@@ -77,12 +102,15 @@ StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel,
     auto share = MakeHandOffShare();
 
     // 4. Whoever creates the block is the first instance.
-    if (share->CreateShare()) {
+    const bool created = share->CreateShare();
+    ReportLockWaits(diagnostics);
+    if (created) {
         if (!channel.Listen()) {
             diagnostics << "haldrix: later starts cannot reach this one: " << channel.error() << "\n";
         }
-        // 5-6. Own command line into the block, like any start.
-        if (!WriteCommandLine(*share, diagnostics)) {
+        // 5-6. Own command line into the block, like any start (a kept lock skips it).
+        bool written = false;
+        if (!WriteCommandLine(*share, diagnostics, written)) {
             share->CloseShare();
             return StartupOutcome::FirstNoView;
         }
@@ -109,20 +137,27 @@ StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel,
     }
 
     // L1. A block that cannot be opened still gets the message.
-    if (!share->OpenShare()) {
+    const bool opened = share->OpenShare();
+    ReportLockWaits(diagnostics);
+    if (!opened) {
         share.reset();
-        channel.Post();
+        PostOrSayWhy(channel, diagnostics);
         return StartupOutcome::LaterNotOpened;
     }
     // L2-L3.
-    if (!WriteCommandLine(*share, diagnostics)) {
+    bool written = false;
+    if (!WriteCommandLine(*share, diagnostics, written)) {
         share->CloseShare();
         return StartupOutcome::LaterNoView;
     }
     share->CloseShare();
     share.reset();
+    if (!written) {
+        diagnostics << "haldrix: the command line was not handed over to the running instance.\n";
+        return StartupOutcome::LaterLockKept;
+    }
     // L4.
-    channel.Post();
+    PostOrSayWhy(channel, diagnostics);
     return StartupOutcome::LaterHandedOver;
 }
 

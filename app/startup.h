@@ -5,7 +5,10 @@
 // line into the block, broadcasts, loads the programmer library, sets the title, creates the
 // windows, attaches the hand-off receiver and runs the loop, holding the block until the
 // loop returns) or hands its command line to the running instance and ends (later start).
-// A later start never touches the window part. The exit status is 0 on every path.
+// A later start never touches the window part; a start that cannot use the private folder at
+// all (and so cannot tell which it is) says why in an error box. No lock is waited for longer
+// than platform::kLockWaitLimit; a wait that ran out is reported to the diagnostics, and then
+// a first instance goes on while a later start ends. The exit status is 0 on every path.
 #pragma once
 
 #include "app/window_part.h"
@@ -30,6 +33,7 @@ enum class StartupOutcome {
     FirstRan,            // ran the message loop until the main window closed
     LaterNotOpened,      // could not open the existing block: posted all the same
     LaterNoView,         // opened the block but could not map it: ended without posting
+    LaterLockKept,       // another process kept the block's text lock: ended without posting
     LaterHandedOver,     // wrote the block and posted
 };
 

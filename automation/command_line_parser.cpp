@@ -1,6 +1,9 @@
 // The command-line parser: from a whole command-line text to a job record.
 #include "automation/command_line_parser.h"
 
+#include "automation/command_line_paths.h"
+#include "platform/command_line.h"
+
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -119,6 +122,19 @@ WordList SplitWords(std::string_view raw, const ParseInputs& inputs) {
     return words;
 }
 
+// The ordered words of an argument list, each argument split on its own; the program's
+// path is not in the list. A malformed list gives no words.
+WordList ArgumentListWords(std::string_view text) {
+    WordList words;
+    for (const std::string& argument :
+         platform::DecodeArgumentList(text).value_or(std::vector<std::string>{})) {
+        for (std::string& word : ArgumentWords(argument)) {
+            words.insert(std::move(word));
+        }
+    }
+    return words;
+}
+
 // Deletes everything up to and including the first double quote, then everything from
 // the next one on.
 std::string WithoutQuotes(std::string value) {
@@ -138,19 +154,23 @@ bool Exists(const ParseInputs& inputs, const std::string& path) {
     return inputs.fileExists ? inputs.fileExists(path) : FileExistsAt(path);
 }
 
-void ApplyWord(std::string word, const ParseInputs& inputs, TCmdRec& rec) {
+// literalPaths: the word comes from an argument list, where an F word's path is taken as
+// it stands (a double quote in it is part of the file's name).
+void ApplyWord(std::string word, bool literalPaths, TCmdRec& rec) {
     const auto startsWith = [&word](char letter) { return word.size() > 1 && Upper(word[0]) == letter; };
     if (startsWith('P')) {
         rec.sMCU = WithoutQuotes(word.substr(1));
     }
     if (startsWith('F')) {
-        rec.sHEX = WithoutQuotes(word.substr(1));
+        // A path that names no file stays: its load fails where the user sees it, and
+        // the job then writes nothing.
+        rec.sHEX = literalPaths ? word.substr(1) : WithoutQuotes(word.substr(1));
         rec.bHEXcode = true;
+        if (literalPaths) {
+            return; // the rest of the word is its path
+        }
         if (const auto quote = word.find('"'); quote != std::string::npos) {
             word.resize(quote);
-        }
-        if (!Exists(inputs, rec.sHEX)) {
-            rec.sHEX.clear();
         }
     }
     if (word.size() == 1) {
@@ -199,16 +219,22 @@ void ApplyWord(std::string word, const ParseInputs& inputs, TCmdRec& rec) {
 
 void ParseCommandLine(std::string_view text, const ParseInputs& inputs, TCmdRec& rec) {
     ClearCmdRec(rec);
-    const WordList words = SplitWords(text, inputs);
-    bool first = true;
-    for (const std::string& word : words) {
-        if (first) {
-            first = false; // the program's own name whenever it is quoted
-            continue;
+    if (platform::IsArgumentList(text)) {
+        for (const std::string& word : ArgumentListWords(text)) {
+            ApplyWord(word, true, rec);
         }
-        ApplyWord(word, inputs, rec);
+    } else {
+        const WordList words = SplitWords(text, inputs);
+        bool first = true;
+        for (const std::string& word : words) {
+            if (first) {
+                first = false; // the program's own name whenever it is quoted
+                continue;
+            }
+            ApplyWord(word, false, rec);
+        }
     }
-    if (rec.sHEX.empty() && inputs.autoReload && Exists(inputs, inputs.currentFile)) {
+    if (!rec.bHEXcode && inputs.autoReload && Exists(inputs, inputs.currentFile)) {
         rec.sHEX = inputs.currentFile;
         rec.bHEXcode = true;
     }
@@ -219,6 +245,10 @@ void ParseCommandLine(std::string_view text, const ParseInputs& inputs, TCmdRec&
 }
 
 std::vector<std::string> CommandLineWords(std::string_view text, const ParseInputs& inputs) {
+    if (platform::IsArgumentList(text)) {
+        const WordList words = ArgumentListWords(text);
+        return {words.begin(), words.end()};
+    }
     const WordList words = SplitWords(text, inputs);
     return {words.begin(), words.end()};
 }

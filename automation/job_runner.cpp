@@ -2,8 +2,6 @@
 // handlers that start jobs (hand-off, first activation, Alt shortcuts).
 #include "automation/job_runner.h"
 
-#include "app/private_messages.h"
-
 #include <utility>
 
 namespace haldrix {
@@ -47,39 +45,57 @@ void ApplyShortcutJob(ShortcutJob job, TCmdRec& rec) {
 JobRunner::JobRunner(JobHost& host, ParseInputs parseBase, TCmdRec& rec)
     : host_(host), parseBase_(std::move(parseBase)), rec_(rec) {}
 
+namespace {
+struct FlagScope {
+    bool& flag;
+    explicit FlagScope(bool& f) : flag(f) { flag = true; }
+    ~FlagScope() { flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+};
+} // namespace
+
 void JobRunner::RunJobStep() {
-    if (!rec_.bActive || busy_) {
+    if (busy_ || inHandoff_ || host_.OperationRunning()) {
         return;
     }
-    struct BusyScope {
-        bool& flag;
-        explicit BusyScope(bool& f) : flag(f) { flag = true; }
-        ~BusyScope() { flag = false; }
-        BusyScope(const BusyScope&) = delete;
-        BusyScope& operator=(const BusyScope&) = delete;
-    } scope(busy_);
+    if (handoffPending_ && TakeHandoff()) {
+        return;
+    }
+    if (!rec_.bActive) {
+        return;
+    }
+    {
+        const FlagScope scope(busy_);
+        RunStep();
+    }
+    if (handoffPending_) {
+        host_.PostNextStep(); // the hand-off that came meanwhile
+    }
+}
 
+void JobRunner::RunStep() {
     if (rec_.bOPTIONS) {
         host_.ShowOptionsDialog();
         rec_.bOPTIONS = false;
-        host_.PostJobMessage(WM_JOB_STEP);
+        host_.PostNextStep();
         return;
     }
     rec_.bTimeBench = false;
     if (!rec_.sMCU.empty()) {
         rec_.sMCU.clear();
-        host_.PostJobMessage(WM_JOB_STEP);
+        host_.PostNextStep();
         return;
     }
     if (!rec_.sHEX.empty()) {
         LoadStep();
-        host_.PostJobMessage(WM_JOB_STEP);
+        host_.PostNextStep();
         return;
     }
     if (rec_.bERASE) {
         host_.RunErase();
         rec_.bERASE = false;
-        host_.PostJobMessage(WM_JOB_STEP);
+        host_.PostNextStep();
         return;
     }
     if (rec_.bWRITE) {
@@ -90,13 +106,13 @@ void JobRunner::RunJobStep() {
         rec_.bWRITE = false;
         rec_.bDEBUG = false;
         host_.SetIncludeBootFile(false);
-        host_.PostJobMessage(WM_JOB_STEP);
+        host_.PostNextStep();
         return;
     }
     // The end of the job. R, V, B and code protection have no step and stay as they are.
     if (rec_.bQUIT) {
         rec_.bQUIT = false;
-        host_.PostJobMessage(WM_JOB_QUIT);
+        host_.PostQuit();
     }
     rec_.bActive = false;
 }
@@ -121,18 +137,36 @@ void JobRunner::LoadStep() {
 }
 
 void JobRunner::HandoffReceived() {
-    if (host_.ReceivedCommandLine().empty()) {
+    if (busy_ || inHandoff_ || host_.OperationRunning()) {
+        handoffPending_ = true;
         return;
     }
+    TakeHandoff();
+}
+
+bool JobRunner::TakeHandoff() {
+    handoffPending_ = false;
+    if (host_.ReceivedCommandLine().empty()) {
+        return false;
+    }
+    const FlagScope scope(inHandoff_);
     host_.BringToFront();
     host_.CloseAboutAndHistory();
     host_.ProcessPendingEvents();
-    const std::string text = host_.ReceivedCommandLine(); // the latest, should another have come
-    if (text.empty()) {
-        return;
+    // Hand-offs and step messages taken meanwhile waited; this takes the latest text.
+    handoffPending_ = false;
+    const std::string text = host_.ReceivedCommandLine();
+    if (!text.empty()) {
+        Parse(text);
     }
-    Parse(text);
-    host_.PostJobMessage(WM_JOB_STEP);
+    host_.PostNextStep();
+    return true;
+}
+
+void JobRunner::OperationEnded() {
+    if (!busy_ && !inHandoff_ && (handoffPending_ || rec_.bActive)) {
+        host_.PostNextStep();
+    }
 }
 
 void JobRunner::JobQuit() {
@@ -142,7 +176,7 @@ void JobRunner::JobQuit() {
 
 void JobRunner::StartOwnJob(std::string_view commandLine) {
     Parse(commandLine);
-    host_.PostJobMessage(WM_JOB_STEP);
+    host_.PostNextStep();
 }
 
 bool JobRunner::ShortcutPressed(int key, unsigned modifiers) {
@@ -150,8 +184,11 @@ bool JobRunner::ShortcutPressed(int key, unsigned modifiers) {
     if (!job) {
         return false;
     }
+    if (busy_ || host_.OperationRunning()) {
+        return true; // never a job that would start after the running one
+    }
     ApplyShortcutJob(*job, rec_);
-    host_.PostJobMessage(WM_JOB_STEP);
+    host_.PostNextStep();
     return true;
 }
 

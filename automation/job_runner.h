@@ -9,9 +9,13 @@
 //
 // JobStepBusy guards against re-entry: modal dialogs and error boxes run the event loop
 // in the middle of a step, and a WM_JOB_STEP taken from the queue meanwhile does nothing.
-// A hand-off handled meanwhile replaces the job at once; the running step then clears
-// its own flag in the new job and posts the next step of the new job. When that step was
-// a load, the new job's file is thereby dropped, and so is its write.
+// While an operation runs (a step's, or one the user started with a button), steps wait:
+// the window posts WM_JOB_STEP again when the operation ends.
+//
+// Hand-offs never nest. One that arrives while a step or an operation runs, or while
+// another hand-off is being taken, is only noted; any number of them make one pending
+// hand-off, taken (with the latest text) by the next WM_JOB_STEP once the step has ended,
+// before any further step of the old job. It then replaces the job as a whole.
 //
 // The runner is the main window's job side. The window implements JobHost and forwards
 // its private messages and key presses to the runner:
@@ -20,8 +24,8 @@
 //   WM_JOB_QUIT          -> JobQuit()
 //   first activation     -> StartOwnJob(own command line)   (from WM_DEFERRED_ACTIVATE / FormActivate)
 //   key press            -> ShortcutPressed(key, modifiers)
-// The own command line is platform::ProcessCommandLine() (platform/command_line.h), the same
-// text that a later start hands over.
+// The own command line is OwnCommandLine() (command_line_paths.h), the same form that a
+// later start hands over, its file paths already absolute.
 #pragma once
 
 #include "automation/cmd_rec.h"
@@ -40,9 +44,10 @@ class JobHost {
   public:
     virtual ~JobHost() = default;
 
-    // Posts one of the private messages of app/private_messages.h (WM_JOB_STEP,
-    // WM_JOB_QUIT) to the main window's queue; it must not be handled inside this call.
-    virtual void PostJobMessage(int message) = 0;
+    // Queue the next WM_JOB_STEP, or the WM_JOB_QUIT that ends the program, on the main
+    // window's queue; neither may be handled inside the call.
+    virtual void PostNextStep() = 0;
+    virtual void PostQuit() = 0;
 
     // The Options button: shows the Options dialog modally and applies it.
     virtual void ShowOptionsDialog() = 0;
@@ -76,6 +81,9 @@ class JobHost {
 
     // Closes the main window by its ordinary path (settings saved, the loop ends).
     virtual void CloseMainWindow() = 0;
+
+    // True while a programming operation runs (its events are handled meanwhile).
+    virtual bool OperationRunning() const { return false; }
 
     // The text of the last hand-off (ReceivedCommandLine); empty when none could be read.
     virtual std::string ReceivedCommandLine() const = 0;
@@ -117,8 +125,13 @@ class JobRunner {
 
     // WM_HANDOFF_RECEIVED: with a non-empty ReceivedCommandLine, brings the window to the
     // front, closes About and History, lets pending events run, parses the text (the new
-    // job replaces the pending one) and posts WM_JOB_STEP.
+    // job replaces the pending one) and posts WM_JOB_STEP. While a step or an operation
+    // runs, or another hand-off is being taken, it only notes the hand-off (see above).
     void HandoffReceived();
+
+    // The window's programming operation has ended: a step or a hand-off that waited for
+    // it gets its WM_JOB_STEP.
+    void OperationEnded();
 
     // WM_JOB_QUIT: lets pending events run, then closes the main window.
     void JobQuit();
@@ -129,13 +142,16 @@ class JobRunner {
 
     // A key press of the main window. Starts the shortcut's job (sets its flag, posts
     // WM_JOB_STEP) and returns true when the keys are an Alt shortcut. The caller does
-    // not consume the key.
+    // not consume the key. While a step or an operation runs the shortcut does nothing.
     bool ShortcutPressed(int key, unsigned modifiers);
 
     bool JobStepBusy() const { return busy_; }
+    bool HandoffPending() const { return handoffPending_; }
     const TCmdRec& Job() const { return rec_; }
 
   private:
+    void RunStep();
+    bool TakeHandoff(); // false: the text is empty, nothing was done
     void Parse(std::string_view text);
     void LoadStep();
 
@@ -143,7 +159,9 @@ class JobRunner {
     ParseInputs parseBase_;
     TCmdRec& rec_;
     bool busy_ = false;
-    std::uint64_t parses_ = 0; // counts parses, so a step sees that its job was replaced
+    bool inHandoff_ = false;      // TakeHandoff runs (its pending events included)
+    bool handoffPending_ = false; // a hand-off arrived while it could not be taken
+    std::uint64_t parses_ = 0;    // counts parses, so a step sees that its job was replaced
 };
 
 } // namespace haldrix

@@ -1,60 +1,69 @@
-// haldrix-cli's command table, its --help text and the dispatcher.
-//
-// Built twice: with HALDRIX_CLI_DEVICE_COMMANDS set for the program that runs every command
-// (haldrix-cli-device, and the one haldrix-cli where there is no static front), without it
-// for the static front, whose device rows have no handler: it checks the words, then hands
-// the whole command line to the device program.
+// haldrix-cli's command table, its --help text and the dispatcher (CLI11 binds the words).
 #include "cli/cli_dispatch.h"
 
-#if HALDRIX_CLI_DEVICE_COMMANDS
 #include "cli/device_commands.h"
-#define HALDRIX_DEVICE_HANDLER(handler) handler
-#else
-#define HALDRIX_DEVICE_HANDLER(handler) nullptr
-#endif
+#include "cli/run_report.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 namespace haldrix::cli {
 namespace {
 
-// The commands, in the order --help lists them. One row per command; a device command's
-// handler is null in the static front (handed to the device program).
-constexpr Command kCommands[] = {
+struct CommandHelp {
+    const char* name;
+    const char* usage;   // the words after "haldrix-cli", e.g. "convert IN OUT"
+    const char* summary; // for --help; lines after the first are indented to match
+};
+
+// The commands, in the order --help lists them.
+constexpr CommandHelp kCommands[] = {
     {"convert", "convert IN OUT",
      "Read IN into a 256 KiB image of 0xFF bytes: as Intel HEX\n"
      "when its path holds \".hex\" (in any case), else as a raw\n"
      "image of at most 262144 bytes. Write the whole image to\n"
      "OUT: Intel HEX when OUT holds \".hex\", else a raw image\n"
-     "when it holds \".bin\". OUT is replaced only when complete.",
-     2, 2, ConvertCommand},
-    {"detect", "detect", "Read the chip identity and show it (\"FT900   rev: 2\").", 0, 0,
-     HALDRIX_DEVICE_HANDLER(DetectCommand)},
-    {"erase", "erase", "Erase the target's flash, then reset it by software.", 0, 0,
-     HALDRIX_DEVICE_HANDLER(EraseCommand)},
-    {"write", "write FILE",
-     "Load FILE as convert reads IN, write the whole image,\n"
-     "reset by software and compare the flash CRC.",
-     1, 1, HALDRIX_DEVICE_HANDLER(WriteCommand)},
+     "when it holds \".bin\". OUT is replaced only when complete."},
+    {"detect", "detect", "Read the chip identity and show it (\"FT900 rev 2: detected\")."},
+    {"erase", "erase", "Erase the target's flash, then reset it by software."},
+    {"write", "write FILE [OPTIONS]",
+     "Load FILE (.hex: Intel HEX, .bin: raw image, in any case;\n"
+     "an empty file is refused), write the whole image, reset\n"
+     "by software and compare the flash CRC.\n"
+     "--repeat         unit after unit: wait until the target\n"
+     "                 goes and the next one answers, until\n"
+     "                 Ctrl+C (after the current unit)\n"
+     "--count N        stop after N units\n"
+     "--serial ADDR:FIRST[:STEP]\n"
+     "                 put a 32-bit little-endian serial number\n"
+     "                 at ADDR (4-aligned, over erased bytes)\n"
+     "--serial-overwrite  allow ADDR over data in the file\n"
+     "--serial-state FILE keep the next serial number in FILE\n"
+     "--log FILE.csv   append one line per unit"},
     {"reset", "reset [--hardware]",
      "Reset the target by software, or by hardware (software\n"
-     "when the programmer cannot).",
-     0, 1, HALDRIX_DEVICE_HANDLER(ResetCommand)},
+     "when the programmer cannot, as the result line says)."},
 };
+
+constexpr const char* kOptionsHelp =
+    "Options of every command:\n"
+    "  -q, --quiet           nothing on success (errors still go to standard error)\n"
+    "  --json                one JSON object per operation on standard output\n";
 
 constexpr const char* kExitStatusHelp =
     "Exit status:\n"
     "  0  success\n"
-    "  2  usage error (unknown command or option, missing or extra words)\n"
+    "  2  usage error (unknown command or option, missing or extra words, a refused file)\n"
     "  3  a file cannot be read or written\n"
     "  4  no programmer, no programmer library or no chip\n"
-    "  5  a device operation failed\n"
+    "  5  a device operation failed (with --repeat: a unit failed)\n"
     "  6  CRC mismatch: the flash differs from the written image\n";
 
 constexpr int kUsageColumn = 24;
 
-void PrintCommandHelp(std::FILE* out, const Command& command) {
+void PrintCommandHelp(std::FILE* out, const CommandHelp& command) {
     std::fprintf(out, "  %-*s", kUsageColumn - 2, command.usage);
     if (std::string_view(command.usage).size() > kUsageColumn - 3) {
         std::fprintf(out, "\n%*s", kUsageColumn, "");
@@ -69,20 +78,23 @@ void PrintCommandHelp(std::FILE* out, const Command& command) {
 }
 
 void PrintHelp(std::FILE* out) {
-    std::fputs("usage: haldrix-cli COMMAND [WORDS...]\n"
+    std::fputs("usage: haldrix-cli [--quiet] [--json] COMMAND [WORDS...]\n"
                "       haldrix-cli COMMAND --help\n\n"
-               "The headless flash programmer for FT90x microcontrollers, for scripts and CI.\n\n"
+               "The headless flash programmer for FT90x microcontrollers, for scripts, CI and\n"
+               "production lines.\n\n"
                "Commands:\n",
                out);
-    for (const Command& command : kCommands) {
+    for (const CommandHelp& command : kCommands) {
         PrintCommandHelp(out, command);
     }
+    std::fputc('\n', out);
+    std::fputs(kOptionsHelp, out);
     std::fputc('\n', out);
     std::fputs(kExitStatusHelp, out);
 }
 
-const Command* FindCommand(std::string_view name) {
-    for (const Command& command : kCommands) {
+const CommandHelp* FindCommand(std::string_view name) {
+    for (const CommandHelp& command : kCommands) {
         if (name == command.name) {
             return &command;
         }
@@ -94,47 +106,109 @@ bool IsHelp(std::string_view word) {
     return word == "--help" || word == "-h";
 }
 
-int UsageError(const char* problem, std::string_view word, const char* usage) {
-    std::fprintf(stderr,
-                 "haldrix-cli: %s%.*s\nusage: haldrix-cli %s\nRun 'haldrix-cli --help' for the commands.\n",
-                 problem, static_cast<int>(word.size()), word.data(), usage);
+bool IsCommonOption(std::string_view word) {
+    return word == "--quiet" || word == "-q" || word == "--json";
+}
+
+int UsageError(const std::string& problem, const char* usage) {
+    std::fputs(
+        ErrorLines(problem + "\nusage: haldrix-cli " + usage + "\nRun 'haldrix-cli --help' for the commands.")
+            .c_str(),
+        stderr);
     return ExitUsageError;
 }
 
 } // namespace
 
 int Dispatch(int argc, char** argv) {
-    if (argc < 2) {
-        return UsageError("no command given", "", "COMMAND [WORDS...]");
+    const std::vector<std::string_view> words(argv + 1, argv + argc);
+    const CommandHelp* command = nullptr;
+    bool help = false;
+    for (const std::string_view word : words) {
+        if (IsHelp(word) || (word == "help" && command == nullptr)) {
+            help = true;
+        } else if (command == nullptr && !IsCommonOption(word)) {
+            command = FindCommand(word);
+            if (command == nullptr) {
+                return UsageError(
+                    std::string(word.starts_with('-') ? "unknown option: " : "unknown command: ") +
+                        EscapeControls(word),
+                    "COMMAND [WORDS...]");
+            }
+        }
     }
-    const std::string_view name = argv[1];
-    if (IsHelp(name) || name == "help") {
-        PrintHelp(stdout);
+    if (help) {
+        if (command == nullptr) {
+            PrintHelp(stdout);
+        } else {
+            std::printf("usage: haldrix-cli %s\n\n", command->usage);
+            PrintCommandHelp(stdout, *command);
+            std::printf("\n%s\n%s", kOptionsHelp, kExitStatusHelp);
+        }
         return ExitSuccess;
     }
-    const Command* command = FindCommand(name);
     if (command == nullptr) {
-        return UsageError("unknown command: ", name, "COMMAND [WORDS...]");
+        return UsageError("no command given", "COMMAND [WORDS...]");
     }
-    const std::vector<std::string> args(argv + 2, argv + argc);
-    if (args.size() == 1 && IsHelp(args[0])) {
-        std::printf("usage: haldrix-cli %s\n\n", command->usage);
-        PrintCommandHelp(stdout, *command);
-        std::printf("\n%s", kExitStatusHelp);
-        return ExitSuccess;
+
+    OutputOptions output;
+    std::string in, out;
+    WriteOptions write;
+    bool hardware = false;
+    CLI::App app("haldrix-cli", "haldrix-cli");
+    app.set_help_flag();
+    app.add_flag("-q,--quiet", output.quiet);
+    app.add_flag("--json", output.json);
+    app.require_subcommand(1, 1);
+    CLI::App* convert = app.add_subcommand("convert")->fallthrough();
+    convert->add_option("IN", in)->required();
+    convert->add_option("OUT", out)->required();
+    CLI::App* detect = app.add_subcommand("detect")->fallthrough();
+    CLI::App* erase = app.add_subcommand("erase")->fallthrough();
+    CLI::App* writeCommand = app.add_subcommand("write")->fallthrough();
+    writeCommand->add_option("FILE", write.file)->required();
+    CLI::Option* repeat = writeCommand->add_flag("--repeat", write.repeat);
+    writeCommand->add_option("--count", write.count)->check(CLI::PositiveNumber)->needs(repeat);
+    CLI::Option* serial = writeCommand->add_option("--serial", write.serial);
+    writeCommand->add_flag("--serial-overwrite", write.serialOverwrite)->needs(serial);
+    writeCommand->add_option("--serial-state", write.serialState)->needs(serial);
+    writeCommand->add_option("--log", write.log);
+    CLI::App* reset = app.add_subcommand("reset")->fallthrough();
+    reset->add_flag("--hardware", hardware);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ExtrasError&) {
+        std::string extra;
+        for (const std::string& word : app.remaining()) {
+            extra += (extra.empty() ? "" : " ") + word;
+        }
+        return UsageError(std::string("too many words for ") + command->name +
+                              (extra.empty() ? "" : ": " + EscapeControls(extra)),
+                          command->usage);
+    } catch (const CLI::RequiredError& error) {
+        return UsageError(std::string("missing words for ") + command->name + ": " + error.what(),
+                          command->usage);
+    } catch (const CLI::ParseError& error) {
+        return UsageError(EscapeControls(error.what()), command->usage);
     }
-    if (args.size() < command->minArgs) {
-        return UsageError("missing words for ", name, command->usage);
+
+    if (convert->parsed()) {
+        return ConvertCommand(in, out);
     }
-    if (args.size() > command->maxArgs) {
-        return UsageError("too many words for ", name, command->usage);
+    if (detect->parsed()) {
+        return DetectCommand(output);
     }
-#if !HALDRIX_CLI_DEVICE_COMMANDS
-    if (command->run == nullptr) {
-        return HandToDeviceProgram(argv);
+    if (erase->parsed()) {
+        return EraseCommand(output);
     }
-#endif
-    return command->run(args);
+    if (writeCommand->parsed()) {
+        return WriteCommand(output, write);
+    }
+    if (reset->parsed()) {
+        return ResetCommand(output, hardware);
+    }
+    return UsageError("no command given", "COMMAND [WORDS...]");
 }
 
 } // namespace haldrix::cli

@@ -1,5 +1,6 @@
 // haldrix-cli convert IN OUT: reads IN with the load rule and writes OUT with the save rule.
 #include "cli/cli_dispatch.h"
+#include "cli/run_report.h"
 #include "image/image_files.h"
 #include "image/image_paths.h"
 
@@ -9,29 +10,34 @@ namespace haldrix::cli {
 namespace {
 
 int FileError(const std::string& path, const std::string& message) {
-    std::fprintf(stderr, "haldrix-cli: %s: %s\n", path.c_str(), message.c_str());
+    std::fputs(ErrorLines(EscapeControls(path) + ": " + message).c_str(), stderr);
     return ExitFileError;
 }
 
 } // namespace
 
-int ConvertCommand(const std::vector<std::string>& args) {
-    const std::string& in = args.at(0);
-    const std::string out = NormalisePathCase(args.at(1));
+int ConvertCommand(const std::string& in, const std::string& outPath) {
+    const std::string out = NormalisePathCase(outPath);
     const ImageFormat writer = WriterFormatForPath(out);
     if (writer == ImageFormat::None) {
-        std::fprintf(
-            stderr,
-            "haldrix-cli: %s: the output path must hold \".hex\" (Intel HEX) or \".bin\" (raw image)\n"
-            "usage: haldrix-cli convert IN OUT\n",
-            out.c_str());
+        std::fputs(ErrorLines(EscapeControls(out) +
+                              ": the output path must hold \".hex\" (Intel HEX) or \".bin\" (raw image)\n"
+                              "usage: haldrix-cli convert IN OUT")
+                       .c_str(),
+                   stderr);
         return ExitUsageError;
     }
 
-    const ReadResult read =
-        ReaderFormatForPath(in) == ImageFormat::Hex ? ReadHexFile(in, true) : ReadBinFile(in, true);
+    // The file goes straight into the erased code buffer: a failed read ends the command, so
+    // the buffer needs no scratch copy to stay as it was.
+    EraseCodeBuffer();
+    const ReadResult read = ReaderFormatForPath(in) == ImageFormat::Hex ? ApplyHexFile(in, CodeBuffer)
+                                                                        : ApplyBinFile(in, CodeBuffer);
     if (!read.ok()) {
         return FileError(in, read.message);
+    }
+    if (const std::string warning = DroppedBytesWarning(read); !warning.empty()) {
+        std::fputs(ErrorLines("warning: " + EscapeControls(in) + ": " + warning).c_str(), stderr);
     }
     const WriteResult written = writer == ImageFormat::Hex ? WriteHexFile(out) : WriteBinFile(out);
     if (!written.ok) {

@@ -1,16 +1,17 @@
 // haldrix-cli detect: open the programmer, read and show the chip identity, close.
-#include "cli/device_command.h"
 #include "cli/device_commands.h"
 
 namespace haldrix::cli {
 
-int DetectCommand(const std::vector<std::string>& args) {
-    if (!args.empty()) {
-        std::fputs("usage: haldrix-cli detect\n", stderr);
-        return ExitUsageError;
+int DetectCommand(const OutputOptions& output) {
+    auto session = DeviceSession::Open(output, ResetMode::Software);
+    if (!session) {
+        return ExitNoDevice;
     }
-    return WithProgrammer(ResetMode::Software,
-                          [](ProgrammingOperations& operations) { return ExitCodeFor(operations.Detect()); });
+    const UnitReport report =
+        session->Run("detect", [](ProgrammingOperations& operations) { return operations.Detect(); });
+    session->Print(report);
+    return report.exitStatus;
 }
 
 } // namespace haldrix::cli

@@ -1,4 +1,4 @@
-// The terminal view, exit codes and library opening shared by the device commands.
+// The view, exit codes and device session shared by haldrix-cli's device commands.
 #include "cli/device_command.h"
 
 #include "platform/terminal.h"
@@ -33,20 +33,20 @@ std::string FormatProgress(std::int64_t position, std::int64_t maximum, double e
     return text;
 }
 
-void TerminalView::SetDeviceLabel(std::string_view text, Rgb /*colour*/) {
-    EndProgressLine();
-    std::fprintf(out_, "%.*s\n", static_cast<int>(text.size()), text.data());
-    std::fflush(out_);
+void CliView::SetDeviceLabel(std::string_view text, Rgb /*colour*/) {
+    if (text == kNoDeviceConnected) {
+        ShowError(text); // the chip text itself goes into the result line
+    }
 }
 
-void TerminalView::SetGaugePosition(std::int32_t position) {
-    if (!showProgress_) {
+void CliView::SetGaugePosition(std::int32_t position) {
+    if (style_ == ProgressStyle::None) {
         return;
     }
     const auto now = std::chrono::steady_clock::now();
     if (!drawing_) {
         if (position != 0) {
-            return; // the bar starts with the write's position 0
+            return; // the progress starts with the write's position 0
         }
         drawing_ = true;
         lastPercent_ = -1;
@@ -58,6 +58,15 @@ void TerminalView::SetGaugePosition(std::int32_t position) {
     }
     lastPosition_ = position;
     const int percent = maximum_ > 0 ? static_cast<int>(std::int64_t{position} * 100 / maximum_) : 0;
+    if (style_ == ProgressStyle::Lines) {
+        const int tenth = percent / 10 * 10;
+        if (tenth > 0 && tenth > lastPercent_) {
+            lastPercent_ = tenth;
+            std::fprintf(err_, "progress: %d %%\n", tenth);
+            std::fflush(err_);
+        }
+        return;
+    }
     if (percent == lastPercent_) {
         return;
     }
@@ -67,28 +76,39 @@ void TerminalView::SetGaugePosition(std::int32_t position) {
     std::fflush(err_);
 }
 
-void TerminalView::EndProgressLine() {
+void CliView::EndProgressLine() {
     if (drawing_) {
-        if (lastPercent_ >= 0) {
+        if (style_ == ProgressStyle::Bar && lastPercent_ >= 0) {
             std::fputc('\n', err_);
         }
         drawing_ = false;
     }
 }
 
-void TerminalView::Sleep(std::chrono::milliseconds duration) {
+void CliView::Sleep(std::chrono::milliseconds duration) {
+    const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(duration);
+    waited_ += std::chrono::steady_clock::now() - start;
 }
 
-void TerminalView::ShowError(std::string_view text) {
+void CliView::ShowError(std::string_view text) {
     const bool wasDrawing = drawing_ && lastPercent_ >= 0;
+    const int percent = lastPercent_;
     EndProgressLine();
-    std::fprintf(err_, "%.*s\n", static_cast<int>(text.size()), text.data());
+    if (firstError_.empty()) {
+        firstError_ = std::string(text);
+    }
+    std::fputs(ErrorLines(text).c_str(), err_);
     std::fflush(err_);
     if (wasDrawing) {
-        drawing_ = true; // the write goes on; keep the bar going on a new line
-        lastPercent_ = -1;
+        drawing_ = true; // the write goes on; keep the progress going on a new line
+        lastPercent_ = style_ == ProgressStyle::Lines ? percent : -1;
     }
+}
+
+void CliView::ForgetUnit() {
+    firstError_.clear();
+    waited_ = {};
 }
 
 int ExitCodeFor(const OperationResult& result) {
@@ -96,14 +116,6 @@ int ExitCodeFor(const OperationResult& result) {
     case OperationOutcome::Success:
         return ExitSuccess;
     case OperationOutcome::NoChip:
-        if (result.chipIdentity != 0) {
-            const ChipIdentity chip = DecodeChipIdentity(result.chipIdentity);
-            if (!chip.supported) {
-                std::fprintf(stderr, "Unsupported chip %s (rev %" PRIu32 "): not an FT90x part\n",
-                             chip.partName.c_str(), chip.revision);
-            }
-        }
-        return ExitNoDevice;
     case OperationOutcome::NoProgrammer:
         return ExitNoDevice;
     case OperationOutcome::Failed:
@@ -114,20 +126,123 @@ int ExitCodeFor(const OperationResult& result) {
     return ExitOperationFailed;
 }
 
-int WithProgrammer(ResetMode mode, const std::function<int(ProgrammingOperations&)>& body) {
+const char* ResultWord(OperationOutcome outcome) {
+    switch (outcome) {
+    case OperationOutcome::Success:
+        return "ok";
+    case OperationOutcome::NoProgrammer:
+        return "no programmer";
+    case OperationOutcome::NoChip:
+        return "no chip";
+    case OperationOutcome::Failed:
+        return "failed";
+    case OperationOutcome::VerifyFailed:
+        return "verify failed";
+    }
+    return "failed";
+}
+
+DeviceSession::DeviceSession(LoadedProgrammerLibrary library, const OutputOptions& output, ResetMode mode)
+    : library_(std::move(library)), output_(output),
+      view_(output.quiet                          ? ProgressStyle::None
+            : platform::StandardErrorIsTerminal() ? ProgressStyle::Bar
+                                                  : ProgressStyle::Lines) {
+    table_ = RecordingLibrary(library_.entries, record_);
+    view_.SetResetMode(mode);
+    operations_ = std::make_unique<ProgrammingOperations>(table_, view_);
+}
+
+std::unique_ptr<DeviceSession> DeviceSession::Open(const OutputOptions& output, ResetMode mode) {
     std::string error;
     auto library = LoadProgrammerLibrary(error);
     if (!library) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return ExitNoDevice;
+        std::fputs(ErrorLines(error).c_str(), stderr);
+        return nullptr;
     }
-    if (library->simulated) {
-        std::fprintf(stderr, "Target is simulated: %s\n", library->simulatorName.c_str());
+    if (library->simulated && !output.quiet) {
+        std::fputs(ErrorLines("note: the target is simulated (" + library->simulatorName + ")").c_str(),
+                   stderr);
     }
-    TerminalView view(platform::StandardErrorIsTerminal());
-    view.SetResetMode(mode);
-    ProgrammingOperations operations(library->entries, view);
-    return body(operations);
+    return std::unique_ptr<DeviceSession>(new DeviceSession(std::move(*library), output, mode));
+}
+
+DeviceSession::~DeviceSession() {
+    CloseIfOpen();
+}
+
+void DeviceSession::CloseIfOpen() {
+    if (record_.open) {
+        const ProgrammerStatus status = table_.FT9_CloseProg();
+        if (status != 0) {
+            view_.ShowError(StatusText(status));
+        }
+    }
+}
+
+std::uint32_t DeviceSession::PollChipIdentity() {
+    if (!record_.open && table_.FT9_OpenProg() != 0) {
+        return 0;
+    }
+    std::uint32_t identity = 0;
+    if (table_.FT9_GetChipID(&identity) != 0) {
+        return 0;
+    }
+    return identity;
+}
+
+UnitReport DeviceSession::Run(const std::string& command,
+                              const std::function<OperationResult(ProgrammingOperations&)>& op) {
+    record_.Reset();
+    view_.ForgetUnit();
+    const auto start = std::chrono::steady_clock::now();
+    const OperationResult result = op(*operations_);
+    if (result.outcome == OperationOutcome::NoChip && result.chipIdentity != 0) {
+        const ChipIdentity chip = DecodeChipIdentity(result.chipIdentity);
+        if (!chip.supported) {
+            view_.ShowError("Unsupported chip " + chip.partName + " (rev " + std::to_string(chip.revision) +
+                            "): not an FT90x part");
+        }
+    }
+    CloseIfOpen();
+
+    UnitReport report;
+    report.command = command;
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    report.librarySeconds = std::chrono::duration<double>(record_.inLibrary + view_.Waited()).count();
+    report.chipIdentity = result.chipIdentity;
+    report.crc = record_.imageCrc;
+    report.ok = result.outcome == OperationOutcome::Success;
+    report.result = ResultWord(result.outcome);
+    report.exitStatus = ExitCodeFor(result);
+    if (!report.ok) {
+        report.status = record_.failed;
+        report.error = view_.FirstError();
+    }
+    if (command == "reset") {
+        report.resetText =
+            record_.hardwareResetRefused
+                ? "by software (the programmer cannot reset by hardware)"
+                : (view_.GetResetMode() == ResetMode::Hardware ? "by hardware" : "by software");
+    }
+    return report;
+}
+
+void DeviceSession::Print(const UnitReport& report, const std::string& prefix, bool failuresToOutput) const {
+    if (output_.json) {
+        std::fputs((JsonLine(report) + "\n").c_str(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    const std::string line = prefix + ResultLine(report);
+    if (report.ok || failuresToOutput) {
+        if (!output_.quiet) {
+            std::fputs((line + "\n").c_str(), stdout);
+            std::fflush(stdout);
+        }
+    } else {
+        std::fputs(ErrorLines(line).c_str(), stderr);
+        std::fflush(stderr);
+    }
 }
 
 } // namespace haldrix::cli

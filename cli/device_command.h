@@ -1,19 +1,23 @@
-// What haldrix-cli's device commands share: the terminal view of the programming
-// operations, the exit statuses of their outcomes, and opening the programmer library.
+// What haldrix-cli's device commands share: the view of the programming operations, the
+// exit statuses of their outcomes, and the device session that loads the programmer library
+// and closes the programmer on every path.
 //
-// Exit statuses (ExitStatus in cli/cli_dispatch.h): 0 success, 2 usage, 3 the image file
-// cannot be read, 4 no programmer, no programmer library, no chip or a chip that is not
-// an FT90x, 5 an operation failed (its text is on standard error), 6 the CRC read back
-// from the flash differs from the written image's CRC.
+// Exit statuses (ExitStatus in cli/cli_dispatch.h): 0 success, 2 usage or a refused file,
+// 3 the image file cannot be read, 4 no programmer, no programmer library, no chip or a chip
+// that is not an FT90x, 5 an operation failed (its text is on standard error), 6 the CRC
+// read back from the flash differs from the written image's CRC.
 #pragma once
 
 #include "cli/cli_dispatch.h"
+#include "cli/recording_library.h"
+#include "cli/run_report.h"
 #include "device/programmer_library.h"
 #include "device/programming_operations.h"
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace haldrix::cli {
@@ -21,13 +25,19 @@ namespace haldrix::cli {
 // "[#####...............]  25%   128.0 KiB/s  0:06 left" for a position on 0..maximum.
 std::string FormatProgress(std::int64_t position, std::int64_t maximum, double elapsedSeconds);
 
-// The programming operations' view on a terminal: the device text on standard output,
-// error texts as they stand on standard error, a progress bar on standard error when it
-// is a terminal, real waits.
-class TerminalView : public ProgrammingView {
+// How a write shows its progress on standard error.
+enum class ProgressStyle {
+    Bar,   // a terminal: one line redrawn with a carriage return
+    Lines, // a log: "progress: 10 %" at every tenth, each on its own line
+    None,  // --quiet
+};
+
+// The programming operations' view for haldrix-cli: the device text is kept for the result
+// line, error texts go to standard error ("haldrix-cli: " before each line), progress as the
+// style says, real waits (their time is counted).
+class CliView : public ProgrammingView {
   public:
-    explicit TerminalView(bool showProgress, std::FILE* out = stdout, std::FILE* err = stderr)
-        : showProgress_(showProgress), out_(out), err_(err) {}
+    explicit CliView(ProgressStyle style, std::FILE* err = stderr) : style_(style), err_(err) {}
 
     void DisableControls() override {}
     void EnableControls() override {}
@@ -39,10 +49,14 @@ class TerminalView : public ProgrammingView {
     void Sleep(std::chrono::milliseconds duration) override;
     void ShowError(std::string_view text) override;
 
+    // The first error text since the last ForgetUnit, and the time spent in waits.
+    const std::string& FirstError() const { return firstError_; }
+    std::chrono::steady_clock::duration Waited() const { return waited_; }
+    void ForgetUnit();
+
   private:
     void EndProgressLine();
-    bool showProgress_;
-    std::FILE* out_;
+    ProgressStyle style_;
     std::FILE* err_;
     ResetMode mode_ = ResetMode::Software;
     std::int32_t maximum_ = 0;
@@ -50,16 +64,61 @@ class TerminalView : public ProgrammingView {
     int lastPercent_ = -1;
     std::int32_t lastPosition_ = 0;
     std::chrono::steady_clock::time_point started_{};
+    std::string firstError_;
+    std::chrono::steady_clock::duration waited_{};
 };
 
-// The exit code of an operation's result; a chip refused as not an FT90x part is named
-// on standard error.
+// Output choices shared by every command.
+struct OutputOptions {
+    bool quiet = false;
+    bool json = false;
+};
+
+// The exit code of an operation's result.
 int ExitCodeFor(const OperationResult& result);
 
-// Loads the programmer library (beside haldrix-cli first, then the system's library
-// path), tells the user when the target is simulated, and runs the body with the
-// operations and the view. Returns the body's exit code, or ExitNoDevice when the
-// library cannot be used.
-int WithProgrammer(ResetMode mode, const std::function<int(ProgrammingOperations&)>& body);
+// "ok", "failed", "verify failed", "no programmer", "no chip".
+const char* ResultWord(OperationOutcome outcome);
+
+// The loaded library, the recording table over it, the view and the operations, for one run.
+// Whatever the run did, the programmer is closed when the session ends.
+class DeviceSession {
+  public:
+    // Loads the programmer library; nothing (and the reason on standard error) when it cannot.
+    static std::unique_ptr<DeviceSession> Open(const OutputOptions& output, ResetMode mode);
+    ~DeviceSession();
+    DeviceSession(const DeviceSession&) = delete;
+    DeviceSession& operator=(const DeviceSession&) = delete;
+
+    // Runs one operation as one unit: the report holds its chip, CRC, result, exit status,
+    // durations and failure; the programmer is closed afterwards if the operation left it open.
+    UnitReport Run(const std::string& command,
+                   const std::function<OperationResult(ProgrammingOperations&)>& op);
+
+    // Closes the programmer if it is open (an early stop leaves it open).
+    void CloseIfOpen();
+
+    // The raw chip identity, quietly: 0 when no chip answers or the programmer does not open.
+    // Opens the programmer when it is closed and leaves it open.
+    std::uint32_t PollChipIdentity();
+
+    // Prints the report as the options say: the JSON object on standard output, or the
+    // result line (with prefix before it) on standard output for a success or when
+    // failuresToOutput is set, else on standard error. --quiet prints only failures.
+    void Print(const UnitReport& report, const std::string& prefix = {}, bool failuresToOutput = false) const;
+
+    ProgrammingOperations& Operations() { return *operations_; }
+    CliView& View() { return view_; }
+    const OutputOptions& Output() const { return output_; }
+
+  private:
+    DeviceSession(LoadedProgrammerLibrary library, const OutputOptions& output, ResetMode mode);
+    LoadedProgrammerLibrary library_;
+    LibraryRecord record_;
+    ProgrammerLibrary table_;
+    OutputOptions output_;
+    CliView view_;
+    std::unique_ptr<ProgrammingOperations> operations_;
+};
 
 } // namespace haldrix::cli

@@ -1,22 +1,34 @@
-// haldrix-cli's device commands. Each takes the words after the command name and returns
-// the exit code (see cli/device_command.h).
+// haldrix-cli's device commands. Each takes its parsed options and returns the exit code
+// (see cli/device_command.h).
 //
-//   detect             shows the chip identity ("FT900   rev: 2")
+//   detect             shows the chip identity ("FT900 rev 2: detected, 0.05 s")
 //   erase              erases the flash and resets the target by software
-//   write FILE         loads FILE (Intel HEX when the path holds ".HEX", else raw), writes
-//                      the whole 256 KiB image, resets by software and compares the CRCs
+//   write FILE         loads FILE (.hex: Intel HEX, .bin: raw image), writes the whole
+//                      256 KiB image, resets by software and compares the CRCs; with
+//                      --repeat unit after unit, with serial numbers and a record
 //   reset [--hardware] resets the target by software, or by hardware (falling back to
-//                      software when the programmer cannot)
+//                      software when the programmer cannot, and saying so)
 #pragma once
 
+#include "cli/device_command.h"
+
 #include <string>
-#include <vector>
 
 namespace haldrix::cli {
 
-int DetectCommand(const std::vector<std::string>& args);
-int EraseCommand(const std::vector<std::string>& args);
-int WriteCommand(const std::vector<std::string>& args);
-int ResetCommand(const std::vector<std::string>& args);
+struct WriteOptions {
+    std::string file;
+    bool repeat = false;
+    unsigned count = 0; // 0: until Ctrl+C
+    std::string serial; // ADDR:FIRST[:STEP], empty for none
+    bool serialOverwrite = false;
+    std::string serialState;
+    std::string log;
+};
+
+int DetectCommand(const OutputOptions& output);
+int EraseCommand(const OutputOptions& output);
+int WriteCommand(const OutputOptions& output, const WriteOptions& options);
+int ResetCommand(const OutputOptions& output, bool hardware);
 
 } // namespace haldrix::cli

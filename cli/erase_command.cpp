@@ -1,16 +1,17 @@
 // haldrix-cli erase: erase the target's flash and reset it by software.
-#include "cli/device_command.h"
 #include "cli/device_commands.h"
 
 namespace haldrix::cli {
 
-int EraseCommand(const std::vector<std::string>& args) {
-    if (!args.empty()) {
-        std::fputs("usage: haldrix-cli erase\n", stderr);
-        return ExitUsageError;
+int EraseCommand(const OutputOptions& output) {
+    auto session = DeviceSession::Open(output, ResetMode::Software);
+    if (!session) {
+        return ExitNoDevice;
     }
-    return WithProgrammer(ResetMode::Software,
-                          [](ProgrammingOperations& operations) { return ExitCodeFor(operations.Erase()); });
+    const UnitReport report =
+        session->Run("erase", [](ProgrammingOperations& operations) { return operations.Erase(); });
+    session->Print(report);
+    return report.exitStatus;
 }
 
 } // namespace haldrix::cli

@@ -1,19 +1,17 @@
 // haldrix-cli reset [--hardware]: reset the target by software, or by hardware.
-#include "cli/device_command.h"
 #include "cli/device_commands.h"
 
 namespace haldrix::cli {
 
-int ResetCommand(const std::vector<std::string>& args) {
-    ResetMode mode = ResetMode::Software;
-    if (args.size() == 1 && args[0] == "--hardware") {
-        mode = ResetMode::Hardware;
-    } else if (!args.empty()) {
-        std::fputs("usage: haldrix-cli reset [--hardware]\n", stderr);
-        return ExitUsageError;
+int ResetCommand(const OutputOptions& output, bool hardware) {
+    auto session = DeviceSession::Open(output, hardware ? ResetMode::Hardware : ResetMode::Software);
+    if (!session) {
+        return ExitNoDevice;
     }
-    return WithProgrammer(mode,
-                          [](ProgrammingOperations& operations) { return ExitCodeFor(operations.Reset()); });
+    const UnitReport report =
+        session->Run("reset", [](ProgrammingOperations& operations) { return operations.Reset(); });
+    session->Print(report);
+    return report.exitStatus;
 }
 
 } // namespace haldrix::cli

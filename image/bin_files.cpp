@@ -1,21 +1,20 @@
 // The raw image reader and writer: the buffer's bytes from address 0, no header.
 #include "image/file_input.h"
 #include "image/image_files.h"
-#include "image/working_memory.h"
+#include "image/scratch_image.h"
 #include "platform/atomic_file.h"
 
 #include <cerrno>
 
 namespace haldrix {
 
-ReadResult ReadBinFile(const std::string& path, bool clearFirst) {
-    detail::ScratchImage scratch(clearFirst);
+ReadResult ApplyBinFile(const std::string& path, CodeImage& image) {
     detail::InputFile file;
     if (ReadResult opened = file.Open(path); !opened.ok()) {
         return opened;
     }
     errno = 0;
-    const std::size_t got = std::fread(scratch->data(), 1, CodeBufferSize, file.get());
+    const std::size_t got = std::fread(image.data(), 1, CodeBufferSize, file.get());
     if (std::ferror(file.get())) {
         return detail::ReadFailure(errno);
     }
@@ -28,8 +27,16 @@ ReadResult ReadBinFile(const std::string& path, bool clearFirst) {
             return detail::ReadFailure(errno);
         }
     }
-    CodeBuffer = *scratch;
     return {};
+}
+
+ReadResult ReadBinFile(const std::string& path, bool clearFirst) {
+    const auto scratch = detail::NewScratchImage(clearFirst);
+    ReadResult result = ApplyBinFile(path, *scratch);
+    if (result.ok()) {
+        CodeBuffer = *scratch;
+    }
+    return result;
 }
 
 WriteResult WriteBinFile(const std::string& path) {

@@ -1,24 +1,11 @@
 // The code buffer and its erase and randomise operations.
 #include "code_buffer.h"
 
-#include "image/working_memory.h"
-#include "platform/image_memory.h"
-
-#include <new>
 #include <random>
 
 namespace haldrix {
-namespace {
 
-CodeImage& PlaceCodeBuffer() {
-    std::byte* region = platform::ImageRegion();
-    detail::PoisonBytes(region + CodeBufferSize, detail::kGap);
-    return *new (region) CodeImage; // the region starts all 0x00
-}
-
-} // namespace
-
-CodeImage& CodeBuffer = PlaceCodeBuffer();
+CodeImage CodeBuffer{}; // all 0x00 at process start
 
 void EraseCodeBuffer() {
     CodeBuffer.fill(ErasedByte);

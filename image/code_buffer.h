@@ -17,9 +17,8 @@ inline constexpr std::uint8_t ErasedByte = 0xFF;
 
 using CodeImage = std::array<std::uint8_t, CodeBufferSize>;
 
-// The one instance, for the life of the process. Main thread only. It lives at the start of
-// the process's image region (see image/working_memory.h); static initialisers must not use it.
-extern CodeImage& CodeBuffer;
+// The one instance, a static array for the life of the process. Main thread only.
+extern CodeImage CodeBuffer;
 
 // Every byte becomes 0xFF.
 void EraseCodeBuffer();

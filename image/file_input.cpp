@@ -1,6 +1,8 @@
 // Opening a file for the readers, and their failure results.
 #include "image/file_input.h"
 
+#include "platform/file_reading.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -11,17 +13,19 @@ ReadResult ReadFailure(int error) {
 }
 
 ReadResult InputFile::Open(const std::string& path) {
-    errno = 0;
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ != nullptr) {
-        std::setvbuf(file_, nullptr, _IONBF, 0);
+    const platform::OpenedForReading opened = platform::OpenRegularFileForReading(path);
+    file_ = opened.file;
+    switch (opened.status) {
+    case platform::OpenForReadingStatus::Ok:
         return {};
-    }
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR || path.empty()) {
+    case platform::OpenForReadingStatus::NotFound:
         return {ReadStatus::FileNotFound, std::string(kFileNotFound)};
+    case platform::OpenForReadingStatus::NotRegular:
+        return {ReadStatus::NotRegularFile, std::string(kNotRegularFile)};
+    case platform::OpenForReadingStatus::Failed:
+        break;
     }
-    return ReadFailure(error);
+    return ReadFailure(opened.error);
 }
 
 } // namespace haldrix::detail

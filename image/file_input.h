@@ -20,7 +20,8 @@ class InputFile {
     InputFile& operator=(const InputFile&) = delete;
 
     // Opens path for reading, without a stream buffer: the readers read in large blocks
-    // straight into their own memory. On failure returns FileNotFound or IoError.
+    // straight into their own memory. Only a regular file is opened, without ever waiting
+    // (platform/file_reading.h). On failure returns FileNotFound, NotRegularFile or IoError.
     ReadResult Open(const std::string& path);
     std::FILE* get() const { return file_; }
 

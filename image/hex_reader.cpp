@@ -1,16 +1,19 @@
 // The Intel HEX reader: applies HEX text to an image, line by line, in one pass.
 //
-// The text is scanned in place: no line is copied and nothing is allocated per line. A
-// file is read in blocks of 64 KiB and each block's complete lines are applied before
-// the next is read. A data record made only of hex digits, with a good checksum and a
-// line end right where its count says, takes the fast path (sixteen data bytes at once
-// where the processor allows); every other line goes through the general rules.
+// The parser takes text already in memory and scans it in place: no line is copied and
+// nothing is allocated per line. Every line goes the same way: find its end, check its
+// shape, decode its pairs (sixteen at a time where the processor allows), check the sum,
+// act on the type. A file is read in blocks; a line cut by a block's end is carried over
+// to the next block.
 #include "image/file_input.h"
 #include "image/image_files.h"
-#include "image/working_memory.h"
+#include "image/scratch_image.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -40,22 +43,20 @@ constexpr std::array<std::uint8_t, 256> kNibbles = [] {
     return t;
 }();
 
-// A pair of characters decodes to the byte they spell, or to flags.
-constexpr std::uint16_t kNotHex = kNotHexChar << 4;   // a character other than 0-9, A-F, a-f
-constexpr std::uint16_t kLineEnd = kLineEndChar << 4; // a CR or LF inside the pair
-constexpr std::uint16_t kFlags = kNotHex | kLineEnd;
+// A pair of characters decodes to the byte they spell, or to kNotHex.
+constexpr std::uint16_t kNotHex = 0x100;
 
 std::uint16_t PairAt(const char* p) {
     const unsigned high = kNibbles[static_cast<unsigned char>(p[0])];
     const unsigned low = kNibbles[static_cast<unsigned char>(p[1])];
-    const unsigned flags = (high | low) & (kNotHexChar | kLineEndChar);
-    return static_cast<std::uint16_t>(flags != 0 ? flags << 4 : (high << 4 | low));
+    return ((high | low) & (kNotHexChar | kLineEndChar)) != 0 ? kNotHex
+                                                              : static_cast<std::uint16_t>(high << 4 | low);
 }
 
 // A two-character field: its value, or 0 when it is not hexadecimal.
 unsigned Field2(const char* p) {
     const std::uint16_t e = PairAt(p);
-    return (e & kFlags) != 0 ? 0U : e;
+    return e == kNotHex ? 0U : e;
 }
 
 bool IsLineEnd(char c) {
@@ -63,6 +64,17 @@ bool IsLineEnd(char c) {
 }
 
 const char* FindLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(c, cr), _mm_cmpeq_epi8(c, lf)));
+        if (mask != 0) {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+    }
+#endif
     while (p < end && !IsLineEnd(*p)) {
         ++p;
     }
@@ -82,22 +94,7 @@ const char* SkipLineEnd(const char* p, const char* end) {
     return p;
 }
 
-constexpr std::uint64_t kLastAddress = std::uint64_t{CodeBufferBase} + CodeBufferSize - 1;
-
-// Where a data record of n bytes at base + offset lands, or nullptr when it is not wholly
-// inside the buffer.
-std::uint8_t* Destination(CodeImage& image, std::uint32_t base, unsigned offset, unsigned n) {
-    const std::uint64_t first = std::uint64_t{base} + offset;
-    const std::uint64_t last = first + n - 1;
-    if (n == 0 || first < CodeBufferBase || last > kLastAddress) {
-        return nullptr;
-    }
-    return image.data() + (first - CodeBufferBase);
-}
-
 #if defined(__SSE2__)
-constexpr bool kHaveDecode16 = true;
-
 // The nibble values of 16 characters, and in valid 0xFF where a character is a hex digit.
 __m128i Nibbles(__m128i c, __m128i& valid) {
     const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
@@ -111,7 +108,8 @@ __m128i Nibbles(__m128i c, __m128i& valid) {
     return _mm_or_si128(_mm_and_si128(isDigit, digit), _mm_andnot_si128(isDigit, letter));
 }
 
-// Decodes 32 hex digits into 16 bytes and adds them to sum; false if any is not a hex digit.
+// Decodes 32 hex digits into 16 bytes and adds them to sum; false, storing nothing, if any
+// character is not a hex digit.
 bool Decode16(const char* chars, std::uint8_t* out, unsigned& sum) {
     __m128i valid0;
     __m128i valid1;
@@ -131,45 +129,77 @@ bool Decode16(const char* chars, std::uint8_t* out, unsigned& sum) {
     return true;
 }
 #else
-constexpr bool kHaveDecode16 = false;
 bool Decode16(const char*, std::uint8_t*, unsigned&) {
-    return true;
-} // the byte loop does the work
+    return false; // the pair loop does the work
+}
 #endif
 
-// A type-00 record of only hex digits whose checksum is good. Returns false, having
-// possibly stored bytes, when the general rules must look at the line.
-bool FastDataRecord(const char* line, unsigned n, CodeImage& image, std::uint32_t base) {
-    const std::uint16_t high = PairAt(line + 3);
-    const std::uint16_t low = PairAt(line + 5);
-    const std::uint16_t type = PairAt(line + 7);
-    if (((high | low | type) & kFlags) != 0 || type != 0) {
-        return false;
+// Decodes n data pairs into out: a pair that is not hexadecimal is stored as 0xFF and adds
+// 0 to the sum. Returns the sum of the pairs' values.
+unsigned DecodeData(const char* chars, unsigned n, std::uint8_t* out) {
+    unsigned sum = 0;
+    unsigned j = 0;
+    for (; j + 16 <= n; j += 16) {
+        if (!Decode16(chars + 2 * j, out + j, sum)) {
+            break;
+        }
     }
-    std::uint8_t sink[256];
-    std::uint8_t* out = Destination(image, base, static_cast<unsigned>(high << 8 | low), n);
-    if (out == nullptr) {
-        out = sink;
+    for (; j < n; ++j) {
+        const std::uint16_t e = PairAt(chars + 2 * j);
+        const bool valid = e != kNotHex;
+        out[j] = valid ? static_cast<std::uint8_t>(e) : std::uint8_t{0xFF};
+        sum += valid ? e : 0U;
     }
-    unsigned sum = n + high + low;
-    unsigned flags = 0;
-    const char* data = line + 9;
-    if (n == 16 && !Decode16(data, out, sum)) {
-        return false;
-    }
-    for (unsigned j = n == 16 && kHaveDecode16 ? 16 : 0; j < n; ++j) {
-        const std::uint16_t e = PairAt(data + 2 * j);
-        flags |= e;
-        sum += e & 0xFFU;
-        out[j] = static_cast<std::uint8_t>(e);
-    }
-    const std::uint16_t checksum = PairAt(data + 2 * n);
-    return ((flags | checksum) & kFlags) == 0 && ((sum + checksum) & 0xFF) == 0;
+    return sum;
 }
 
-// The general rules for one line (no line end inside). Returns the failure text or nullptr.
-const std::string_view* ApplyLine(const char* line, std::size_t length, CodeImage& image,
-                                  std::uint32_t& base) {
+constexpr std::uint64_t kLastAddress = std::uint64_t{CodeBufferBase} + CodeBufferSize - 1;
+
+// The rules for whole lines, with the reader's state: the base address, the records
+// dropped so far, and a comment line that runs past the end of a block.
+class HexParser {
+  public:
+    explicit HexParser(CodeImage& image) : image_(image) {}
+
+    // Applies the complete lines of [p, end); a last line without a line end is complete
+    // only when final. Returns where the unapplied text starts. Stops at a bad line.
+    const char* Feed(const char* p, const char* end, bool final);
+
+    // The text of an unfinished line that fills a whole block (longer than any record): a
+    // comment is skipped up to its line end; any other line fails now.
+    void FeedOverlongLine(const char* line, std::size_t length) {
+        if (line[0] == ';') {
+            inComment_ = true;
+        } else {
+            failure_ = ApplyLine(line, length);
+        }
+    }
+
+    const std::string_view* failure() const { return failure_; }
+
+    ReadResult Result() const {
+        if (failure_ != nullptr) {
+            return {ReadStatus::BadFormat, std::string(*failure_)};
+        }
+        ReadResult result;
+        result.droppedBytes = droppedBytes_;
+        result.lowestDroppedAddress = droppedBytes_ != 0 ? lowestDropped_ : 0;
+        return result;
+    }
+
+  private:
+    // One line (no line end inside). Returns the failure text or nullptr.
+    const std::string_view* ApplyLine(const char* line, std::size_t length);
+
+    CodeImage& image_;
+    std::uint32_t base_ = 0;
+    std::uint64_t droppedBytes_ = 0;
+    std::uint64_t lowestDropped_ = UINT64_MAX;
+    bool inComment_ = false;
+    const std::string_view* failure_ = nullptr;
+};
+
+const std::string_view* HexParser::ApplyLine(const char* line, std::size_t length) {
     if (length == 0 || line[0] == ';') {
         return nullptr;
     }
@@ -184,63 +214,36 @@ const std::string_view* ApplyLine(const char* line, std::size_t length, CodeImag
     // checksum still adds its two pairs one by one.
     const std::uint16_t offsetHigh = PairAt(line + 3);
     const std::uint16_t offsetLow = PairAt(line + 5);
-    const unsigned offset =
-        ((offsetHigh | offsetLow) & kFlags) != 0 ? 0U : static_cast<unsigned>(offsetHigh << 8 | offsetLow);
+    const unsigned offset = offsetHigh == kNotHex || offsetLow == kNotHex
+                                ? 0U
+                                : static_cast<unsigned>(offsetHigh << 8 | offsetLow);
     const unsigned type = Field2(line + 7);
-    const unsigned checksum = Field2(line + length - 2);
-    unsigned sum = n + Field2(line + 3) + Field2(line + 5) + type;
-    for (unsigned j = 0; j < n; ++j) {
-        sum += Field2(line + 9 + 2 * j);
-    }
-    if ((256 - sum % 256) % 256 != checksum) {
+
+    // Data bytes go straight to their place when the record lies wholly inside the image.
+    const std::uint64_t first = std::uint64_t{base_} + offset;
+    const bool inside = n != 0 && first >= CodeBufferBase && first + n - 1 <= kLastAddress;
+    std::uint8_t sink[256];
+    std::uint8_t* out = type == 0x00 && inside ? image_.data() + (first - CodeBufferBase) : sink;
+    const unsigned sum = n + (offsetHigh == kNotHex ? 0U : offsetHigh) +
+                         (offsetLow == kNotHex ? 0U : offsetLow) + type + DecodeData(line + 9, n, out);
+    if (((sum + Field2(line + length - 2)) & 0xFF) != 0) {
         return &kChecksumError;
     }
     if (type == 0x00) {
-        if (std::uint8_t* out = Destination(image, base, offset, n)) {
-            for (unsigned j = 0; j < n; ++j) {
-                const std::uint16_t e = PairAt(line + 9 + 2 * j);
-                out[j] = (e & kFlags) != 0 ? std::uint8_t{0xFF} : static_cast<std::uint8_t>(e);
-            }
+        if (!inside && n != 0) {
+            droppedBytes_ += n;
+            lowestDropped_ = std::min(lowestDropped_, first);
         }
-    } else if (type == 0x04) {
-        // The groups at positions 10-11 and 12-13 whatever the count; one past the line reads as 0.
-        const unsigned upper = Field2(line + 9);
-        const unsigned lower = length >= 13 ? Field2(line + 11) : 0;
-        base = upper << 24 | lower << 16;
+    } else if (type == 0x02 || type == 0x04) {
+        // The groups at positions 10-11 and 12-13 whatever the count; one past the line reads
+        // as 0. Type 04 gives the upper 16 address bits, type 02 a paragraph number.
+        const unsigned value = Field2(line + 9) << 8 | (length >= 13 ? Field2(line + 11) : 0U);
+        base_ = type == 0x04 ? value << 16 : value << 4;
     }
     return nullptr;
 }
 
-// Applies HEX text to an image block by block; remembers the extended linear base and
-// a comment line that runs past the end of a block.
-class HexApplier {
-  public:
-    explicit HexApplier(CodeImage& image) : image_(image) {}
-
-    // Applies the complete lines of [p, end); a last line without a line end is complete
-    // only when final. Returns where the unapplied text starts. Stops at a bad line.
-    const char* Apply(const char* p, const char* end, bool final);
-
-    // The text of an unfinished line that fills a whole block: a comment is skipped up to
-    // its line end; any other line is too long to be a record and fails now.
-    void ApplyOverlongLine(const char* line, std::size_t length) {
-        if (line[0] == ';') {
-            inComment_ = true;
-        } else {
-            failure_ = ApplyLine(line, length, image_, base_);
-        }
-    }
-
-    const std::string_view* failure() const { return failure_; }
-
-  private:
-    CodeImage& image_;
-    std::uint32_t base_ = 0;
-    bool inComment_ = false;
-    const std::string_view* failure_ = nullptr;
-};
-
-const char* HexApplier::Apply(const char* p, const char* end, bool final) {
+const char* HexParser::Feed(const char* p, const char* end, bool final) {
     if (inComment_) {
         const char* lineEnd = FindLineEnd(p, end);
         if (lineEnd == end) {
@@ -250,25 +253,11 @@ const char* HexApplier::Apply(const char* p, const char* end, bool final) {
         p = SkipLineEnd(lineEnd, end);
     }
     while (p < end) {
-        if (*p == ':' && end - p >= 11) {
-            const std::uint16_t count = PairAt(p + 1);
-            if ((count & kFlags) == 0) {
-                const auto length = static_cast<std::size_t>(2 * count + 11);
-                if (static_cast<std::size_t>(end - p) >= length) {
-                    const char* after = p + length;
-                    if ((after == end ? final : IsLineEnd(*after)) &&
-                        FastDataRecord(p, count, image_, base_)) {
-                        p = SkipLineEnd(after, end);
-                        continue;
-                    }
-                }
-            }
-        }
         const char* lineEnd = FindLineEnd(p, end);
         if (lineEnd == end && !final) {
             return p; // the line goes on in the next block
         }
-        failure_ = ApplyLine(p, static_cast<std::size_t>(lineEnd - p), image_, base_);
+        failure_ = ApplyLine(p, static_cast<std::size_t>(lineEnd - p));
         if (failure_ != nullptr) {
             return p;
         }
@@ -277,26 +266,66 @@ const char* HexApplier::Apply(const char* p, const char* end, bool final) {
     return p;
 }
 
-ReadResult BadLine(const std::string_view* failure) {
-    return {ReadStatus::BadFormat, std::string(*failure)};
+// The text ends at its first NUL.
+const char* TextEnd(const char* p, std::size_t size) {
+    const void* nul = std::memchr(p, 0, size);
+    return nul != nullptr ? static_cast<const char*>(nul) : p + size;
 }
-
-constexpr std::size_t kBlockSize = 64 * 1024;
 
 } // namespace
 
-ReadResult ApplyHexText(std::string_view text, CodeImage& image) {
-    const char* end = text.data() + text.size();
-    if (const void* nul = std::memchr(text.data(), 0, text.size())) {
-        end = static_cast<const char*>(nul); // the text ends at the first NUL
+std::string DroppedBytesWarning(const ReadResult& result) {
+    if (result.droppedBytes == 0) {
+        return {};
     }
-    HexApplier applier(image);
-    applier.Apply(text.data(), end, true);
-    return applier.failure() != nullptr ? BadLine(applier.failure()) : ReadResult{};
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, result.lowestDroppedAddress, 16).ptr;
+    std::string address(digits, end);
+    std::transform(address.begin(), address.end(), address.begin(),
+                   [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; });
+    if (address.size() < 5) {
+        address.insert(0, 5 - address.size(), '0');
+    }
+    return std::to_string(result.droppedBytes) +
+           " bytes outside the 256 KiB program memory were ignored (lowest address 0x" + address + ")";
+}
+
+ReadResult ApplyHexText(std::string_view text, CodeImage& image) {
+    HexParser parser(image);
+    parser.Feed(text.data(), TextEnd(text.data(), text.size()), true);
+    return parser.Result();
+}
+
+ReadResult ApplyHexBlocks(const HexSource& source, std::size_t blockSize, CodeImage& image) {
+    blockSize = std::max(blockSize, kMinHexBlockSize);
+    const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
+    HexParser parser(image);
+    std::size_t kept = 0; // the start of an unfinished line, moved to the block's start
+    for (;;) {
+        const std::size_t wanted = blockSize - kept;
+        const TextPiece piece = source(block.get() + kept, wanted);
+        const char* end = TextEnd(block.get() + kept, piece.size);
+        const bool final = piece.size < wanted || end < block.get() + kept + piece.size;
+        if (final && piece.error != 0 && end == block.get() + kept + piece.size) {
+            return detail::ReadFailure(piece.error > 0 ? piece.error : 0);
+        }
+        const char* rest = parser.Feed(block.get(), end, final);
+        if (parser.failure() == nullptr && !final) {
+            kept = static_cast<std::size_t>(end - rest);
+            std::memmove(block.get(), rest, kept);
+            if (kept == blockSize) {
+                parser.FeedOverlongLine(block.get(), kept);
+                kept = 0;
+            }
+        }
+        if (parser.failure() != nullptr || final) {
+            return parser.Result();
+        }
+    }
 }
 
 ReadResult ReadHexText(std::string_view text, bool clearFirst) {
-    detail::ScratchImage scratch(clearFirst);
+    const auto scratch = detail::NewScratchImage(clearFirst);
     ReadResult result = ApplyHexText(text, *scratch);
     if (result.ok()) {
         CodeBuffer = *scratch;
@@ -304,46 +333,27 @@ ReadResult ReadHexText(std::string_view text, bool clearFirst) {
     return result;
 }
 
-ReadResult ReadHexFile(const std::string& path, bool clearFirst) {
-    detail::ScratchImage scratch(clearFirst);
+ReadResult ApplyHexFile(const std::string& path, CodeImage& image) {
     detail::InputFile file;
     if (ReadResult opened = file.Open(path); !opened.ok()) {
         return opened;
     }
-    detail::TextSpace text(kBlockSize);
-    char* const block = text.data();
-    HexApplier applier(*scratch);
-    std::size_t kept = 0; // the start of an unfinished line, moved to the block's start
-    for (;;) {
+    const HexSource fromFile = [&file](char* out, std::size_t capacity) {
         errno = 0;
-        const std::size_t wanted = kBlockSize - kept;
-        const std::size_t got = std::fread(block + kept, 1, wanted, file.get());
-        const char* end = block + kept + got;
-        bool final = got < wanted;
-        if (const void* nul = std::memchr(block + kept, 0, got)) {
-            end = static_cast<const char*>(nul); // the text ends at the first NUL
-            final = true;
-        } else if (final && std::ferror(file.get())) {
-            return detail::ReadFailure(errno);
-        }
-        const char* rest = applier.Apply(block, end, final);
-        if (applier.failure() == nullptr && !final) {
-            kept = static_cast<std::size_t>(end - rest);
-            std::memmove(block, rest, kept);
-            if (kept == kBlockSize) {
-                applier.ApplyOverlongLine(block, kept);
-                kept = 0;
-            }
-        }
-        if (applier.failure() != nullptr) {
-            return BadLine(applier.failure());
-        }
-        if (final) {
-            break;
-        }
+        const std::size_t got = std::fread(out, 1, capacity, file.get());
+        const int error = errno;
+        return TextPiece{got, got < capacity && std::ferror(file.get()) ? (error != 0 ? error : -1) : 0};
+    };
+    return ApplyHexBlocks(fromFile, kHexFileBlockSize, image);
+}
+
+ReadResult ReadHexFile(const std::string& path, bool clearFirst) {
+    const auto scratch = detail::NewScratchImage(clearFirst);
+    ReadResult result = ApplyHexFile(path, *scratch);
+    if (result.ok()) {
+        CodeBuffer = *scratch;
     }
-    CodeBuffer = *scratch;
-    return {};
+    return result;
 }
 
 } // namespace haldrix

@@ -1,6 +1,5 @@
 // The Intel HEX writer: the whole buffer as 16384 records of 16 bytes.
 #include "image/image_files.h"
-#include "image/working_memory.h"
 #include "platform/atomic_file.h"
 
 #include <array>
@@ -105,9 +104,9 @@ std::string FormatHexText(const CodeImage& image) {
 }
 
 WriteResult WriteHexFile(const std::string& path) {
-    const detail::TextSpace text(kHexFileSize);
-    FormatHexTextInto(CodeBuffer, text.data());
-    auto written = platform::WriteFileAtomically(path, text.data(), kHexFileSize);
+    const auto text = std::make_unique_for_overwrite<char[]>(kHexFileSize);
+    FormatHexTextInto(CodeBuffer, text.get());
+    auto written = platform::WriteFileAtomically(path, text.get(), kHexFileSize);
     return {written.ok, std::move(written.reason)};
 }
 

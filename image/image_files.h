@@ -11,16 +11,19 @@
 //   ':' NN AAAA TT data.. CC and has exactly 2*NN + 11 characters. Fields that are not
 //   hexadecimal read as 0 (a data byte is stored as 0xFF). The checksum makes the sum
 //   of all bytes between ':' and itself 0 modulo 256. Type 00 stores data (a record
-//   not wholly inside the buffer is dropped whole, without error), type 04 sets the
-//   upper 16 address bits from the groups at line positions 10-11 and 12-13, every
-//   other type is checked and ignored (01 does not end reading). The first bad line
-//   stops the read with one of the line messages below.
+//   not wholly inside the buffer is dropped whole, without error, and counted in the
+//   result), type 04 sets the base to the value of the groups at line positions 10-11
+//   and 12-13 times 0x10000, type 02 to the same value times 16 (the last 02 or 04
+//   record sets the base of the data records after it, as GNU binutils reads them),
+//   every other type is checked and ignored (01 does not end reading). The first bad
+//   line stops the read with one of the line messages below.
 //
 //   BIN rules: up to CodeBufferSize bytes, byte i at address CodeBufferBase + i;
 //   a longer file is refused.
 //
-//   A missing file gives FileNotFound; a file that exists but cannot be opened or
-//   read gives IoError with the system's reason as the message.
+//   A missing file gives FileNotFound; anything but a regular file (a FIFO, socket,
+//   device or folder) gives NotRegularFile at once, without waiting on it; a file that
+//   exists but cannot be opened or read gives IoError with the system's reason.
 //
 // Writers
 //   WriteHexFile(path) writes all 16384 data records of 16 bytes (uppercase digits,
@@ -34,6 +37,8 @@
 #include "code_buffer.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +46,7 @@ namespace haldrix {
 
 // The reader's failure texts, as the user sees them.
 inline constexpr std::string_view kFileNotFound = "File not found !";
+inline constexpr std::string_view kNotRegularFile = "Not a regular file !";
 inline constexpr std::string_view kLineMustBeginWithColon = "Line must begin with \":\" character!";
 inline constexpr std::string_view kLineTooShort = "Line too short!";
 inline constexpr std::string_view kChecksumError = "Checksum error!";
@@ -55,13 +61,24 @@ enum class ReadStatus {
     BadFormat,    // message is one of the HEX line messages
     TooLarge,     // raw image over CodeBufferSize bytes; message is kFileTooLarge
     IoError,      // the file exists but could not be opened or read; message names the reason
+    // a FIFO, socket, device or folder, refused before any read; message is kNotRegularFile
+    NotRegularFile,
 };
 
 struct ReadResult {
     ReadStatus status = ReadStatus::Ok;
     std::string message; // empty on success
+    // On success: the bytes of the data records dropped for lying outside the buffer, and
+    // the lowest address among them (meaningful only when droppedBytes is not 0).
+    std::uint64_t droppedBytes = 0;
+    std::uint64_t lowestDroppedAddress = 0;
     bool ok() const { return status == ReadStatus::Ok; }
 };
+
+// The warning for a read that dropped records outside the buffer, as the window and the
+// command line show it: "N bytes outside the 256 KiB program memory were ignored (lowest
+// address 0x40000)". Empty when nothing was dropped.
+std::string DroppedBytesWarning(const ReadResult& result);
 
 struct WriteResult {
     bool ok = true;
@@ -77,6 +94,31 @@ ReadResult ReadHexText(std::string_view text, bool clearFirst);
 // Applies HEX text to an image, as ReadHexFile does after reading the file. The image
 // is modified even on failure; callers that need all-or-nothing pass a scratch copy.
 ReadResult ApplyHexText(std::string_view text, CodeImage& image);
+
+// A piece of text given by a HexSource: size bytes, fewer than asked at the end of the
+// text; error is not 0 when the text could not be read: the system's error number, or -1
+// when the system gave none.
+struct TextPiece {
+    std::size_t size = 0;
+    int error = 0;
+};
+using HexSource = std::function<TextPiece(char* out, std::size_t capacity)>;
+
+// The smallest block ApplyHexBlocks takes: twice the longest record line (521 characters).
+inline constexpr std::size_t kMinHexBlockSize = 1024;
+// The block ReadHexFile reads a file in.
+inline constexpr std::size_t kHexFileBlockSize = 64 * 1024;
+
+// Applies HEX text that source gives block by block (blockSize bytes, at least
+// kMinHexBlockSize) to an image: a line cut by a block's end is carried over to the next
+// block. The same result as ApplyHexText on the whole text; a read error gives IoError.
+ReadResult ApplyHexBlocks(const HexSource& source, std::size_t blockSize, CodeImage& image);
+
+// The file readers without the whole-buffer rule: apply the file at path to image, which
+// is modified even on failure (a raw image fills it from index 0). ReadHexFile and
+// ReadBinFile are these on a scratch image that replaces CodeBuffer on success.
+ReadResult ApplyHexFile(const std::string& path, CodeImage& image);
+ReadResult ApplyBinFile(const std::string& path, CodeImage& image);
 
 // Formats the whole image as the HEX text that WriteHexFile writes (kHexFileSize bytes).
 std::string FormatHexText(const CodeImage& image);

@@ -1,8 +1,7 @@
-// POSIX replacement of a file through a temporary file and rename(2).
+// POSIX replacement of a file through a temporary file, fsync(2) and rename(2).
 #include "platform/atomic_file.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +13,10 @@ namespace {
 
 FileWriteResult Failure(int error) {
     return {false, std::strerror(error)};
+}
+
+FileWriteResult Refusal(std::string reason) {
+    return {false, std::move(reason)};
 }
 
 // Owns an open file descriptor; closes it on scope exit unless released by Close().
@@ -59,22 +62,80 @@ class TemporaryPath {
     std::string path_;
 };
 
-// The file a write replaces: path, or what it names when it is a symbolic link. exists and
-// info tell whether that file exists and what it is.
-std::string FollowLink(const std::string& path, bool& exists, struct stat& info) {
-    exists = ::lstat(path.c_str(), &info) == 0;
-    if (!exists || !S_ISLNK(info.st_mode)) {
-        return path;
+// The folder part of a path: "" for a bare name, "/" for a name in the root.
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {};
     }
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) {
-        exists = false;
-        return path; // a dangling link: the rename replaces the link itself
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+const char* KindOf(mode_t mode) {
+    if (S_ISCHR(mode)) {
+        return "a character device";
     }
-    std::string resolved(real);
-    std::free(real);
-    exists = ::stat(resolved.c_str(), &info) == 0;
-    return resolved;
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a named pipe";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a plain file";
+}
+
+// Whether the kernel's protected-symlinks rule lets this user follow the link with the given
+// owner that lies in folder: outside a sticky world-writable folder always, inside one only a
+// link of the user or of the folder's owner.
+bool MayFollow(const std::string& folder, uid_t linkOwner) {
+    struct stat info {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0) {
+        return false;
+    }
+    const bool shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
+    return !shared || linkOwner == ::geteuid() || linkOwner == info.st_uid;
+}
+
+// Follows the symbolic links of the last component of path one by one, as the kernel would
+// for this user, and gives the path of the file the save replaces (which may not exist yet).
+// False with reason set when a link must not be followed or the chain does not end.
+bool ResolveTarget(const std::string& path, std::string& target, std::string& reason) {
+    target = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return true;
+        }
+        const std::string folder = FolderOf(target);
+        if (!MayFollow(folder, info.st_uid)) {
+            reason = target + " is a symbolic link of another user (uid " + std::to_string(info.st_uid) +
+                     ") in a shared folder; it is not followed";
+            return false;
+        }
+        std::string next(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        const ssize_t length = ::readlink(target.c_str(), next.data(), next.size());
+        if (length < 0) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        if (static_cast<std::size_t>(length) >= next.size()) {
+            continue; // the link changed while it was read: read it again
+        }
+        next.resize(static_cast<std::size_t>(length));
+        if (next.empty()) {
+            reason = std::strerror(ENOENT);
+            return false;
+        }
+        if (next[0] != '/' && !folder.empty()) {
+            next = (folder == "/" ? folder : folder + "/") + next;
+        }
+        target = next;
+    }
+    reason = std::strerror(ELOOP);
+    return false;
 }
 
 // Creates a new file next to the target with a name no other writer uses.
@@ -88,7 +149,7 @@ int CreateTemporary(const std::string& target, std::string& tmpPath) {
     auto stamp = static_cast<unsigned long>(now.tv_nsec) ^ static_cast<unsigned long>(::getpid()) << 20;
     for (int attempt = 0; attempt < 100; ++attempt, stamp = stamp * 6364136223846793005UL + 1) {
         tmpPath = folder + "." + name + "." + std::to_string(stamp % 1000000007UL) + ".tmp";
-        const int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -96,15 +157,74 @@ int CreateTemporary(const std::string& target, std::string& tmpPath) {
     return -1;
 }
 
+// Gives the temporary file the owner, group and permissions of the file it replaces. The
+// owner and group come first: changing them clears the set-id bits that the mode then sets.
+FileWriteResult KeepOwnerAndMode(int fd, const struct stat& old) {
+    struct stat fresh {};
+    if (::fstat(fd, &fresh) != 0) {
+        return Failure(errno);
+    }
+    if (fresh.st_uid != old.st_uid || fresh.st_gid != old.st_gid) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            return Refusal("the file belongs to uid " + std::to_string(old.st_uid) + " and group " +
+                           std::to_string(old.st_gid) + ", which this user cannot give a new file (" +
+                           std::strerror(errno) + "); it was left unchanged");
+        }
+    }
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+        return Failure(errno);
+    }
+    return {};
+}
+
+FileWriteResult WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    std::size_t left = size;
+    while (left > 0) {
+        const ssize_t written = ::write(fd, bytes, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return Failure(errno);
+        }
+        if (written == 0) {
+            return Failure(ENOSPC);
+        }
+        bytes += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
+// Makes the rename itself durable. A file system that cannot flush a folder says EINVAL.
+FileWriteResult SyncFolder(const std::string& folder) {
+    FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return Failure(errno);
+    }
+    if (::fsync(fd.get()) != 0 && errno != EINVAL) {
+        return Failure(errno);
+    }
+    return {};
+}
+
 } // namespace
 
 FileWriteResult WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
+    std::string target;
+    std::string reason;
+    if (!ResolveTarget(path, target, reason)) {
+        return Refusal(reason);
+    }
     struct stat existing {};
-    bool exists = false;
-    const std::string target = FollowLink(path, exists, existing);
+    const bool exists = ::lstat(target.c_str(), &existing) == 0;
     if (exists) {
         if (S_ISDIR(existing.st_mode)) {
             return Failure(EISDIR);
+        }
+        if (!S_ISREG(existing.st_mode)) {
+            return Refusal(target + " is not a regular file (" + KindOf(existing.st_mode) + ")");
         }
         if ((existing.st_mode & 0222) == 0) {
             return Failure(EACCES);
@@ -121,24 +241,15 @@ FileWriteResult WriteFileAtomically(const std::string& path, const void* data, s
     }
     TemporaryPath tmp(tmpName);
     if (exists) {
-        ::fchmod(fd.get(), existing.st_mode & 07777); // keep the old file's permissions
+        if (auto kept = KeepOwnerAndMode(fd.get(), existing); !kept.ok) {
+            return kept;
+        }
     }
-
-    const auto* bytes = static_cast<const char*>(data);
-    std::size_t left = size;
-    while (left > 0) {
-        const ssize_t written = ::write(fd.get(), bytes, left);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return Failure(errno);
-        }
-        if (written == 0) {
-            return Failure(ENOSPC);
-        }
-        bytes += written;
-        left -= static_cast<std::size_t>(written);
+    if (auto written = WriteAll(fd.get(), data, size); !written.ok) {
+        return written;
+    }
+    if (::fsync(fd.get()) != 0) {
+        return Failure(errno);
     }
     if (const int error = fd.Close(); error != 0) {
         return Failure(error);
@@ -147,7 +258,7 @@ FileWriteResult WriteFileAtomically(const std::string& path, const void* data, s
         return Failure(errno);
     }
     tmp.Release();
-    return {};
+    return SyncFolder(FolderOf(target));
 }
 
 std::string SystemPathCase(std::string_view path) {

@@ -1,4 +1,4 @@
-// Win32 replacement of a file through a temporary file and MoveFileExA.
+// Win32 replacement of a file through a flushed temporary file and MoveFileExA.
 #include "platform/atomic_file.h"
 
 #include <vector>
@@ -99,6 +99,9 @@ FileWriteResult WriteFileAtomically(const std::string& path, const void* data, s
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
             return Failure(ERROR_ACCESS_DENIED);
         }
+        if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+            return {false, path + " is not a regular file (a device)"};
+        }
     }
 
     std::string tmpName;
@@ -121,6 +124,10 @@ FileWriteResult WriteFileAtomically(const std::string& path, const void* data, s
         }
         bytes += written;
         left -= written;
+    }
+    // On the disk before the move, so that a power loss leaves the old file or the new one.
+    if (!::FlushFileBuffers(file.get())) {
+        return Failure(::GetLastError());
     }
     if (!file.Close()) {
         return Failure(::GetLastError());

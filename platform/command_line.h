@@ -1,24 +1,45 @@
-// The process's whole command line as one text, as a later start hands it over.
+// The process's command line as one text, as a later start hands it over.
 //
-// Windows: exactly what GetCommandLineA reports. POSIX has no such text, so it is made from
-// argv: the program's path in double quotes (any double quote in it dropped), then the
-// arguments separated by single spaces. The first instance's own job and every handed-over
-// job are parsed from this one text.
-// The path in an F or P option word ("F/home/me/fw.hex", "-f/tmp/a b.hex") is put in double
-// quotes when it holds a space, a hyphen or a slash, because the command-line parser ends a
-// word there: haldrix -e -w F/home/me/fw.hex -q becomes "haldrix" -e -w F"/home/me/fw.hex" -q.
+// Windows: exactly what GetCommandLineA reports; the command-line parser splits it into
+// words by its own rules.
+//
+// POSIX: the system gives the arguments one by one, and each of them is one word, whatever
+// bytes it holds. They are kept apart in an argument list: the marker byte 0x01, then for
+// each argument its length in decimal digits, a colon and its bytes. A path may hold
+// spaces, hyphens, slashes, quotes or any other byte but NUL, and the list still names
+// exactly the arguments it was made from. It holds no NUL, so it goes through the hand-off
+// block as any text does. The program's own path is not part of the list.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace haldrix::platform {
 
+// The first byte of an argument list (a command-line text never begins with it).
+inline constexpr char kArgumentListMarker = '\x01';
+
 // The command line of this process; argc and argv are main's (unused on Windows).
 std::string ProcessCommandLine(int argc, const char* const* argv);
 
-// The POSIX rule above, for a given argv (also used on Windows by tests).
-std::string JoinCommandLine(const std::vector<std::string_view>& arguments);
+// The argument list of the given arguments (an empty vector gives the marker alone).
+std::string EncodeArgumentList(const std::vector<std::string>& arguments);
+
+// True when text is an argument list (begins with the marker).
+bool IsArgumentList(std::string_view text);
+
+// The arguments of an argument list; nothing when text is not a well-formed one.
+std::optional<std::vector<std::string>> DecodeArgumentList(std::string_view text);
+
+// path made absolute against this process's current folder (unchanged when it is
+// absolute already or empty). No link is resolved and ".." stays as it is.
+std::string AbsolutePath(const std::string& path);
+
+// The POSIX rule of AbsolutePath against a given folder: path when it begins with a slash,
+// else the folder and the path joined by one slash, with "." parts and repeated slashes of
+// the path left out.
+std::string JoinToFolder(std::string_view folder, std::string_view path);
 
 } // namespace haldrix::platform

@@ -1,67 +1,72 @@
-// Joining an argument vector into one command-line text.
+// Argument lists and path joining, the same on every system.
 #include "platform/command_line.h"
+
+#include <charconv>
 
 namespace haldrix::platform {
 
-namespace {
-
-bool EndsAWord(char c) {
-    return c == ' ' || c == '-' || c == '/';
-}
-
-// F or P option word: leading hyphens or slashes, the letter, then a path or name. Its path
-// is quoted when the parser would otherwise cut it.
-std::string QuoteOptionPath(std::string_view argument) {
-    std::size_t letter = 0;
-    while (letter < argument.size() && (argument[letter] == '-' || argument[letter] == '/')) {
-        ++letter;
-    }
-    if (letter + 1 >= argument.size()) {
-        return std::string(argument);
-    }
-    const char option = argument[letter];
-    if (option != 'F' && option != 'f' && option != 'P' && option != 'p') {
-        return std::string(argument);
-    }
-    const std::string_view path = argument.substr(letter + 1);
-    bool needsQuotes = false;
-    for (const char c : path) {
-        if (c == '"') {
-            return std::string(argument); // quoted by the caller already
-        }
-        needsQuotes = needsQuotes || EndsAWord(c);
-    }
-    if (!needsQuotes) {
-        return std::string(argument);
-    }
-    std::string quoted(argument.substr(0, letter + 1));
-    quoted += '"';
-    quoted += path;
-    quoted += '"';
-    return quoted;
-}
-
-} // namespace
-
-std::string JoinCommandLine(const std::vector<std::string_view>& arguments) {
-    std::string text;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (i == 0) {
-            // A double quote inside the path would end the quoted word early and turn the
-            // rest of the path into option words.
-            text += '"';
-            for (const char c : arguments[0]) {
-                if (c != '"') {
-                    text += c;
-                }
-            }
-            text += '"';
-        } else {
-            text += ' ';
-            text += QuoteOptionPath(arguments[i]);
-        }
+std::string EncodeArgumentList(const std::vector<std::string>& arguments) {
+    std::string text(1, kArgumentListMarker);
+    for (const std::string& argument : arguments) {
+        text += std::to_string(argument.size());
+        text += ':';
+        text += argument;
     }
     return text;
+}
+
+bool IsArgumentList(std::string_view text) {
+    return !text.empty() && text.front() == kArgumentListMarker;
+}
+
+std::optional<std::vector<std::string>> DecodeArgumentList(std::string_view text) {
+    if (!IsArgumentList(text)) {
+        return std::nullopt;
+    }
+    std::vector<std::string> arguments;
+    std::size_t at = 1;
+    while (at < text.size()) {
+        const std::size_t colon = text.find(':', at);
+        if (colon == std::string_view::npos || colon == at || colon - at > 6) {
+            return std::nullopt;
+        }
+        std::size_t length = 0;
+        const char* first = text.data() + at;
+        const char* last = text.data() + colon;
+        const auto [end, error] = std::from_chars(first, last, length);
+        if (error != std::errc() || end != last || length > text.size() - colon - 1) {
+            return std::nullopt;
+        }
+        arguments.emplace_back(text.substr(colon + 1, length));
+        at = colon + 1 + length;
+    }
+    return arguments;
+}
+
+std::string JoinToFolder(std::string_view folder, std::string_view path) {
+    if (path.empty() || path.front() == '/') {
+        return std::string(path);
+    }
+    std::string joined(folder);
+    while (joined.size() > 1 && joined.back() == '/') {
+        joined.pop_back();
+    }
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos) {
+            end = path.size();
+        }
+        const std::string_view part = path.substr(at, end - at);
+        if (!part.empty() && part != ".") {
+            if (joined.empty() || joined.back() != '/') {
+                joined += '/';
+            }
+            joined += part;
+        }
+        at = end + 1;
+    }
+    return joined;
 }
 
 } // namespace haldrix::platform

@@ -2,11 +2,16 @@
 //
 // DynamicLibrary owns one loaded module (dlopen handle or HMODULE) and unloads it when it
 // goes; copies are deleted, moves hand the module over. Loading never looks in the
-// current folder: OpenPath loads one exact file, OpenFromSystemPath asks the system's own
-// library search (ld.so's path and cache on POSIX, the System32 folder on Windows).
+// current folder, whatever the environment says: OpenPath loads one exact file,
+// OpenFromSystemPath looks in the system's library folders only. On POSIX those are the
+// absolute folders of LD_LIBRARY_PATH, the folders of /etc/ld.so.conf and the default
+// folders, each tried by absolute path (the loader itself would take an empty or relative
+// element of LD_LIBRARY_PATH as the current folder); on Windows, the System32 folder.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace haldrix::platform {
 
@@ -50,5 +55,9 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 
 // How the system's library path is described to the user.
 std::string SystemLibraryPathDescription();
+
+// The elements of a colon-separated folder list (LD_LIBRARY_PATH) that name a folder by an
+// absolute path, in order and without repeats; empty, "." and relative elements are dropped.
+std::vector<std::string> AbsoluteFoldersOf(std::string_view list);
 
 } // namespace haldrix::platform

@@ -1,9 +1,13 @@
 // Run-time library loading on POSIX systems (dlopen), and the executable's own folder.
 #include "platform/dynamic_library.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fstream>
+#include <glob.h>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -14,6 +18,61 @@ namespace {
 std::string LastDlError() {
     const char* text = dlerror();
     return text != nullptr ? std::string(text) : std::string("unknown error");
+}
+
+void AddFolder(std::vector<std::string>& folders, const std::string& folder) {
+    if (folder.empty() || folder.front() != '/') {
+        return;
+    }
+    for (const std::string& known : folders) {
+        if (known == folder) {
+            return;
+        }
+    }
+    folders.push_back(folder);
+}
+
+// The folders an ld.so.conf file names, with the files of its include lines (depth bounds
+// include loops).
+void AddConfiguredFolders(std::vector<std::string>& folders, const std::string& file, int depth) {
+    std::ifstream in(file);
+    std::string line;
+    while (depth < 8 && std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) {
+            continue;
+        }
+        line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+        if (line.rfind("include", 0) == 0 && line.size() > 7 && (line[7] == ' ' || line[7] == '\t')) {
+            std::string pattern = line.substr(line.find_first_not_of(" \t", 7));
+            if (pattern.front() != '/') {
+                const auto slash = file.rfind('/');
+                pattern = file.substr(0, slash + 1) + pattern;
+            }
+            glob_t matches{};
+            if (::glob(pattern.c_str(), 0, nullptr, &matches) == 0) {
+                for (std::size_t i = 0; i < matches.gl_pathc; ++i) {
+                    AddConfiguredFolders(folders, matches.gl_pathv[i], depth + 1);
+                }
+            }
+            ::globfree(&matches);
+        } else if (line.rfind("hwcap", 0) != 0) {
+            AddFolder(folders, line);
+        }
+    }
+}
+
+// Where OpenFromSystemPath looks, in order: LD_LIBRARY_PATH's absolute folders, the
+// configured folders, the default ones.
+std::vector<std::string> SystemLibraryFolders() {
+    const char* list = std::getenv("LD_LIBRARY_PATH");
+    std::vector<std::string> folders = AbsoluteFoldersOf(list != nullptr ? list : "");
+    AddConfiguredFolders(folders, "/etc/ld.so.conf", 0);
+    for (const char* folder : {"/lib", "/usr/lib", "/lib64", "/usr/lib64"}) {
+        AddFolder(folders, folder);
+    }
+    return folders;
 }
 } // namespace
 
@@ -47,6 +106,12 @@ DynamicLibrary DynamicLibrary::OpenPath(const std::string& path, std::string& er
         error = "not a path: " + path;
         return DynamicLibrary();
     }
+    // A named pipe or device under the name would block the loader's open or feed it junk.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        error = path + ": not a regular file";
+        return DynamicLibrary();
+    }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         error = LastDlError();
@@ -59,13 +124,23 @@ DynamicLibrary DynamicLibrary::OpenFromSystemPath(const std::string& fileName, s
         error = "not a bare library name: " + fileName;
         return DynamicLibrary();
     }
-    // dlopen with a bare name searches LD_LIBRARY_PATH, the ld.so cache and the default
-    // folders; the current folder only if the user put it on LD_LIBRARY_PATH.
-    void* handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        error = LastDlError();
+    // Never a bare name to dlopen: the loader would try the current folder for an empty or
+    // relative element of LD_LIBRARY_PATH. Each folder is tried by absolute path instead.
+    std::string reasons;
+    for (const std::string& folder : SystemLibraryFolders()) {
+        const std::string path = JoinPath(folder, fileName);
+        if (::access(path.c_str(), F_OK) != 0) {
+            continue;
+        }
+        std::string why;
+        DynamicLibrary library = OpenPath(path, why);
+        if (library.IsLoaded()) {
+            return library;
+        }
+        reasons += (reasons.empty() ? "" : "; ") + why;
     }
-    return DynamicLibrary(handle);
+    error = reasons.empty() ? fileName + ": not found in the system's library folders" : reasons;
+    return DynamicLibrary();
 }
 
 DynamicLibrary::Proc DynamicLibrary::Symbol(const char* name) const {
@@ -110,7 +185,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 std::string SystemLibraryPathDescription() {
-    return "the system library path (LD_LIBRARY_PATH, the ld.so cache, the default library folders)";
+    return "the system library folders (the absolute folders of LD_LIBRARY_PATH, /etc/ld.so.conf, "
+           "/lib, /usr/lib)";
 }
 
 } // namespace haldrix::platform

@@ -11,13 +11,21 @@
 // beside the block ("<name>_SMMutex"). A second file ("<name>_SMGate") is a short gate (an
 // flock held for a few system calls) so that "is the block held?" and "take the block" never
 // overlap, which keeps two simultaneous first starts from both losing.
+//
+// No call waits for a lock without end: a lock that another process keeps is waited for at
+// most kLockWaitLimit, polled; the gate is then passed without it, the text lock is not held.
+// Each wait that ran out leaves a sentence for TakeLockWaitNotes(), and the later waits of the
+// process only try once.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace haldrix::platform {
+
+inline constexpr std::chrono::milliseconds kLockWaitLimit{2000};
 
 // One system handle (Windows HANDLE, POSIX file descriptor). Move-only; closes itself.
 class BlockHandle {
@@ -65,7 +73,7 @@ void UnmapBlockView(void* view, std::int32_t size);
 // tries it and never waits. On Windows it is always held and excludes nothing.
 class BlockTextLock {
   public:
-    static BlockTextLock ForWriting(const std::string& name);    // waits for other writers
+    static BlockTextLock ForWriting(const std::string& name);    // waits a bounded time for others
     static BlockTextLock TryForReading(const std::string& name); // held() false when busy
     bool held() const { return held_; }
 
@@ -76,5 +84,9 @@ class BlockTextLock {
 
 // Why the last call of this thread failed, as a sentence (for diagnostics and tests).
 std::string LastBlockError();
+
+// The sentences of the lock waits that ran out since the last call, one per line (empty on
+// Windows, where nothing waits).
+std::string TakeLockWaitNotes();
 
 } // namespace haldrix::platform

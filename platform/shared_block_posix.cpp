@@ -2,13 +2,18 @@
 #include "platform/private_folder.h"
 #include "platform/shared_block.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace haldrix::platform {
@@ -99,6 +104,49 @@ int LockRetrying(int fd, int operation) {
     return result;
 }
 
+// Once one wait has run out, another process keeps a lock file of the folder; the later
+// waits of this process then try once and do not wait again.
+std::atomic<bool> waitsRanOut{false};
+std::mutex notesGuard;
+std::string notes;
+
+// A running instance may never take its notes; they stay few.
+void Note(const std::string& sentence) {
+    const std::lock_guard<std::mutex> guard(notesGuard);
+    if (notes.find(sentence) == std::string::npos && notes.size() < 4096) {
+        notes += sentence + "\n";
+    }
+}
+
+// Takes the lock (LOCK_EX or LOCK_SH) of the file, waiting at most kLockWaitLimit. -1 with
+// errno EWOULDBLOCK when the wait ran out, and ranOut set.
+int LockWithin(int fd, int operation, bool& ranOut) {
+    using Clock = std::chrono::steady_clock;
+    ranOut = false;
+    const auto deadline = Clock::now() + (waitsRanOut ? Clock::duration::zero() : kLockWaitLimit);
+    for (;;) {
+        if (LockRetrying(fd, operation | LOCK_NB) == 0) {
+            return 0;
+        }
+        if (errno != EWOULDBLOCK) {
+            return -1;
+        }
+        if (Clock::now() >= deadline) {
+            waitsRanOut = true;
+            ranOut = true;
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::string RanOutSentence(const std::string& path) {
+    return "Another process holds the lock of " + path + " for more than " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLockWaitLimit).count()) +
+           " s (\"fuser " + path + "\" names it)";
+}
+
 // Fills the first size bytes with zeros and cuts the file there.
 bool ZeroFile(int fd, std::int32_t size) {
     const std::vector<char> zeros(static_cast<std::size_t>(size), 0);
@@ -119,11 +167,21 @@ bool ZeroFile(int fd, std::int32_t size) {
     return true;
 }
 
-// The gate: held only around "is the block held?" and "take the block".
-BlockHandle EnterGate(const std::string& blockPath) {
-    BlockHandle gate = OpenOwnFile(blockPath + "_SMGate", true);
-    if (gate.valid() && LockRetrying(Fd(gate), LOCK_EX) != 0) {
-        FailErrno("Cannot lock " + blockPath + "_SMGate");
+// The gate: held only around "is the block held?" and "take the block". When another process
+// keeps it past the wait limit, the caller goes on without it (passed stays true): the gate
+// only orders two starts of the same moment, and a start must never hang on it.
+BlockHandle EnterGate(const std::string& blockPath, bool& passed) {
+    const std::string path = blockPath + "_SMGate";
+    BlockHandle gate = OpenOwnFile(path, true);
+    passed = gate.valid();
+    bool ranOut = false;
+    if (gate.valid() && LockWithin(Fd(gate), LOCK_EX, ranOut) != 0) {
+        if (ranOut) {
+            Note(RanOutSentence(path) + "; going on without it.");
+        } else {
+            FailErrno("Cannot lock " + path);
+            passed = false;
+        }
         gate.reset();
     }
     return gate;
@@ -158,8 +216,9 @@ BlockHandle CreateBlock(const std::string& name, std::int32_t size, bool& alread
     if (path.empty()) {
         return {};
     }
-    const BlockHandle gate = EnterGate(path);
-    if (!gate.valid()) {
+    bool passed = false;
+    const BlockHandle gate = EnterGate(path, passed);
+    if (!passed) {
         return {};
     }
     BlockHandle block = OpenOwnFile(path, true);
@@ -187,8 +246,9 @@ BlockHandle OpenBlock(const std::string& name) {
     if (path.empty()) {
         return {};
     }
-    const BlockHandle gate = EnterGate(path);
-    if (!gate.valid()) {
+    bool passed = false;
+    const BlockHandle gate = EnterGate(path, passed);
+    if (!passed) {
         return {};
     }
     BlockHandle block = OpenOwnFile(path, false);
@@ -248,7 +308,11 @@ BlockTextLock BlockTextLock::ForWriting(const std::string& name) {
     const std::string path = PathFor(name, "_SMMutex");
     if (!path.empty()) {
         lock.file_ = OpenOwnFile(path, true);
-        lock.held_ = lock.file_.valid() && LockRetrying(Fd(lock.file_), LOCK_EX) == 0;
+        bool ranOut = false;
+        lock.held_ = lock.file_.valid() && LockWithin(Fd(lock.file_), LOCK_EX, ranOut) == 0;
+        if (ranOut) {
+            Note(RanOutSentence(path) + ".");
+        }
     }
     return lock;
 }
@@ -265,6 +329,11 @@ BlockTextLock BlockTextLock::TryForReading(const std::string& name) {
 
 std::string LastBlockError() {
     return lastError;
+}
+
+std::string TakeLockWaitNotes() {
+    const std::lock_guard<std::mutex> guard(notesGuard);
+    return std::exchange(notes, std::string());
 }
 
 } // namespace haldrix::platform

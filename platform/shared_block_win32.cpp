@@ -112,4 +112,8 @@ std::string LastBlockError() {
     return lastError;
 }
 
+std::string TakeLockWaitNotes() {
+    return {};
+}
+
 } // namespace haldrix::platform

@@ -6,11 +6,17 @@
 #   detect no waits
 # The budget for each is its waits + 50 ms. Prints a Markdown table (the figures in
 # bench/RESULTS-device.md come from it) and fails when the write's median is over budget.
-# Usage: scripts/bench-device.sh [RUNS]   (BUILD_DIR defaults to build/release)
+#
+# Then a production run (write --repeat) over UNITS boards, swapped through the simulator's
+# board file, with a serial number, a state file and a record per unit: for each unit, the
+# time haldrix-cli adds to the library's own time (the library calls and the specified
+# waits), from the unit's --json object: duration_ms - library_ms. Budget: 20 ms a unit.
+# Usage: scripts/bench-device.sh [RUNS] [UNITS]   (BUILD_DIR defaults to build/release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 runs=${1:-20}
+units=${2:-20}
 build=${BUILD_DIR:-build/release}
 if [ ! -x "$build/bin/haldrix-cli" ]; then
   cmake --preset release >/dev/null
@@ -58,4 +64,33 @@ bench() {
 bench "write FILE.hex (256 KiB)" 110 "$cli" write "$work/image.hex"
 bench "erase" 110 "$cli" erase
 bench "detect" 0 "$cli" detect
+
+# Unit after unit: the board file comes and goes as an operator swaps boards.
+export FT9SIM_PRESENT="$work/board"
+touch "$FT9SIM_PRESENT"
+"$cli" --json write "$work/image.hex" --repeat --count "$units" --serial 0x3FFF0:1 --serial-overwrite \
+  --serial-state "$work/next-serial" --log "$work/units.csv" >"$work/units.json" 2>/dev/null &
+pid=$!
+for unit in $(seq "$units"); do
+  while [ "$(wc -l <"$work/units.json")" -lt "$unit" ]; do sleep 0.01; done
+  rm -f "$FT9SIM_PRESENT"
+  sleep 0.4 # longer than the program's poll interval: it sees the board go
+  touch "$FT9SIM_PRESENT"
+done
+wait "$pid" || true
+echo
+echo "| per unit (write --repeat, serial, state file, record) | budget (ms) | min (ms) | median (ms) | max (ms) | units |"
+echo "|---|---:|---:|---:|---:|---:|"
+overheads=$(jq -r 'select(.command == "write" and .result == "ok") | .duration_ms - .library_ms' "$work/units.json" | sort -n)
+count=$(wc -l <<<"$overheads")
+if [ "$count" -ne "$units" ]; then
+  echo "bench-device: $count of $units units succeeded" >&2
+  status=1
+fi
+median=$(awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }' <<<"$overheads")
+echo "| haldrix-cli's own time: duration_ms - library_ms | 20 | $(head -1 <<<"$overheads") | $median | $(tail -1 <<<"$overheads") | $count |"
+if awk -v m="$median" 'BEGIN { exit !(m > 20) }'; then
+  echo "bench-device: haldrix-cli adds ${median} ms a unit, over its 20 ms budget" >&2
+  status=1
+fi
 exit $status

@@ -69,8 +69,8 @@ for r, median in zip(results, medians):
     print(f"| `{name}`{note} | {median * 1e3:.2f} | {r['mean'] * 1e3:.2f} ± {r['stddev'] * 1e3:.2f} "
           f"| {(r['user'] + r['system']) * 1e3:.2f} | {median / base:.2f}x |")
 print()
-print(f"objcopy / haldrix-cli: {medians[1] / base:.2f}x (target 4x); "
-      f"srec_cat / haldrix-cli: {medians[2] / base:.2f}x (target 8x)")
+print(f"objcopy / haldrix-cli: {medians[1] / base:.2f}x (target 2x); "
+      f"srec_cat / haldrix-cli: {medians[2] / base:.2f}x (target 4x)")
 PY
 else
   echo "| Command | Median [ms] |"

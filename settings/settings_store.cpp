@@ -80,7 +80,7 @@ Presence ReadText(const QSettings& store, const QString& name, std::string& out)
     if (value.typeId() != QMetaType::QString) {
         return Presence::WrongKind;
     }
-    out = value.toString().toStdString();
+    out = value.toString().toLocal8Bit().toStdString();
     return Presence::Good;
 }
 
@@ -96,12 +96,22 @@ template <typename Body> auto InVersionGroup(QSettings& store, Body&& body) {
 
 } // namespace
 
+bool IsStorablePath(const std::string& path) {
+    const QString text = QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
+    return !text.contains(QChar::ReplacementCharacter) && text.toLocal8Bit().toStdString() == path;
+}
+
 std::unique_ptr<QSettings> OpenSettingsStore() {
     if (Factory()) {
         return Factory()();
     }
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
+    auto store =
+        std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                    QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
+    // Only the user's own store: no organisation-wide or system-wide defaults, which would
+    // otherwise be read as the user's values and written into the user's store at close.
+    store->setFallbacksEnabled(false);
+    return store;
 }
 
 void SetSettingsStoreFactory(SettingsStoreFactory factory) {
@@ -140,8 +150,12 @@ bool ReadRecentAndPositions(QSettings& store, RecentAndPositions& values) {
 void WriteRecentAndPositions(QSettings& store, const RecentAndPositions& values) {
     InVersionGroup(store, [&] {
         for (int n = 1; n <= RecentFileCount; ++n) {
+            const std::string& path = values.recentFiles[static_cast<std::size_t>(n - 1)];
+            // A name that would not come back unchanged is stored as an empty entry.
             store.setValue(LastFileName(n),
-                           QString::fromStdString(values.recentFiles[static_cast<std::size_t>(n - 1)]));
+                           IsStorablePath(path)
+                               ? QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()))
+                               : QString());
         }
         store.setValue(QString::fromLatin1(kWindowTop), values.mainTop);
         store.setValue(QString::fromLatin1(kWindowLeft), values.mainLeft);

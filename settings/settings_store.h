@@ -53,7 +53,16 @@ struct OptionValues {
     friend bool operator==(const OptionValues&, const OptionValues&) = default;
 };
 
-// Opens the store; tests replace the factory to point the routines at a file of their own.
+// True when the path survives the store unchanged: it reads as text of the system's 8-bit
+// encoding (UTF-8 on Linux) and holds no U+FFFD, the mark that an earlier decoding of the
+// name has already lost bytes. Names that fail are never stored.
+bool IsStorablePath(const std::string& path);
+inline constexpr const char* kUnstorablePathMessage =
+    "The file name is not valid text in the system's encoding, so it cannot be kept in the "
+    "recent files. Rename the file and load it again.";
+
+// Opens the store (the user's own only: no organisation or system fallbacks); tests replace the factory to
+// point the routines at a file of their own.
 using SettingsStoreFactory = std::function<std::unique_ptr<QSettings>()>;
 std::unique_ptr<QSettings> OpenSettingsStore();
 // An empty factory restores the user's native store.

@@ -249,9 +249,19 @@ bool ZoneFree(const Flash& image) {
     return true;
 }
 
-// The guard shared by the calls that need the target.
 bool Open() {
     return Sim().open;
+}
+
+constexpr std::uint32_t kTimeoutError = 0x800;
+
+// The guard shared by the calls that need the target: the programmer must be open and a
+// board attached (a call to a board that is not there times out).
+std::uint32_t TargetGuard() {
+    if (!Open()) {
+        return kDeviceNotOpened;
+    }
+    return TargetAttached() ? kOk : kTimeoutError;
 }
 
 } // namespace
@@ -279,8 +289,8 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_EnableDebug(std::uint8_t enable) {
 
 FT9SIM_EXPORT Ft9Status FT9_CALL FT9_GetTube(std::uint32_t* value) {
     return Call("FT9_GetTube", "value=" + Ptr(value), [&] {
-        if (!Open()) {
-            return kDeviceNotOpened;
+        if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+            return guard;
         }
         if (value == nullptr) {
             return kInvalidParameter;
@@ -292,8 +302,8 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_GetTube(std::uint32_t* value) {
 
 FT9SIM_EXPORT Ft9Status FT9_CALL FT9_SetTube(std::uint32_t value) {
     return Call("FT9_SetTube", "value=" + Hex(value), [&] {
-        if (!Open()) {
-            return kDeviceNotOpened;
+        if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+            return guard;
         }
         Sim().tube = value;
         return kOk;
@@ -302,8 +312,8 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_SetTube(std::uint32_t value) {
 
 FT9SIM_EXPORT Ft9Status FT9_CALL FT9_WriteReg(std::uint32_t reg, std::uint32_t value) {
     return Call("FT9_WriteReg", "reg=" + std::to_string(reg) + " value=" + Hex(value), [&] {
-        if (!Open()) {
-            return kDeviceNotOpened;
+        if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+            return guard;
         }
         if (reg >= kRegisterCount) {
             return kInvalidParameter;
@@ -315,8 +325,8 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_WriteReg(std::uint32_t reg, std::uint32_t v
 
 FT9SIM_EXPORT Ft9Status FT9_CALL FT9_ReadRegs(std::uint32_t* values, std::uint32_t count) {
     return Call("FT9_ReadRegs", "values=" + Ptr(values) + " count=" + std::to_string(count), [&] {
-        if (!Open()) {
-            return kDeviceNotOpened;
+        if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+            return guard;
         }
         if (values == nullptr || count > kRegisterCount) {
             return kInvalidParameter;
@@ -329,8 +339,8 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_ReadRegs(std::uint32_t* values, std::uint32
 FT9SIM_EXPORT Ft9Status FT9_CALL FT9_ReadPM(std::uint32_t address, std::uint8_t* data, std::uint32_t length) {
     return Call("FT9_ReadPM",
                 "address=" + Hex(address) + " data=" + Ptr(data) + " length=" + std::to_string(length), [&] {
-                    if (!Open()) {
-                        return kDeviceNotOpened;
+                    if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+                        return guard;
                     }
                     if (data == nullptr || !InFlash(address, length)) {
                         return kInvalidParameter;
@@ -348,8 +358,8 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_WritePM(std::uint32_t address, const std::u
                                              std::uint32_t length) {
     return Call("FT9_WritePM",
                 "address=" + Hex(address) + " data=" + Ptr(data) + " length=" + std::to_string(length), [&] {
-                    if (!Open()) {
-                        return kDeviceNotOpened;
+                    if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+                        return guard;
                     }
                     if (data == nullptr || !InFlash(address, length)) {
                         return kInvalidParameter;
@@ -365,8 +375,8 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_WritePM(std::uint32_t address, const std::u
 
 FT9SIM_EXPORT Ft9Status FT9_CALL FT9_SetBrk(std::uint32_t index, std::uint32_t address) {
     return Call("FT9_SetBrk", "index=" + std::to_string(index) + " address=" + Hex(address), [&] {
-        if (!Open()) {
-            return kDeviceNotOpened;
+        if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+            return guard;
         }
         if (index >= kBreakpointCount) {
             return kInvalidParameter;
@@ -378,21 +388,21 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_SetBrk(std::uint32_t index, std::uint32_t a
 
 FT9SIM_EXPORT Ft9Status FT9_CALL FT9_Execute(std::uint32_t address) {
     return Call("FT9_Execute", "address=" + Hex(address), [&] {
-        if (!Open()) {
-            return kDeviceNotOpened;
+        if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+            return guard;
         }
         return address < kFlashSize ? kOk : kInvalidParameter;
     });
 }
 
 FT9SIM_EXPORT Ft9Status FT9_CALL FT9_Continue(void) {
-    return Call("FT9_Continue", "", [&] { return Open() ? kOk : kDeviceNotOpened; });
+    return Call("FT9_Continue", "", [&] { return TargetGuard(); });
 }
 
 FT9SIM_EXPORT Ft9Status FT9_CALL FT9_Reset(std::uint8_t flag) {
     return Call("FT9_Reset", "flag=" + std::to_string(flag), [&] {
-        if (!Open()) {
-            return kDeviceNotOpened;
+        if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+            return guard;
         }
         Sim().registers.fill(0);
         return kOk;
@@ -401,8 +411,8 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_Reset(std::uint8_t flag) {
 
 FT9SIM_EXPORT Ft9Status FT9_CALL FT9_EraseChip(void) {
     return Call("FT9_EraseChip", "", [&] {
-        if (!Open()) {
-            return kDeviceNotOpened;
+        if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+            return guard;
         }
         return StoreFlash(Flash(kFlashSize, 0xFF)) ? kOk : kFailedToWriteDevice;
     });
@@ -416,8 +426,8 @@ Ft9Status LoadFileEntry(const char* name, bool hex, const char* path, const char
                 "path=" + Name(path) + " bootFile=" + Name(bootFile) + " value=" + Hex(reserved) +
                     " crc=" + Ptr(crc),
                 [&] {
-                    if (!Open()) {
-                        return kDeviceNotOpened;
+                    if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+                        return guard;
                     }
                     if (path == nullptr || crc == nullptr) {
                         return kInvalidParameter;
@@ -445,8 +455,8 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_WriteRAMBlock(std::uint32_t address, const 
                                                    std::uint32_t length) {
     return Call("FT9_WriteRAMBlock",
                 "address=" + Hex(address) + " data=" + Ptr(data) + " length=" + std::to_string(length), [&] {
-                    if (!Open()) {
-                        return kDeviceNotOpened;
+                    if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+                        return guard;
                     }
                     if (data == nullptr || address > kRamSize || length > kRamSize - address) {
                         return kInvalidParameter;
@@ -460,8 +470,8 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_ReadRAMBlock(std::uint32_t address, std::ui
                                                   std::uint32_t length) {
     return Call("FT9_ReadRAMBlock",
                 "address=" + Hex(address) + " data=" + Ptr(data) + " length=" + std::to_string(length), [&] {
-                    if (!Open()) {
-                        return kDeviceNotOpened;
+                    if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+                        return guard;
                     }
                     if (data == nullptr || address > kRamSize || length > kRamSize - address) {
                         return kInvalidParameter;
@@ -524,15 +534,15 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_GetChipID(std::uint32_t* identity) {
         if (identity == nullptr) {
             return kInvalidParameter;
         }
-        *identity = ConfiguredChipId();
+        *identity = TargetAttached() ? ConfiguredChipId() : 0; // no board: no chip answers
         return kOk;
     });
 }
 
 FT9SIM_EXPORT Ft9Status FT9_CALL FT9_HWReset(void) {
     return Call("FT9_HWReset", "", [&] {
-        if (!Open()) {
-            return kDeviceNotOpened;
+        if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+            return guard;
         }
         Sim().registers.fill(0);
         return kOk;
@@ -541,8 +551,8 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_HWReset(void) {
 
 FT9SIM_EXPORT Ft9Status FT9_CALL FT9_ReadEFuse(std::uint32_t index, std::uint8_t* value) {
     return Call("FT9_ReadEFuse", "index=" + std::to_string(index) + " value=" + Ptr(value), [&] {
-        if (!Open()) {
-            return kDeviceNotOpened;
+        if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+            return guard;
         }
         if (value == nullptr || index >= Sim().efuse.size()) {
             return kInvalidParameter;
@@ -554,8 +564,8 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_ReadEFuse(std::uint32_t index, std::uint8_t
 
 FT9SIM_EXPORT Ft9Status FT9_CALL FT9_WriteEFuseBit(std::uint32_t bit) {
     return Call("FT9_WriteEFuseBit", "bit=" + std::to_string(bit), [&] {
-        if (!Open()) {
-            return kDeviceNotOpened;
+        if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+            return guard;
         }
         if (bit >= kEFuseBits) {
             return kInvalidParameter;
@@ -572,8 +582,8 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_LoadBinArray(const std::uint8_t* image, std
                 "image=" + Ptr(image) + " length=" + std::to_string(length) + " bootFile=" + Name(bootFile) +
                     " value=" + Hex(reserved) + " crc=" + Ptr(crc),
                 [&] {
-                    if (!Open()) {
-                        return kDeviceNotOpened;
+                    if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+                        return guard;
                     }
                     if (image == nullptr || crc == nullptr) {
                         return kInvalidParameter;
@@ -584,8 +594,8 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_LoadBinArray(const std::uint8_t* image, std
 
 FT9SIM_EXPORT Ft9Status FT9_CALL FT9_GetFlashCRC(std::uint16_t* crc) {
     return Call("FT9_GetFlashCRC", "crc=" + Ptr(crc), [&] {
-        if (!Open()) {
-            return kDeviceNotOpened;
+        if (const std::uint32_t guard = TargetGuard(); guard != kOk) {
+            return guard;
         }
         if (crc == nullptr) {
             return kInvalidParameter;

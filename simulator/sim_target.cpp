@@ -13,9 +13,36 @@ namespace ft9sim {
 
 namespace {
 
-std::string Env(const char* name) {
+std::string RawEnv(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? std::string(value) : std::string();
+}
+
+// A setting of the board on the bench: a line NAME=VALUE of the FT9SIM_PRESENT file.
+std::optional<std::string> BoardSetting(std::string_view name) {
+    const std::string board = RawEnv("FT9SIM_PRESENT");
+    if (board.empty()) {
+        return std::nullopt;
+    }
+    std::ifstream in(board, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+            line.pop_back(); // CR LF, or a file written in text mode on Windows
+        }
+        if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 &&
+            line[name.size()] == '=') {
+            return line.substr(name.size() + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+// A setting: the board's own line when it has one, else the environment's.
+std::string Env(const char* name) {
+    if (auto board = BoardSetting(name)) {
+        return *board;
+    }
+    return RawEnv(name);
 }
 
 std::string_view Trim(std::string_view text) {
@@ -102,6 +129,15 @@ std::optional<std::uint32_t> FailureIn(std::string_view list, std::string_view e
         }
     }
     return std::nullopt;
+}
+
+bool TargetAttached() {
+    const std::string board = RawEnv("FT9SIM_PRESENT");
+    if (board.empty()) {
+        return true;
+    }
+    std::error_code ignored;
+    return std::filesystem::exists(board, ignored);
 }
 
 std::optional<std::uint32_t> ConfiguredFailure(std::string_view entryPoint) {

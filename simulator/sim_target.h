@@ -11,6 +11,10 @@
 //   FT9SIM_CORRUPT 1: a write stores one wrong bit.
 //   FT9SIM_LOG     a file to which each call appends one line: name, arguments, status.
 //   FT9SIM_KIBPS   write speed in KiB/s, 0 for instant; default 128 (two seconds a image).
+//   FT9SIM_PRESENT a file that stands for the board on the bench: while it is set, a target is
+//                  attached only while the file exists (the programmer stays plugged in).
+//                  Lines NAME=VALUE in the file set FT9SIM_CHIPID, FT9SIM_FAIL, FT9SIM_CORRUPT,
+//                  FT9SIM_FLASH or FT9SIM_KIBPS for that board alone.
 // The settings are read at every call, so a process may change them between calls.
 #pragma once
 
@@ -35,6 +39,8 @@ std::optional<std::uint32_t> ParseStatus(std::string_view text);
 // The status that a NAME=STATUS list assigns to entryPoint, if any (the first match).
 std::optional<std::uint32_t> FailureIn(std::string_view list, std::string_view entryPoint);
 
+// False while FT9SIM_PRESENT names a file that does not exist: no board on the bench.
+bool TargetAttached();
 std::optional<std::uint32_t> ConfiguredFailure(std::string_view entryPoint);
 std::uint32_t ConfiguredChipId();
 bool ConfiguredCorrupt();

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QRadialGradient>
 #include <QScreen>
+#include <QtMath>
 
 namespace haldrix {
 namespace {
@@ -91,8 +92,10 @@ void DrawTraces(QPainter& p, const QRectF& body) {
 
 } // namespace
 
-QPixmap AboutPicture() {
-    QPixmap picture(AboutWidth, AboutHeight);
+QPixmap AboutPicture(qreal devicePixelRatio) {
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    QPixmap picture(qCeil(AboutWidth * ratio), qCeil(AboutHeight * ratio));
+    picture.setDevicePixelRatio(ratio); // the painter below works in logical pixels
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -101,7 +104,7 @@ QPixmap AboutPicture() {
     sky.setColorAt(0, QColor(0x0C, 0x1A, 0x33));
     sky.setColorAt(0.55, QColor(0x12, 0x2E, 0x57));
     sky.setColorAt(1, QColor(0x0A, 0x4B, 0x7E));
-    p.fillRect(picture.rect(), sky);
+    p.fillRect(QRect(0, 0, AboutWidth, AboutHeight), sky);
 
     // A faint grid, as on a board.
     p.setPen(QPen(QColor(0xFF, 0xFF, 0xFF, 14), 1));
@@ -155,8 +158,22 @@ TForm_About::TForm_About(QWidget* parent)
     AdvPicture1->setObjectName(QStringLiteral("AdvPicture1"));
     AdvPicture1->setGeometry(0, 0, AboutWidth, AboutHeight);
     AdvPicture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    AdvPicture1->setPixmap(AboutPicture());
+    DrawForScreen();
     AdvPicture1->installEventFilter(this);
+}
+
+void TForm_About::DrawForScreen() {
+    const qreal ratio = devicePixelRatioF();
+    if (AdvPicture1->pixmap().isNull() || !qFuzzyCompare(AdvPicture1->pixmap().devicePixelRatio(), ratio)) {
+        AdvPicture1->setPixmap(AboutPicture(ratio));
+    }
+}
+
+bool TForm_About::event(QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal) {
+        DrawForScreen();
+    }
+    return QWidget::event(event);
 }
 
 void TForm_About::ShowCentred() {

@@ -12,8 +12,9 @@ namespace haldrix {
 inline constexpr int AboutWidth = 532;
 inline constexpr int AboutHeight = 312;
 
-// The picture the window shows, drawn by the program.
-class QPixmap AboutPicture();
+// The picture the window shows, drawn by the program at a device pixel ratio: 532 x 312
+// logical pixels, (532 x 312) * ratio real ones, so it is sharp on a scaled screen.
+class QPixmap AboutPicture(qreal devicePixelRatio = 1.0);
 
 class TForm_About : public QWidget {
     Q_OBJECT
@@ -27,8 +28,12 @@ class TForm_About : public QWidget {
     QLabel* AdvPicture1 = nullptr;
 
   protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void DrawForScreen(); // again when the window's pixel ratio is not the picture's
 };
 
 } // namespace haldrix

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 #include <array>
 
 namespace haldrix {
@@ -78,7 +79,7 @@ TForm_CODE::TForm_CODE(QWidget* parent, int linesPerPage)
         "#TopPanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FBFDFF, stop:0.45 #E3EEFB,"
         " stop:1 #C6DAF3); border-bottom: 1px solid #8DB2E3; }"
         "QLabel { color: #15428B; font-weight: bold; background: transparent; }"
-        "QPushButton { color: #15428B; border: 1px solid #8DB2E3; border-radius: 3px; padding: 0px;"
+        "QPushButton { color: #15428B; border: 1px solid #8DB2E3; border-radius: 3px; padding: 0px 6px;"
         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #D7E6F9); }"
         "QPushButton:hover { border-color: #E5B84A;"
         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFF9E3, stop:1 #FFD978); }"
@@ -87,9 +88,16 @@ TForm_CODE::TForm_CODE(QWidget* parent, int linesPerPage)
     HeaderLabel->setAlignment(Qt::AlignCenter);
     SpeedButton_BufferRandom = new QPushButton(QStringLiteral("Randomise"), TopPanel);
     SpeedButton_BufferErase = new QPushButton(QStringLiteral("Erase"), TopPanel);
+    // Both buttons as wide as the wider caption with its padding needs, at least kButtonWidth.
+    int buttonWidth = kButtonWidth;
+    for (QPushButton* button : {SpeedButton_BufferRandom, SpeedButton_BufferErase}) {
+        button->ensurePolished();
+        buttonWidth = std::max(buttonWidth, button->sizeHint().width());
+    }
+    buttonWidth_ = buttonWidth;
     for (QPushButton* button : {SpeedButton_BufferRandom, SpeedButton_BufferErase}) {
         button->setFocusPolicy(Qt::NoFocus); // as speed buttons: the scroll bar keeps the keys
-        button->setFixedSize(kButtonWidth, kButtonHeight);
+        button->setFixedSize(buttonWidth, kButtonHeight);
     }
     connect(SpeedButton_BufferErase, &QPushButton::clicked, this, [this] { SpeedButton_BufferEraseClick(); });
     connect(SpeedButton_BufferRandom, &QPushButton::clicked, this,
@@ -122,7 +130,7 @@ TForm_CODE::TForm_CODE(QWidget* parent, int linesPerPage)
     setFixedSize(width, dumpHeight + kHeaderHeight);
     TopPanel->setGeometry(0, 0, width, kHeaderHeight);
     HeaderLabel->setGeometry(0, 0, width, kHeaderHeight);
-    const int buttonLeft = width - kButtonWidth - 15;
+    const int buttonLeft = width - buttonWidth_ - 15;
     SpeedButton_BufferRandom->move(buttonLeft, 3);
     SpeedButton_BufferErase->move(buttonLeft, 3 + kButtonHeight + 2);
     PaintBox->setGeometry(0, kHeaderHeight, width - scrollWidth, dumpHeight);
@@ -198,6 +206,16 @@ void TForm_CODE::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TForm_CODE::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ScrollBar_V && event->type() == QEvent::KeyPress) {
+        // The scroll bar alone would take Left as a step down and Right as a step up.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+            ScrollBar_V->triggerAction(key->key() == Qt::Key_Left ? QAbstractSlider::SliderSingleStepSub
+                                                                  : QAbstractSlider::SliderSingleStepAdd);
+            return true;
+        }
+    }
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (!FormMouseWheel(wheel)) {

@@ -72,6 +72,7 @@ class TForm_CODE : public QWidget {
     const CodeImage* view_ = &CodeBuffer;
     int linesPerPage_ = 0;
     int lineHeight_ = 0;
+    int buttonWidth_ = 0; // of Randomise and Erase
     bool activated_ = false;
     bool pendingRedraw_ = false;
     int redraws_ = 0;

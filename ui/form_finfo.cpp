@@ -1,6 +1,7 @@
 // The File Information dialog: fills its fields from the file on every showing.
 #include "ui/form_finfo.h"
 
+#include "image/image_files.h"
 #include "ui/modal_boxes.h"
 
 #include <QDir>
@@ -153,10 +154,16 @@ void TForm_FInfo::FillFromFile() {
 
     Label_Fsize->setText(QStringLiteral("?"));
     QFile file(file_);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is opened: opening a FIFO would wait for a writer.
+    const bool regular = QFileInfo(file_).isFile();
+    if (!regular || !file.open(QIODevice::ReadOnly)) {
         // Reported once the dialog is on the screen, so the box sits above it.
-        const QString text = QStringLiteral("Cannot open file \"%1\". %2")
-                                 .arg(QDir::toNativeSeparators(file_), file.errorString());
+        const QString text =
+            QStringLiteral("Cannot open file \"%1\". %2")
+                .arg(QDir::toNativeSeparators(file_),
+                     regular ? file.errorString()
+                             : QString::fromLatin1(kNotRegularFile.data(),
+                                                   static_cast<qsizetype>(kNotRegularFile.size())));
         QMetaObject::invokeMethod(
             this, [this, text] { ui::Boxes().ErrorBox(this, text); }, Qt::QueuedConnection);
         return;

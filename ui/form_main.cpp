@@ -6,11 +6,16 @@
 #include "image/image_files.h"
 #include "image/image_paths.h"
 #include "image/recent_files.h"
+#include "platform/command_line.h"
 #include "platform/foreground.h"
 #include "platform/handoff_channel.h"
+#include "ui/device_label.h"
 #include "ui/main_window_texts.h"
+#include "ui/menu_icons.h"
 #include "ui/modal_boxes.h"
+#include "ui/operation_thread.h"
 #include "ui/status_path_bar.h"
+#include "ui/window_placement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,8 +36,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QThread>
 #include <QUrl>
+#include <QWindow>
 
 namespace haldrix {
 namespace {
@@ -100,7 +107,9 @@ TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, const ProgrammerLibrary& library,
     BuildControls();
     BuildMenus();
 
-    operations_ = std::make_unique<ProgrammingOperations>(library, *this);
+    auto threadView = std::make_unique<ui::UiThreadView>(*this);
+    operations_ = std::make_unique<ProgrammingOperations>(library, *threadView);
+    threadView_ = std::move(threadView);
     ParseInputs inputs;
     inputs.programName = std::move(programName);
     jobs_ = std::make_unique<JobRunner>(*this, inputs);
@@ -126,7 +135,7 @@ void TForm_MAIN::BuildControls() {
     Panel_Buttons->setObjectName(QStringLiteral("Panel_Buttons"));
     Panel_Buttons->setGeometry(163 - 167, 0, 167, 333);
 
-    Label1 = new QLabel(QStringLiteral("Device"), Panel_Buttons);
+    Label1 = new DeviceLabel(QStringLiteral("Device"), Panel_Buttons);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(2, 11, 167, 16);
     Label1->setAlignment(Qt::AlignCenter);
@@ -248,10 +257,13 @@ void TForm_MAIN::BuildMenus() {
     }
     MenuItem_Reload->addSeparator()->setObjectName(QStringLiteral("N7"));
     MenuItem_ClearHist = MenuItem_Reload->addAction(QStringLiteral("&Clear History"));
+    MenuItem_ClearHist->setIcon(ui::MenuIcon(ui::MenuIconKind::Clear));
     MenuItem_File->addSeparator()->setObjectName(QStringLiteral("N1"));
     MenuItem_Info = MenuItem_File->addAction(QStringLiteral("&Info"));
+    MenuItem_Info->setIcon(ui::MenuIcon(ui::MenuIconKind::Info));
     MenuItem_File->addSeparator()->setObjectName(QStringLiteral("N5"));
     MenuItem_Exit = MenuItem_File->addAction(QStringLiteral("&Exit"));
+    MenuItem_Exit->setIcon(ui::MenuIcon(ui::MenuIconKind::Exit));
     MenuItem_File->addSeparator()->setObjectName(QStringLiteral("N6"));
     MenuItem_About = bar->addAction(QStringLiteral("About"));
     MenuItem_History = bar->addAction(QStringLiteral("History"));
@@ -276,6 +288,16 @@ void TForm_MAIN::BuildMenus() {
     Blank1 = AdvPopupMenu1->addAction(QStringLiteral("&Blank"));
     AdvPopupMenu1->addSeparator()->setObjectName(QStringLiteral("N4"));
     Exit1 = AdvPopupMenu1->addAction(QStringLiteral("E&xit"));
+    // The menu items' icons (the bar's own items stay text only).
+    for (auto [item, kind] :
+         {std::pair{MenuItem_LoadHEX, ui::MenuIconKind::Open},
+          std::pair{MenuItem_SaveHEX, ui::MenuIconKind::Save},
+          std::pair{MenuItem_Reload->menuAction(), ui::MenuIconKind::Reload},
+          std::pair{Load1, ui::MenuIconKind::Open}, std::pair{SaveHEX1, ui::MenuIconKind::Save},
+          std::pair{ReloadHEX1, ui::MenuIconKind::Reload}, std::pair{Write1, ui::MenuIconKind::Write},
+          std::pair{Exit1, ui::MenuIconKind::Exit}}) {
+        item->setIcon(ui::MenuIcon(kind));
+    }
     for (QAction* hidden : {Read1, Verify1, Blank1}) {
         hidden->setVisible(false);
     }
@@ -301,7 +323,7 @@ void TForm_MAIN::FormCreate() {
     haldrix::CurrentFile.clear();
     peers_.ReadRecentAndPositions(positions_);
     RecentFiles = positions_.recentFiles;
-    move(positions_.mainLeft, positions_.mainTop);
+    move(PlaceOnScreens({positions_.mainLeft, positions_.mainTop}));
     setAcceptDrops(true);
     QCoreApplication::postEvent(this, new QEvent(PrivateType(WM_DEFERRED_ACTIVATE)));
 }
@@ -319,7 +341,9 @@ void TForm_MAIN::FormActivate() {
     positions_.codeTop = again.codeTop;
     positions_.codeLeft = again.codeLeft;
     const OptionValues options = peers_.ReadOptions();
-    ApplyHintState(options.hintsDisabled);
+    if (peers_.OptionsReadComplete()) { // a read stopped by a bad value applies no hint state
+        ApplyHintState(options.hintsDisabled);
+    }
     haldrix::CurrentFile = RecentFiles.front();
     autoReload_ = peers_.AutoReloadChecked();
     QCoreApplication::processEvents();
@@ -344,9 +368,26 @@ bool TForm_MAIN::FormCloseQuery() {
 }
 
 void TForm_MAIN::closeEvent(QCloseEvent* event) {
+    if (operationRunning_) {
+        event->ignore(); // the operation runs to its end; the user may close then
+        return;
+    }
     FormCloseQuery();
     event->accept();
     emit closed();
+}
+
+// The stored place, moved onto the screens when the window (title bar and borders
+// estimated before it is shown) would not show there whole.
+QPoint TForm_MAIN::PlaceOnScreens(QPoint stored) const {
+    constexpr int kBorder = 8;
+    constexpr int kTitleBar = 32;
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens << screen->availableGeometry();
+    }
+    const QRect frame(stored, QSize(width() + 2 * kBorder, height() + kTitleBar + kBorder));
+    return ui::PlaceOnScreens(frame, screens);
 }
 
 void TForm_MAIN::SaveRecentAndPositions() {
@@ -386,6 +427,12 @@ bool TForm_MAIN::event(QEvent* event) {
 // ignored key event travels up from the focus widget to the window and passes this filter
 // at every step; only its first passage counts (a release ends the key's passage).
 bool TForm_MAIN::eventFilter(QObject* watched, QEvent* event) {
+    if (DroppedWhileBusy(watched, event)) {
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept(); // no shortcut either
+        }
+        return true;
+    }
     if (event->type() == QEvent::KeyRelease) {
         lastKey_ = {};
     } else if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
@@ -398,6 +445,22 @@ bool TForm_MAIN::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TForm_MAIN::DroppedWhileBusy(QObject* watched, QEvent* event) const {
+    if (!operationRunning_ || !ui::IsUserInput(event->type())) {
+        return false;
+    }
+    // An error box of the operation takes its own input.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr) {
+        if (watched == static_cast<QObject*>(modal->windowHandle())) {
+            return false;
+        }
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == modal) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void TForm_MAIN::FormKeyDown(int key, unsigned modifiers) {
@@ -480,24 +543,37 @@ void TForm_MAIN::ApplyHintState(bool disabled) {
 
 // ---- programming operations
 
+void TForm_MAIN::RunOperation(OperationResult (ProgrammingOperations::*operation)()) {
+    if (operationRunning_) {
+        return;
+    }
+    operationRunning_ = true;
+    try {
+        ui::RunOnWorker([this, operation] { (operations_.get()->*operation)(); });
+    } catch (...) {
+        operationRunning_ = false;
+        throw;
+    }
+    operationRunning_ = false;
+    jobs_->OperationEnded();
+}
+
 void TForm_MAIN::AdvGlowButton_DetectClick() {
-    operations_->Detect();
+    RunOperation(&ProgrammingOperations::Detect);
 }
 void TForm_MAIN::SpeedButton_WRClick() {
-    operations_->Write();
+    RunOperation(&ProgrammingOperations::Write);
 }
 void TForm_MAIN::SpeedButton_ERASEClick() {
-    operations_->Erase();
+    RunOperation(&ProgrammingOperations::Erase);
 }
 void TForm_MAIN::SpeedButton_RESETClick() {
-    operations_->Reset();
+    RunOperation(&ProgrammingOperations::Reset);
 }
 
 void TForm_MAIN::SetDeviceLabel(std::string_view text, Rgb colour) {
     Label1->setText(FromBytes(text));
-    QPalette palette = Label1->palette();
-    palette.setColor(QPalette::WindowText, QColor(colour.r, colour.g, colour.b));
-    Label1->setPalette(palette);
+    static_cast<DeviceLabel*>(Label1)->SetTextColour(qRgb(colour.r, colour.g, colour.b));
     Label1->repaint();
 }
 
@@ -506,8 +582,8 @@ void TForm_MAIN::SetGaugeMax(std::int32_t maximum) {
     gaugePainted_ = Gauge->value();
 }
 
-// The write holds the thread, so the bar paints itself at once: at least every 1/128 of
-// the range, and at both ends.
+// Positions of a running write come through the event queue; the bar paints at once, at
+// least every 1/128 of the range, and at both ends.
 void TForm_MAIN::SetGaugePosition(std::int32_t position) {
     Gauge->setValue(position);
     const std::int32_t step = std::max(1, Gauge->maximum() / 128);
@@ -554,10 +630,24 @@ bool TForm_MAIN::LoadCodeFile(const std::string& path) {
     if (path.empty()) {
         return false;
     }
-    haldrix::CurrentFile = NormalisePathCase(path);
-    const ReadResult result = ReaderFormatForPath(haldrix::CurrentFile) == ImageFormat::Hex
-                                  ? ReadHexFile(path, true)
-                                  : ReadBinFile(path, true);
+    if (!IsStorablePath(path)) {
+        // Such a name cannot be kept in the recent files or the settings without damage.
+        ui::Boxes().ErrorBox(this,
+                             QString::fromUtf8(kUnstorablePathMessage) + QLatin1Char('\n') + FromBytes(path));
+        return false;
+    }
+    const std::string full = platform::AbsolutePath(path);
+    const std::string kept = NormalisePathCase(full);
+    const ReadResult result =
+        ReaderFormatForPath(kept) == ImageFormat::Hex ? ReadHexFile(full, true) : ReadBinFile(full, true);
+    if (result.status == ReadStatus::NotRegularFile) {
+        // Not firmware at all (a FIFO, device, socket or folder): said at once, and it
+        // becomes neither the current file nor a recent one, so no Reload meets it again.
+        ui::Boxes().ErrorBox(this,
+                             QString::fromStdString(result.message) + QLatin1Char('\n') + FromBytes(full));
+        return false;
+    }
+    haldrix::CurrentFile = kept;
     if (peers_.DumpVisible()) {
         peers_.RefreshDumpHeader();
     }
@@ -571,7 +661,9 @@ bool TForm_MAIN::LoadCodeFile(const std::string& path) {
             reason = result.status == ReadStatus::TooLarge ? QStringLiteral("File is larger than 256 KiB!")
                                                            : QStringLiteral("The file could not be read!");
         }
-        ui::Boxes().ErrorBox(this, reason + QLatin1Char('\n') + FromBytes(path));
+        ui::Boxes().ErrorBox(this, reason + QLatin1Char('\n') + FromBytes(full));
+    } else if (const std::string warning = DroppedBytesWarning(result); !warning.empty()) {
+        ui::Boxes().WarningBox(this, FromBytes(warning) + QLatin1Char('\n') + FromBytes(full));
     }
     return result.ok();
 }
@@ -586,9 +678,9 @@ void TForm_MAIN::SpeedButton_HEXloadClick() {
         return;
     }
     openFolder_ = QFileInfo(chosen).absolutePath();
-    haldrix::CurrentFile = NormalisePathCase(ToBytes(chosen));
-    ShowFileInStatusBar(haldrix::CurrentFile);
-    LoadCodeFile(haldrix::CurrentFile);
+    const std::string path = NormalisePathCase(ToBytes(chosen));
+    ShowFileInStatusBar(path);
+    LoadCodeFile(path);
 }
 
 void TForm_MAIN::SpeedButton_HEXsaveClick() {
@@ -620,8 +712,10 @@ void TForm_MAIN::SpeedButton_HEXsaveClick() {
 }
 
 void TForm_MAIN::ReloadCurrentFile() {
-    const std::string current = haldrix::CurrentFile;
-    if (!current.empty() && QFileInfo::exists(FromBytes(current))) {
+    // Made absolute before the folder changes: a relative entry (kept by an older run)
+    // names the file it named a moment ago, not one in the new folder.
+    const std::string current = platform::AbsolutePath(haldrix::CurrentFile);
+    if (!haldrix::CurrentFile.empty() && QFileInfo::exists(FromBytes(current))) {
         const QString folder = QFileInfo(FromBytes(current)).absolutePath();
         QDir::setCurrent(folder);
         openFolder_ = folder;
@@ -733,8 +827,12 @@ void TForm_MAIN::LMDStatusBar_DevicesClick() {
 
 // ---- job host
 
-void TForm_MAIN::PostJobMessage(int message) {
-    QCoreApplication::postEvent(this, new QEvent(PrivateType(message)));
+void TForm_MAIN::PostNextStep() {
+    QCoreApplication::postEvent(this, new QEvent(PrivateType(WM_JOB_STEP)));
+}
+
+void TForm_MAIN::PostQuit() {
+    QCoreApplication::postEvent(this, new QEvent(PrivateType(WM_JOB_QUIT)));
 }
 
 void TForm_MAIN::ShowOptionsDialog() {

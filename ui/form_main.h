@@ -11,8 +11,13 @@
 // read, drops accepted, WM_DEFERRED_ACTIVATE posted). FormActivate runs once, on the first
 // activation or that message: options read, CurrentFile := entry 1, caption set, recent
 // menu rebuilt, the window shown and the program's own command line started as a job.
-// A close (close box, Exit, a job's Q) saves the recent files and positions, is always
-// allowed, and emits closed().
+// A close (close box, Exit, a job's Q) saves the recent files and positions and emits
+// closed(); it is allowed at any time but while an operation runs.
+//
+// The operations run their library calls on a worker thread (ui/operation_thread.h) while
+// this thread keeps handling events. Meanwhile every click, key, shortcut, context menu and
+// drop meant for the program's windows is dropped (only an error box of the operation takes
+// input), so nothing given during an operation starts anything after it.
 #pragma once
 
 #include "automation/job_runner.h"
@@ -21,6 +26,7 @@
 #include "ui/main_window_standins.h"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -110,7 +116,10 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost {
     void SpeedButton_ERASEClick();
     void SpeedButton_RESETClick();
 
-    // File actions.
+    // File actions. LoadCodeFile keeps the path absolute (a relative one means the current
+    // folder); a path that is no regular file is refused with an error box and changes
+    // neither CurrentFile nor the history; any other failure is shown and the path still
+    // becomes current and recent, so that Reload can try it again.
     bool LoadCodeFile(const std::string& path) override;
     void SpeedButton_HEXloadClick(); // the Load action
     void SpeedButton_HEXsaveClick(); // the Save action
@@ -148,7 +157,8 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost {
     void ShowError(std::string_view text) override;
 
     // JobHost.
-    void PostJobMessage(int message) override;
+    void PostNextStep() override;
+    void PostQuit() override;
     void ShowOptionsDialog() override;
     void SetOpenDialogFolder(const std::string& folder) override;
     void ShowFileInStatusBar(const std::string& path) override;
@@ -162,6 +172,7 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost {
     std::string ReceivedCommandLine() const override;
     std::string CurrentFile() const override;
     bool AutoReload() const override { return autoReload_; }
+    bool OperationRunning() const override { return operationRunning_; }
 
     // Where the hand-off's text comes from (the hand-off receiver's ReceivedCommandLine).
     void SetReceivedCommandLineSource(std::function<std::string()> source);
@@ -193,11 +204,18 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost {
 
     void SetCaption();
     void ApplyHintState(bool disabled);
+    QPoint PlaceOnScreens(QPoint stored) const;
+    // Runs one programming operation on the worker; does nothing while another runs.
+    void RunOperation(OperationResult (ProgrammingOperations::*operation)());
+    // True when event is user input that an operation's run drops.
+    bool DroppedWhileBusy(QObject* watched, QEvent* event) const;
 
     MainWindowPeers& peers_;
     std::string commandLine_;
     bool simulated_ = false;
+    std::unique_ptr<QObject> threadView_; // the ui::UiThreadView the operations talk to
     std::unique_ptr<ProgrammingOperations> operations_;
+    bool operationRunning_ = false;
     std::unique_ptr<JobRunner> jobs_;
     RecentAndPositions positions_;
     bool autoReload_ = true;

@@ -4,6 +4,7 @@
 #include "ui/style_table.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -84,11 +85,17 @@ TForm_Settings::TForm_Settings(QWidget* parent)
     connect(CheckBox_HINTSD, &QCheckBox::clicked, this, [this] { CheckBox_HINTSDClick(); });
 
     AdvPopupMenu1 = new QMenu(this);
+    AdvPopupMenu1->setFont(DialogFont()); // a menu is a window of its own: fonts do not reach it
+    auto* styleGroup = new QActionGroup(AdvPopupMenu1);
+    styleGroup->setExclusive(true);
     for (int theme : StyleMenuOrder) {
         const VisualStyle* style = FindVisualStyle(theme);
         QAction* item = AdvPopupMenu1->addAction(
             QString::fromUtf8(style->caption.data(), static_cast<qsizetype>(style->caption.size())));
         item->setData(theme);
+        item->setCheckable(true);
+        item->setChecked(theme == currentTheme_);
+        styleGroup->addAction(item);
         connect(item, &QAction::triggered, this, [this, theme] { Office2007LunaClick(theme); });
     }
     AdvGlowMenuButton1 = new QPushButton(AdvGroupBox1);
@@ -135,6 +142,7 @@ bool TForm_Settings::Execute() {
 OptionValues TForm_Settings::ReadOptions() {
     OptionValues values = Options();
     const bool complete = haldrix::ReadOptions(values);
+    lastReadComplete_ = complete;
     SetOptions(values); // the values read before a bad one keep their effect
     if (complete) {
         ApplyVisualStyle();
@@ -164,6 +172,7 @@ void TForm_Settings::ApplyHintState() {
 void TForm_Settings::Office2007LunaClick(int theme) {
     currentTheme_ = theme;
     AdvGlowMenuButton1->setProperty("tag", theme);
+    MarkCurrentStyle();
     ApplyVisualStyle();
     WriteOptions(); // the boxes as they stand now, whatever the dialog's result will be
 }
@@ -185,6 +194,13 @@ void TForm_Settings::SetOptions(const OptionValues& values) {
     CheckBox_HINTSD->setChecked(values.hintsDisabled);
     currentTheme_ = values.theme;
     AdvGlowMenuButton1->setProperty("tag", values.theme);
+    MarkCurrentStyle();
+}
+
+void TForm_Settings::MarkCurrentStyle() {
+    for (QAction* item : AdvPopupMenu1->actions()) {
+        item->setChecked(item->data().toInt() == currentTheme_);
+    }
 }
 
 bool TForm_Settings::AutoHexReloadChecked() const {

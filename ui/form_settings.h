@@ -44,6 +44,8 @@ class TForm_Settings : public QDialog {
     // runs); when every value was good, applies the visual style and the hint state
     // (hintsDisabledChanged). Gives the options as they stand afterwards.
     OptionValues ReadOptions();
+    // False when the last ReadOptions stopped at a value of the wrong kind.
+    bool LastReadComplete() const { return lastReadComplete_; }
     // Writes the check boxes and the current theme number to the settings store.
     void WriteOptions();
 
@@ -87,9 +89,11 @@ class TForm_Settings : public QDialog {
   private:
     void CheckBox_HINTSDClick();
     void ShowThemeCaption();
+    void MarkCurrentStyle();                 // the style menu's check mark follows the current theme number
     std::array<QWidget*, 3> StyledWindows(); // in the order a style is applied
 
     int currentTheme_ = 0;
+    bool lastReadComplete_ = true;
     QPointer<QWidget> mainWindow_;
     QPointer<QWidget> fileInformation_;
 };

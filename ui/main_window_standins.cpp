@@ -23,8 +23,9 @@ void StandInPeers::WriteRecentAndPositions(const RecentAndPositions& values) {
 OptionValues StandInPeers::ReadOptions() {
     if (windows_.settings != nullptr) {
         options_ = windows_.settings->ReadOptions();
+        optionsComplete_ = windows_.settings->LastReadComplete();
     } else {
-        haldrix::ReadOptions(options_);
+        optionsComplete_ = haldrix::ReadOptions(options_);
     }
     return options_;
 }

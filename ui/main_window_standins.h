@@ -25,6 +25,9 @@ class MainWindowPeers {
     // Reads the options into the Options dialog and applies the visual style. Gives the
     // options as read (hintsDisabled and autoHexReload are what the main window uses).
     virtual OptionValues ReadOptions() = 0;
+    // False when the last ReadOptions stopped at a value of the wrong kind (then neither
+    // the style nor the hint state is applied).
+    virtual bool OptionsReadComplete() { return true; }
     // The Options dialog's "Automatic HEX File Reload" check box as it stands.
     virtual bool AutoReloadChecked() = 0;
     // Shows the Options dialog modally; true after Ok.
@@ -71,6 +74,7 @@ class StandInPeers : public MainWindowPeers {
     void ReadRecentAndPositions(RecentAndPositions& values) override;
     void WriteRecentAndPositions(const RecentAndPositions& values) override;
     OptionValues ReadOptions() override;
+    bool OptionsReadComplete() override { return optionsComplete_; }
     bool AutoReloadChecked() override;
     bool ShowOptionsDialog() override;
     bool HintsDisabledChecked() override;
@@ -86,6 +90,7 @@ class StandInPeers : public MainWindowPeers {
   private:
     PeerWindows windows_;
     OptionValues options_;
+    bool optionsComplete_ = true;
 };
 
 } // namespace haldrix

@@ -18,6 +18,10 @@ class QtBoxes final : public ModalBoxes {
         QMessageBox box(QMessageBox::NoIcon, BoxTitle(), text, QMessageBox::Ok, parent);
         box.exec();
     }
+    void WarningBox(QWidget* parent, const QString& text) override {
+        QMessageBox box(QMessageBox::Warning, BoxTitle(), text, QMessageBox::Ok, parent);
+        box.exec();
+    }
     QString FileDialog(QWidget* parent, const FileDialogRequest& request) override {
         QFileDialog dialog(parent);
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);

@@ -1,9 +1,9 @@
 // The one seam through which the windows show modal boxes and file dialogs.
 //
 // Error boxes are modal message boxes with an error icon, one text and a single OK
-// button; plain boxes are the same without an icon; the file dialogs return the chosen
-// path or an empty text on Cancel. Tests install their own ModalBoxes to observe what
-// would have been shown without a modal loop.
+// button; warning boxes have a warning icon, plain boxes none; the file dialogs return
+// the chosen path or an empty text on Cancel. Tests install their own ModalBoxes to
+// observe what would have been shown without a modal loop.
 #pragma once
 
 #include <QString>
@@ -25,6 +25,8 @@ class ModalBoxes {
     virtual ~ModalBoxes() = default;
     virtual void ErrorBox(QWidget* parent, const QString& text) = 0;
     virtual void PlainBox(QWidget* parent, const QString& text) = 0;
+    // Shown as a plain box unless overridden.
+    virtual void WarningBox(QWidget* parent, const QString& text) { PlainBox(parent, text); }
     virtual QString FileDialog(QWidget* parent, const FileDialogRequest& request) = 0;
 };
 

@@ -4,6 +4,8 @@
 #include "ui/main_window_texts.h"
 
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <algorithm>
 
 namespace haldrix {
 
@@ -15,7 +17,21 @@ StatusPathBar::StatusPathBar(QWidget* parent) : QLabel(parent) {
 }
 
 void StatusPathBar::ShowPath(const QString& path) {
-    setText(ui::ShortenPathToWidth(path, fontMetrics(), ui::kStatusPathWidth));
+    path_ = path;
+    setText(ui::ShortenPathToWidth(path, fontMetrics(), UsableWidth()));
+}
+
+int StatusPathBar::UsableWidth() const {
+    // The text goes inside the frame, after the indent and the margins on both sides.
+    const int inside = width() > 0 ? contentsRect().width() : ui::kStatusPathWidth - 2 * frameWidth();
+    return std::max(0, inside - indent() - 2 * margin());
+}
+
+void StatusPathBar::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    if (!path_.isEmpty()) {
+        ShowPath(path_);
+    }
 }
 
 void StatusPathBar::mousePressEvent(QMouseEvent* event) {

@@ -11,14 +11,20 @@ class StatusPathBar : public QLabel {
     Q_OBJECT
   public:
     explicit StatusPathBar(QWidget* parent = nullptr);
-    // Shows path shortened to kStatusPathWidth pixels of the bar's font.
+    // Shows path shortened to the width the text has inside the frame, indent and
+    // margins (again whenever the bar is resized).
     void ShowPath(const QString& path);
+    int UsableWidth() const;
 
   signals:
     void clicked();
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QString path_;
 };
 
 } // namespace haldrix

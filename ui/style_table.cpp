@@ -105,6 +105,10 @@ const VisualStyle* FindVisualStyle(int theme) {
     return &StyleTable[static_cast<std::size_t>(theme)];
 }
 
+QRgb PanelColour(int theme) {
+    return FindVisualStyle(theme) != nullptr ? kLooks[theme].window : QRgb{0};
+}
+
 bool ApplyStyleToWindow(QWidget* window, int theme) {
     if (window == nullptr || FindVisualStyle(theme) == nullptr) {
         return false;

@@ -13,6 +13,7 @@
 #include "ui/form_main.h"
 #include "ui/form_settings.h"
 #include "ui/main_window_standins.h"
+#include "ui/menu_icons.h"
 #include "ui/modal_boxes.h"
 
 #include <QApplication>
@@ -103,6 +104,9 @@ class QtWindowPart final : public app::WindowPart {
         if (!application_ && QCoreApplication::instance() == nullptr) {
             application_ = std::make_unique<QApplication>(argc_, argv_);
             QApplication::setQuitOnLastWindowClosed(false);
+            // The desktop entry and icon the package installs (Wayland matches windows by it).
+            QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
+            QApplication::setWindowIcon(ProgramIcon());
         }
     }
 

@@ -1,5 +1,6 @@
 // The hand-off between real processes: the probe runs the real start-up sequence with a stub
 // window part and logs what it receives (instance_probe.cpp).
+#include "platform/command_line.h"
 #include "test_folder.h"
 
 #include <chrono>
@@ -138,12 +139,9 @@ class HandOffProcessTest : public ::testing::Test {
     // A later start that hands over its arguments and ends with 0.
     void HandOver(const std::vector<std::string>& arguments) { EXPECT_EQ(Finish(Start(arguments)), 0); }
 
-    static std::string Quoted(const std::vector<std::string>& arguments) {
-        std::string text = std::string("\"") + HALDRIX_PROBE_PATH + "\"";
-        for (const std::string& argument : arguments) {
-            text += " " + argument;
-        }
-        return text;
+    // The text that a start with these arguments hands over.
+    static std::string Handed(const std::vector<std::string>& arguments) {
+        return haldrix::platform::EncodeArgumentList(arguments);
     }
 
     haldrix::testing::ScopedRuntimeFolder folder_;
@@ -160,7 +158,7 @@ TEST_F(HandOffProcessTest, KillNineThenRestartMakesANewFirstInstanceEveryTime) {
         const std::vector<std::string> job{"-e", "round" + std::to_string(round)};
         HandOver(job);
         ASSERT_TRUE(WaitFor([&] { return !Lines("received", first).empty(); })) << "round " << round;
-        EXPECT_EQ(Lines("received", first).at(0).text, Quoted(job));
+        EXPECT_EQ(Lines("received", first).at(0).text, Handed(job));
         Kill(first); // leaves its block and socket behind
     }
 }
@@ -200,7 +198,7 @@ TEST_F(HandOffProcessTest, ABurstOfFiftyIsHandledOneMessageEachWithWholeTexts) {
         const std::vector<std::string> job{
             "burst" + std::to_string(i),
             std::string(200 + 10 * static_cast<std::size_t>(i), static_cast<char>('a' + i % 26))};
-        sent.insert(Quoted(job));
+        sent.insert(Handed(job));
         starts.push_back(Start(job));
     }
     for (const pid_t pid : starts) {
@@ -217,16 +215,35 @@ TEST_F(HandOffProcessTest, ABurstOfFiftyIsHandledOneMessageEachWithWholeTexts) {
     EXPECT_EQ(Finish(first), 0) << "still responsive";
 }
 
+// Each argument arrives as it was given, whatever bytes it holds: the running instance
+// gets the same words and paths, never a re-split text.
+TEST_F(HandOffProcessTest, ArgumentsArriveByteForByte) {
+    const pid_t first = StartFirst();
+    const std::vector<std::string> job{"-F",  "/tmp/a \"b\" -q/\xC3\xBC\xFF 'x'.hex", "-w", "", "12:x",
+                                       "\x01"};
+    HandOver(job);
+    ASSERT_TRUE(WaitFor([&] { return !Lines("received", first).empty(); }));
+    const std::string received = Lines("received", first).back().text;
+    EXPECT_EQ(received, Handed(job));
+    EXPECT_EQ(haldrix::platform::DecodeArgumentList(received), job);
+    HandOver({"probequit"});
+    EXPECT_EQ(Finish(first), 0);
+}
+
 TEST_F(HandOffProcessTest, LongCommandLinesArriveWholeOrNotAtAll) {
     const pid_t first = StartFirst();
-    const std::size_t fixed = Quoted({}).size() + 1; // the quoted path and one space
     for (const std::size_t total : {std::size_t{1023}, std::size_t{1024}, std::size_t{5000}}) {
-        const std::vector<std::string> job{std::string(total - fixed, 'w')};
-        ASSERT_EQ(Quoted(job).size(), total);
+        // One argument: the marker, its length in digits, a colon and its bytes.
+        std::size_t length = total - 2;
+        while (1 + std::to_string(length).size() + 1 + length > total) {
+            --length;
+        }
+        const std::vector<std::string> job{std::string(length, 'w')};
+        ASSERT_EQ(Handed(job).size(), total);
         const std::size_t before = Lines("received", first).size();
         HandOver(job);
         ASSERT_TRUE(WaitFor([&] { return Lines("received", first).size() == before + 1; })) << total;
-        EXPECT_EQ(Lines("received", first).back().text, total <= 1023 ? Quoted(job) : "") << total;
+        EXPECT_EQ(Lines("received", first).back().text, total <= 1023 ? Handed(job) : "") << total;
     }
 }
 
@@ -246,6 +263,10 @@ TEST_F(HandOffProcessTest, APlantedLinkInPlaceOfTheFolderIsRefusedNotFollowed) {
     const pid_t start = Start({});
     EXPECT_EQ(Finish(start), 0);
     EXPECT_EQ(Outcome(start), "registration-refused");
+    const auto boxes = Lines("error-box", start);
+    ASSERT_EQ(boxes.size(), 1u) << "the reason is shown, not only written to standard error";
+    EXPECT_EQ(boxes.front().text,
+              "The private folder " + folder_.folder() + " cannot be used: it is a symbolic link.");
     EXPECT_TRUE(fs::is_empty(folder_.runtime() + "/elsewhere"));
 }
 

@@ -6,6 +6,7 @@
 //                          events: start, outcome, error-box, ready, received, own, refused
 //   HALDRIX_PROBE_LIBRARY  "fail" makes the programmer library fail to load
 //   HALDRIX_PROBE_MODE     "post-only" only registers and posts the message (no block)
+//   HALDRIX_PROBE_REPEAT   with "post-only": posts that many messages (default 1), for floods
 //   HALDRIX_PROBE_RELEASE  number of an inherited descriptor to read until end of file before
 //                          starting, so that many probes can be released together
 // The first instance's loop ends when it receives a text holding "probequit", or on SIGTERM.
@@ -14,6 +15,7 @@
 #include "platform/command_line.h"
 #include "platform/handoff_channel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -114,7 +116,15 @@ int main(int argc, char** argv) {
     haldrix::platform::HandOffChannel channel(haldrix::app::kHandOffMessageName);
     const char* mode = std::getenv("HALDRIX_PROBE_MODE");
     if (mode != nullptr && std::string(mode) == "post-only") {
-        Log("outcome", channel.Register() != 0 && channel.Post() ? "posted" : "not-posted");
+        const char* repeatText = std::getenv("HALDRIX_PROBE_REPEAT");
+        const long repeat = repeatText == nullptr ? 1 : std::max(1L, std::atol(repeatText));
+        long posted = 0;
+        if (channel.Register() != 0) {
+            for (long i = 0; i < repeat; ++i) {
+                posted += channel.Post() ? 1 : 0;
+            }
+        }
+        Log("outcome", posted == repeat ? "posted" : "not-posted " + std::to_string(repeat - posted));
         return 0;
     }
     ProbeWindowPart window;

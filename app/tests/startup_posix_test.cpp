@@ -7,10 +7,14 @@
 #include "test_folder.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -145,7 +149,9 @@ TEST_F(StartupTest, UnsafeFolderEndsBeforeAnythingElse) {
     fs::create_directory(folder_.runtime() + "/elsewhere");
     fs::create_directory_symlink(folder_.runtime() + "/elsewhere", folder_.folder());
     EXPECT_EQ(Run("\"haldrix\""), StartupOutcome::RegistrationRefused);
-    EXPECT_TRUE(window_.calls.empty());
+    ASSERT_EQ(window_.calls.size(), 1U) << "only the box that says why";
+    EXPECT_EQ(window_.calls[0].rfind("error:The private folder ", 0), 0U) << window_.calls[0];
+    EXPECT_NE(window_.calls[0].find("symbolic link"), std::string::npos) << window_.calls[0];
     EXPECT_NE(diagnostics_.str().find("symbolic link"), std::string::npos) << diagnostics_.str();
     EXPECT_TRUE(fs::is_empty(folder_.runtime() + "/elsewhere"));
 }
@@ -159,6 +165,48 @@ TEST_F(StartupTest, BlockThatCanBeNeitherCreatedNorOpenedStillPosts) {
     EXPECT_TRUE(window_.calls.empty());
     EXPECT_EQ(listener.TakeNext(), Arrival::Own) << "posted all the same";
     EXPECT_EQ(haldrix::app::ReadHandOffText(), "") << "a block that cannot be read gives an empty text";
+}
+
+// Holds an exclusive lock on a file of the private folder through its own open file, as
+// another process would.
+class ForeignLock {
+  public:
+    explicit ForeignLock(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~ForeignLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    bool locked() const { return locked_; }
+
+  private:
+    int fd_;
+    bool locked_ = false;
+};
+
+TEST_F(StartupTest, KeptGateIsPassedAndTheFirstStartGoesOn) {
+    ASSERT_EQ(::mkdir(folder_.folder().c_str(), 0700), 0);
+    ForeignLock gate(folder_.folder() + "/" + haldrix::app::kHandOffBlockName + "_SMGate");
+    ASSERT_TRUE(gate.locked());
+    EXPECT_EQ(Run("\"haldrix\""), StartupOutcome::FirstRan);
+    EXPECT_NE(diagnostics_.str().find("_SMGate for more than 2 s"), std::string::npos) << diagnostics_.str();
+    EXPECT_NE(diagnostics_.str().find("going on without it"), std::string::npos) << diagnostics_.str();
+}
+
+TEST_F(StartupTest, KeptTextLockEndsALaterStartWithTheReason) {
+    FakeFirstInstance first;
+    ASSERT_TRUE(first.created);
+    ForeignLock text(folder_.folder() + "/" + haldrix::app::kHandOffBlockName + "_SMMutex");
+    ASSERT_TRUE(text.locked());
+    EXPECT_EQ(Run("\"haldrix\" -w"), StartupOutcome::LaterLockKept);
+    EXPECT_TRUE(window_.calls.empty());
+    EXPECT_NE(diagnostics_.str().find("_SMMutex for more than 2 s"), std::string::npos) << diagnostics_.str();
+    EXPECT_NE(diagnostics_.str().find("not handed over"), std::string::npos) << diagnostics_.str();
+    EXPECT_EQ(first.channel.TakeNext(), Arrival::Nothing) << "nothing is posted";
+    EXPECT_EQ(first.view[0], 'x') << "the block is untouched";
 }
 
 } // namespace

@@ -47,7 +47,7 @@ const std::string kPosixLast = "/home/me/last.bin";
 #define PROG R"("C:\Program Files\Haldrix\Haldrix.exe" )"
 
 const ParseCase kCases[] = {
-    // The IDE's job, and its fallbacks when the named file is missing.
+    // The IDE's job.
     {"EraseWriteFileQuit",
      PROG R"(-e -w F"C:\My Files\a-b.hex" -q)",
      {.bActive = true,
@@ -56,14 +56,26 @@ const ParseCase kCases[] = {
       .bWRITE = true,
       .bERASE = true,
       .bQUIT = true}},
-    {"MissingFileFallsBackToCurrent",
+    // A missing file stays named (its load fails in front of the user and the job writes
+    // nothing); CurrentFile stands in only where no file is named at all.
+    {"MissingFileIsNoFallback",
      PROG R"(-e -w F"C:\nope.hex" -q)",
-     {.bActive = true, .sHEX = kWinLast, .bHEXcode = true, .bWRITE = true, .bERASE = true, .bQUIT = true},
+     {.bActive = true,
+      .sHEX = R"(C:\NOPE.HEX)",
+      .bHEXcode = true,
+      .bWRITE = true,
+      .bERASE = true,
+      .bQUIT = true},
      true,
      kWinLast},
-    {"MissingFileNoReloadDropsWrite",
+    {"MissingFileWithoutReload",
      PROG R"(-e -w F"C:\nope.hex" -q)",
-     {.bActive = true, .bHEXcode = true, .bERASE = true, .bQUIT = true},
+     {.bActive = true,
+      .sHEX = R"(C:\NOPE.HEX)",
+      .bHEXcode = true,
+      .bWRITE = true,
+      .bERASE = true,
+      .bQUIT = true},
      false,
      kWinLast},
     {"MissingCurrentFileIsNoFallback", PROG "-w", {.bActive = true}, true, R"(C:\GONE.HEX)"},
@@ -108,13 +120,19 @@ const ParseCase kCases[] = {
     {"FileTextBeforeQuoteDropped",
      PROG R"(-w FX"C:\FW\APP.HEX"Y)",
      {.bActive = true, .sHEX = R"(C:\FW\APP.HEX)", .bHEXcode = true, .bWRITE = true}},
-    {"UnclosedQuoteRunsToEnd", PROG R"(-w F"C:\FW\APP.HEX -q)", {.bActive = true, .bHEXcode = true}},
-    {"UnquotedPathSplitsAtHyphen", PROG R"(-w FC:\MY FILES\A-B.HEX)", {.bActive = true, .bHEXcode = true}},
+    {"UnclosedQuoteRunsToEnd",
+     PROG R"(-w F"C:\FW\APP.HEX -q)",
+     {.bActive = true, .sHEX = R"(C:\FW\APP.HEX -Q)", .bHEXcode = true, .bWRITE = true}},
+    {"UnquotedPathSplitsAtHyphen",
+     PROG R"(-w FC:\MY FILES\A-B.HEX)",
+     {.bActive = true, .sHEX = R"(ILES\A)", .bHEXcode = true, .bWRITE = true}},
     {"OneLetterPAndFAreNoOptions", PROG "-P -F -w", {.bActive = true}},
 
     // A path word beginning with an option letter goes through that letter's rule.
     {"PathWordP", PROG R"(P:\TOOLS -e)", {.bActive = true, .sMCU = R"(:\TOOLS)", .bERASE = true}},
-    {"PathWordF", PROG R"(F:\FW\APP.HEX -w)", {.bActive = true, .bHEXcode = true}},
+    {"PathWordF",
+     PROG R"(F:\FW\APP.HEX -w)",
+     {.bActive = true, .sHEX = R"(:\FW\APP.HEX)", .bHEXcode = true, .bWRITE = true}},
     {"PathWordU", PROG R"(U:\X)", {.bActive = true}},
     {"PathWordTBeforeTon", PROG R"(-TON T:\BUILD)", {.bActive = true, .bTimeBench = true}},
     {"PathWordDBeforeDbg", PROG R"(-DBG D:\SRC)", {.bActive = true, .bDEBUG = true}},
@@ -147,14 +165,14 @@ const ParseCase kCases[] = {
      "haldrix"},
     {"WindowsRulesUpperCasePosixPath",
      R"(haldrix -w F"/home/me/fw.hex")",
-     {.bActive = true, .bHEXcode = true},
+     {.bActive = true, .sHEX = "/HOME/ME/FW.HEX", .bHEXcode = true, .bWRITE = true},
      false,
      "",
      kWindowsPathRules,
      "haldrix"},
     {"PosixWrongCaseIsAnotherFile",
      R"(haldrix -w F"/HOME/ME/FW.HEX")",
-     {.bActive = true, .bHEXcode = true},
+     {.bActive = true, .sHEX = "/HOME/ME/FW.HEX", .bHEXcode = true, .bWRITE = true},
      false,
      "",
      kPosixPathRules,
@@ -209,22 +227,56 @@ TEST(CommandLineWords, OrderedWithoutCaseQuotedFirstDuplicatesDropped) {
     EXPECT_EQ(CommandLineWords(R"(  "/opt/haldrix" -TX -e -TON /E -ton 9 -DEBUG -DBG  )", inputs), expected);
 }
 
-// The text that a start makes from its arguments (its own job, or the one it hands over)
-// parses back into the job those arguments name.
-TEST(JoinedArguments, ParseBackIntoTheirJob) {
-    ParseInputs inputs{"haldrix", "", false, kPosixPathRules,
+// An argument list (a POSIX start's arguments, one word each) parses into the job they
+// name; an F word's path is taken as it stands, quotes and all.
+TEST(ArgumentLists, ParseIntoTheirJob) {
+    ParseInputs inputs{"haldrix", kPosixLast, true, kPosixPathRules,
                        [](const std::string& path) { return kFiles.count(path) > 0; }};
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        TCmdRec expected;
+    };
+    const Row rows[] = {
+        {"FolderNamesAreNoWords",
+         {"F/home/me/e/w/q/o.hex", "-w"},
+         {.bActive = true, .sHEX = "/home/me/e/w/q/o.hex", .bHEXcode = true, .bWRITE = true}},
+        {"QuotesAndSpacesInPath",
+         {"-q", "F/tmp/a \"b\" -q/fw.hex"},
+         {.bActive = true, .sHEX = "/tmp/a \"b\" -q/fw.hex", .bHEXcode = true, .bQUIT = true}},
+        {"JoinedWords",
+         {"-e-w-q", "/O"},
+         {.bActive = true,
+          .sHEX = kPosixLast,
+          .bHEXcode = true,
+          .bWRITE = true,
+          .bERASE = true,
+          .bOPTIONS = true,
+          .bQUIT = true}},
+        {"MissingFileKeptNoFallback",
+         {"-w", "F/home/me/nope.hex"},
+         {.bActive = true, .sHEX = "/home/me/nope.hex", .bHEXcode = true, .bWRITE = true}},
+        {"NoFileFallsBack", {"-w"}, {.bActive = true, .sHEX = kPosixLast, .bHEXcode = true, .bWRITE = true}},
+        {"DeviceAndFlags",
+         {"-PFT900-rev", "-TON", "-dbg"},
+         {.bActive = true,
+          .sMCU = "FT900",
+          .sHEX = kPosixLast,
+          .bHEXcode = true,
+          .bDEBUG = true,
+          .bTimeBench = true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TCmdRec rec;
+        ParseCommandLine(platform::EncodeArgumentList(row.arguments), inputs, rec);
+        EXPECT_EQ(rec, row.expected);
+    }
     TCmdRec rec;
-    ParseCommandLine(platform::JoinCommandLine(
-                         {"/usr/bin/haldrix", "-w", "F/home/me/My Firmware/app-1.hex", "-PFT900-rev", "-e"}),
-                     inputs, rec);
-    EXPECT_EQ(rec.sHEX, "/home/me/My Firmware/app-1.hex");
-    EXPECT_EQ(rec.sMCU, "FT900-rev");
-    EXPECT_TRUE(rec.bWRITE && rec.bERASE);
-
-    ParseCommandLine(platform::JoinCommandLine({"/opt/x\"-q/haldrix", "-e"}), inputs, rec);
-    EXPECT_TRUE(rec.bERASE);
-    EXPECT_FALSE(rec.bQUIT) << "a quote in the program path makes no option word";
+    rec.bERASE = true;
+    ParseCommandLine(std::string(1, platform::kArgumentListMarker) + "9:-e", inputs, rec);
+    EXPECT_EQ(rec, (TCmdRec{.bActive = true, .sHEX = kPosixLast, .bHEXcode = true}))
+        << "a malformed list names no step";
 }
 
 TEST(FolderPart, EndsAtTheSystemsSeparator) {

@@ -1,5 +1,4 @@
 // The job runner against a fake main window with its own message queue.
-#include "app/private_messages.h"
 #include "automation/job_runner.h"
 
 #include <algorithm>
@@ -18,6 +17,9 @@
 namespace haldrix {
 namespace {
 
+// The window messages of the fake queue.
+enum FakeMessage { WM_JOB_STEP = 1, WM_HANDOFF_RECEIVED, WM_JOB_QUIT };
+
 // A main window that logs every call and queues the posted messages. Hooks stand in for
 // the modal error boxes and dialogs that run the event loop in the middle of a step.
 class FakeWindow : public JobHost {
@@ -31,10 +33,17 @@ class FakeWindow : public JobHost {
     std::function<void()> onErase, onLoad, onOptions;
     JobRunner* runner = nullptr;
     bool includeBootFile = false;
+    bool operationRunning = false;
+    int depth = 0; // nesting of Pump, as nested event loops
+    int maxDepth = 0;
 
-    void PostJobMessage(int message) override {
-        log.push_back(message == WM_JOB_STEP ? "post step" : message == WM_JOB_QUIT ? "post quit" : "post ?");
-        queue.push_back(message);
+    void PostNextStep() override {
+        log.push_back("post step");
+        queue.push_back(WM_JOB_STEP);
+    }
+    void PostQuit() override {
+        log.push_back("post quit");
+        queue.push_back(WM_JOB_QUIT);
     }
     void ShowOptionsDialog() override { Call("options", onOptions); }
     bool LoadCodeFile(const std::string& path) override {
@@ -57,19 +66,32 @@ class FakeWindow : public JobHost {
     std::string ReceivedCommandLine() const override { return received; }
     std::string CurrentFile() const override { return currentFile; }
     bool AutoReload() const override { return autoReload; }
+    bool OperationRunning() const override { return operationRunning; }
 
     // Dispatches queued messages until the queue is empty, as the event loop would.
     void Pump() {
+        maxDepth = std::max(maxDepth, ++depth);
         while (!queue.empty()) {
             const int message = queue.front();
             queue.pop_front();
-            log.push_back(message == WM_JOB_STEP ? "| step" : "| quit");
             if (message == WM_JOB_STEP) {
+                log.push_back("| step");
                 runner->RunJobStep();
             } else if (message == WM_JOB_QUIT) {
+                log.push_back("| quit");
                 runner->JobQuit();
+            } else if (message == WM_HANDOFF_RECEIVED) {
+                log.push_back("| handoff");
+                runner->HandoffReceived();
             }
         }
+        --depth;
+    }
+
+    // A later start hands text over `count` times: the receiver queues one message each.
+    void HandOver(const std::string& text, int count = 1) {
+        received = text;
+        queue.insert(queue.end(), static_cast<std::size_t>(count), WM_HANDOFF_RECEIVED);
     }
 
   private:
@@ -198,53 +220,122 @@ TEST_F(JobRunnerTest, StepMessageDuringAStepDoesNothing) {
     EXPECT_EQ(log, expected);
 }
 
-TEST_F(JobRunnerTest, HandoffDuringAStepReplacesTheJob) {
+TEST_F(JobRunnerTest, HandoffDuringAStepWaitsForItsEndThenReplacesTheJob) {
     // The old job erases and would quit; while its erase shows an error box, a later start
-    // hands over a new job. The erase step clears its flag in the new job, which loses
-    // that step; the new job's load and write run, and the old job's quit is dropped.
+    // hands over a new job. It waits until the erase step has ended and then replaces the
+    // old job as a whole: the old quit is dropped, every step of the new job runs.
     window.onErase = [this] {
-        window.received = "\"/usr/bin/haldrix\" -e -w F\"/fw/b.hex\"";
-        runner.HandoffReceived();
+        window.HandOver("\"/usr/bin/haldrix\" -e -w F\"/fw/b.hex\"");
+        window.ProcessPendingEvents(); // the error box's loop
     };
     const Log log = RunOwnJob("-e -q");
     const Log expected = {
         "post step",
         "| step",
         "erase",
+        "pending",
+        "| handoff", // only noted
+        "post step", // the erase step ends
+        "post step", // for the hand-off
+        "| step",
         "front",
         "close about+history",
         "pending",
-        "post step", // handed over mid-step
-        "post step", // the erase step ends
+        "| step", // waits too
+        "post step",
         "| step",
         "load /fw/b.hex",
         "folder /fw/",
         "status /fw/b.hex",
         "post step",
         "| step",
+        "erase",
+        "post step",
+        "| step",
         "write",
         "post step",
         "| step",
-        "| step", // the surplus step message finds no job
     };
     EXPECT_EQ(log, expected);
 }
 
-TEST_F(JobRunnerTest, JobReplacedDuringLoadDoesNotWriteTheOldBuffer) {
-    // The new job's own file is dropped by the load step that was running; writing then
-    // would program the file of the old job, so the new job's write goes too.
+TEST_F(JobRunnerTest, HandoffDuringLoadRunsTheNewJobWithItsOwnFile) {
+    // The old job's load ends with the old file; the new job then loads its own file
+    // before its erase and its write, so the write programs the file it names.
     window.onLoad = [this] {
-        window.received = "\"/usr/bin/haldrix\" -w -e F\"/fw/b.hex\"";
-        runner.HandoffReceived();
+        window.HandOver("\"/usr/bin/haldrix\" -w -e F\"/fw/b.hex\"");
+        window.ProcessPendingEvents();
     };
     const Log log = RunOwnJob("-w F\"/fw/a.hex\"");
+    const std::vector<std::string> devices(std::find(log.begin(), log.end(), "front"), log.end());
     const Log expected = {
-        "post step",           "| step",    "load /fw/a.hex", "front",
-        "close about+history", "pending",   "post step",      "folder /fw/",
-        "status /fw/a.hex",    "post step", "| step",         "erase",
-        "post step",           "| step",    "| step",
+        "front",
+        "close about+history",
+        "pending",
+        "| step",
+        "post step",
+        "| step",
+        "load /fw/b.hex",
+        "folder /fw/",
+        "status /fw/b.hex",
+        "post step",
+        "| step",
+        "erase",
+        "post step",
+        "| step",
+        "write",
+        "post step",
+        "| step",
     };
-    EXPECT_EQ(log, expected);
+    EXPECT_EQ(devices, expected);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "write"), 1);
+}
+
+TEST_F(JobRunnerTest, FloodOfHandoffsNeverNests) {
+    // 30,000 hand-offs, while idle and while a step shows an error box: each flood is taken
+    // once, with the latest text, and the event loop nests no deeper than a step's box.
+    window.HandOver("\"/usr/bin/haldrix\" -e", 30000);
+    window.Pump();
+    EXPECT_LE(window.maxDepth, 2);
+    EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "front"), 1);
+    EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "erase"), 1);
+
+    window.log.clear();
+    window.maxDepth = 0;
+    window.onErase = [this] {
+        window.HandOver("\"/usr/bin/haldrix\" -e", 29999);
+        window.HandOver("\"/usr/bin/haldrix\" F\"/fw/last.hex\"");
+        window.ProcessPendingEvents();
+    };
+    RunOwnJob("-e -w");
+    EXPECT_LE(window.maxDepth, 2);
+    EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "front"), 1);
+    EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "erase"), 1);
+    EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "write"), 0); // replaced
+    EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "load /fw/last.hex"), 1);
+    EXPECT_FALSE(runner.HandoffPending());
+    EXPECT_FALSE(rec.bActive);
+}
+
+TEST_F(JobRunnerTest, NothingStartsWhileAnOperationRuns) {
+    // A button's operation runs: shortcuts are ignored, step messages and hand-offs wait,
+    // and the end of the operation lets the waiting hand-off run.
+    window.operationRunning = true;
+    EXPECT_TRUE(runner.ShortcutPressed('E', kAltKey));
+    EXPECT_FALSE(rec.bActive);
+    window.HandOver("\"/usr/bin/haldrix\" -e");
+    window.queue.push_back(WM_JOB_STEP);
+    window.Pump();
+    EXPECT_EQ(window.log, (Log{"| handoff", "| step"}));
+    EXPECT_TRUE(runner.HandoffPending());
+
+    window.operationRunning = false;
+    window.log.clear();
+    runner.OperationEnded();
+    window.Pump();
+    const Log expected = {"post step", "| step", "front", "close about+history", "pending",
+                          "post step", "| step", "erase", "post step",           "| step"};
+    EXPECT_EQ(window.log, expected);
 }
 
 TEST_F(JobRunnerTest, HandoffBringsToFrontThenRunsWithReload) {

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ChecksumError", {"convert", "bad.hex", "out.bin"}, 3, "bad.hex: Checksum error!"},
         FailureCase{
             "RawTooLarge", {"convert", "big.bin", "out.hex"}, 3, "big.bin: File is larger than 262144"},
-        FailureCase{"InIsAFolder", {"convert", ".", "out.bin"}, 3, ".: Is a directory"},
+        FailureCase{"InIsAFolder", {"convert", ".", "out.bin"}, 3, ".: Not a regular file !"},
         FailureCase{"OutFolderMissing",
                     {"convert", "in.hex", "none/out.bin"},
                     3,

@@ -38,11 +38,18 @@ Bytes Count(unsigned n, std::uint8_t first = 0) {
 const std::string kEof = ":00000001FF";
 const std::string kData16 = Record(0, 0x0000, Count(16, 0x10)); // 10 11 .. 1F at offset 0
 
+// Data records dropped for lying outside the buffer: their bytes and the lowest address.
+struct Dropped {
+    std::uint64_t bytes = 0;
+    std::uint64_t lowest = 0;
+};
+
 struct HexCase {
     const char* name;
     std::string text;
     std::string_view failure;                  // empty: the read succeeds
     std::map<std::uint32_t, Bytes> expected{}; // on success; every other byte is 0xFF
+    Dropped dropped{};                         // on success
 };
 
 void PrintTo(const HexCase& c, std::ostream* os) {
@@ -96,7 +103,7 @@ const std::vector<HexCase> kCases = {
     // Record types.
     {"DataAfterEndRecord", kEof + "\r\n" + kData16, {}, {{0, Count(16, 0x10)}}},
     {"ExtendedLinearAddress", ":020000040003F7\r\n" + kData16, {}, {{0x30000, Count(16, 0x10)}}},
-    {"LinearAddressPastBufferDrops", ":020000040004F6\r\n" + kData16, {}},
+    {"LinearAddressPastBufferDrops", ":020000040004F6\r\n" + kData16, {}, {}, {16, 0x40000}},
     {"LinearAddressAppliesUntilNext",
      ":020000040001F9\r\n" + Record(0, 5, {7}) + "\r\n:020000040000FA\r\n" + Record(0, 5, {8}),
      {},
@@ -105,11 +112,36 @@ const std::vector<HexCase> kCases = {
      Record(4, 0x1234, {0x00, 0x02, 0x77}) + "\r\n" + kData16,
      {},
      {{0x20000, Count(16, 0x10)}}},
-    {"LinearAddressWithOneByteTakesChecksumAsLowGroup", ":0100000403F8\r\n" + kData16, {}},
-    {"SegmentAddressIgnored",
-     ":020000040001F9\r\n:020000021000EC\r\n" + Record(0, 0x20, {9}),
+    {"LinearAddressWithOneByteTakesChecksumAsLowGroup",
+     ":0100000403F8\r\n" + kData16,
+     {},
+     {},
+     {16, 0x3F80000}},
+    // Extended segment address: the base is the value times 16; the last 02 or 04 record counts.
+    {"SegmentAddressSetsBase", ":020000021000EC\r\n" + Record(0, 0x20, {9}), {}, {{0x10020, {9}}}},
+    {"SegmentAddressAfterLinearReplacesIt",
+     ":020000040003F7\r\n:020000021000EC\r\n" + Record(0, 0x20, {9}),
      {},
      {{0x10020, {9}}}},
+    {"LinearAddressAfterSegmentReplacesIt",
+     ":020000021000EC\r\n:020000040002F8\r\n" + Record(0, 0x20, {9}),
+     {},
+     {{0x20020, {9}}}},
+    {"SegmentZeroedBeforeLinear",
+     Record(2, 0, {0xF0, 0x00}) + "\r\n" + Record(0, 0, {1}) + "\r\n" + Record(2, 0, {0, 0}) + "\r\n" +
+         Record(4, 0, {0, 3}) + "\r\n" + Record(0, 0, {2}),
+     {},
+     {{0x30000, {2}}},
+     {1, 0xF0000}},
+    {"SegmentAddressTakesGroupsWhateverTheCount",
+     Record(2, 0x1234, {0x12, 0x34, 0x77}) + "\r\n" + Record(0, 0, {5}),
+     {},
+     {{0x12340, {5}}}},
+    {"SegmentRecordDoesNotWrapAtSegmentEnd",
+     Record(2, 0, {0x10, 0x00}) + "\r\n" + Record(0, 0xFFF8, Count(16, 1)),
+     {},
+     {{0x1FFF8, Count(16, 1)}}},
+    {"SegmentAddressPastBufferDrops", Record(2, 0, {0x40, 0x00}) + "\r\n" + kData16, {}, {}, {16, 0x40000}},
     {"StartAndUnassignedTypesIgnored",
      Record(3, 0, {1, 2, 3, 4}) + "\n" + Record(5, 0, {1, 2, 3, 4}) + "\n" + Record(0xFF, 0, {}) + "\n" +
          kData16,
@@ -126,12 +158,22 @@ const std::vector<HexCase> kCases = {
            return b;
        }()}}},
     // Records outside the buffer are dropped whole.
-    {"CrossingEndOfBufferDropped", ":020000040003F7\r\n" + Record(0, 0xFFF8, Count(16)), {}},
+    {"CrossingEndOfBufferDropped",
+     ":020000040003F7\r\n" + Record(0, 0xFFF8, Count(16)),
+     {},
+     {},
+     {16, 0x3FFF8}},
+    {"DroppedBytesAddUpAndKeepLowest",
+     ":020000040005F5\r\n" + Record(0, 0x10, Count(3)) + "\r\n:020000040004F6\r\n" +
+         Record(0, 0x20, Count(5)) + "\r\n" + kData16,
+     {},
+     {},
+     {24, 0x40000}},
     {"LastBytesOfBufferStored",
      ":020000040003F7\r\n" + Record(0, 0xFFF0, Count(16, 1)),
      {},
      {{0x3FFF0, Count(16, 1)}}},
-    {"Crossing4GiBDropped", ":02000004FFFFFC\r\n" + Record(0, 0xFFF0, Count(32)), {}},
+    {"Crossing4GiBDropped", ":02000004FFFFFC\r\n" + Record(0, 0xFFF0, Count(32)), {}, {}, {32, 0xFFFFFFF0}},
     {"EmptyDataRecord", Record(0, 0, {}), {}},
     {"LongestRecord", Record(0, 0x100, Count(255)), {}, {{0x100, Count(255)}}},
 };
@@ -155,6 +197,10 @@ TEST_P(HexReaderTest, ReadsOrLeavesBufferUnchanged) {
     }
     ASSERT_TRUE(result.ok()) << result.message;
     EXPECT_TRUE(result.message.empty());
+    EXPECT_EQ(result.droppedBytes, c.dropped.bytes);
+    if (c.dropped.bytes != 0) {
+        EXPECT_EQ(result.lowestDroppedAddress, c.dropped.lowest);
+    }
     CodeImage expected;
     expected.fill(0xFF);
     for (const auto& [address, bytes] : c.expected) {

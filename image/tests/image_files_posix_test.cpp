@@ -7,9 +7,11 @@
 #include "temp_folder.h"
 
 #include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace haldrix {
 namespace {
@@ -103,12 +105,30 @@ TEST_P(SaveTest, SuccessKeepsPermissionsAndFollowsLinks) {
 INSTANTIATE_TEST_SUITE_P(Writers, SaveTest, ::testing::ValuesIn(kWriters),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(EndlessInput, ReadersStopEarly) {
+// A device is no firmware: refused before anything is read from it, so an endless one
+// (or one that would wait for input) costs nothing.
+TEST(DeviceInput, RefusedBeforeAnyRead) {
     CodeBuffer.fill(0x33);
-    EXPECT_EQ(ReadBinFile("/dev/zero", true).status, ReadStatus::TooLarge);
+    for (const char* device : {"/dev/zero", "/dev/null"}) {
+        EXPECT_EQ(ReadBinFile(device, true).status, ReadStatus::NotRegularFile) << device;
+        EXPECT_EQ(ReadHexFile(device, true).status, ReadStatus::NotRegularFile) << device;
+    }
+    EXPECT_EQ(ReadHexFile("/dev/zero", true).message, kNotRegularFile);
     EXPECT_EQ(CodeBuffer[0], 0x33);
-    ASSERT_TRUE(ReadHexFile("/dev/zero", true).ok()); // the first NUL ends the text
-    EXPECT_EQ(CodeBuffer[0], 0xFF);
+}
+
+// A FIFO with no writer would hold open() forever; it is refused at once instead.
+TEST(FifoInput, RefusedWithoutWaiting) {
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "haldrix-fifo-input";
+    std::filesystem::create_directories(folder);
+    const std::string fifo = (folder / "p.hex").string();
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    CodeBuffer.fill(0x33);
+    EXPECT_EQ(ReadHexFile(fifo, true).status, ReadStatus::NotRegularFile);
+    EXPECT_EQ(ReadBinFile(fifo, true).status, ReadStatus::NotRegularFile);
+    EXPECT_EQ(CodeBuffer[0], 0x33);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(PathCase, PosixKeepsCase) {

@@ -3,6 +3,8 @@
 #include "image/image_files.h"
 #include "temp_folder.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace haldrix {
@@ -92,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"HexMissing", ReadHexFile, "missing.hex", ReadStatus::FileNotFound},
                       FailureCase{"BinMissing", ReadBinFile, "missing.bin", ReadStatus::FileNotFound},
                       FailureCase{"HexBelowAFile", ReadHexFile, "file/x.hex", ReadStatus::FileNotFound},
-                      FailureCase{"HexIsAFolder", ReadHexFile, "folder.hex", ReadStatus::IoError},
-                      FailureCase{"BinIsAFolder", ReadBinFile, "folder.bin", ReadStatus::IoError}),
+                      FailureCase{"HexIsAFolder", ReadHexFile, "folder.hex", ReadStatus::NotRegularFile},
+                      FailureCase{"BinIsAFolder", ReadBinFile, "folder.bin", ReadStatus::NotRegularFile}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ImageFilesTest, HexFileEndsAtFirstNul) {
@@ -140,6 +142,69 @@ TEST_F(ImageFilesTest, BlockEdgesFallAnywhereInALine) {
         ASSERT_TRUE(CodeBuffer == expected) << "shift " << shift;
     }
     EXPECT_EQ(CodeBuffer[0x3FFF1], 0xCD);
+}
+
+// Fed in blocks of any size from the smallest up, with the lines cut anywhere, the text
+// reads as it does whole; a source that fails gives the system's reason.
+TEST_F(ImageFilesTest, BlocksOfAnySizeReadAsTheWholeText) {
+    std::string text = ";" + std::string(1500, 'c') + "\r\n";
+    for (unsigned k = 0; k < 300; ++k) {
+        char line[64];
+        std::snprintf(line, sizeof line, ":02%04X00%02X%02X%02X%s", k * 2, k & 0xFF, k >> 8,
+                      (0x100 - ((2 + (k * 2 >> 8) + (k * 2 & 0xFF) + (k & 0xFF) + (k >> 8)) & 0xFF)) & 0xFF,
+                      k % 3 == 0 ? "\r\n" : (k % 3 == 1 ? "\n" : "\r"));
+        text += line;
+    }
+    text += ":020000021000EC\r\n:0100000042BD\r\n" + std::string(1100, ';') + "\n:0100010043BB";
+    CodeImage whole;
+    whole.fill(0xFF);
+    ASSERT_TRUE(ApplyHexText(text, whole).ok());
+    ASSERT_EQ(whole[0x10000], 0x42);
+    for (std::size_t blockSize :
+         {kMinHexBlockSize, kMinHexBlockSize + 1, std::size_t{1536}, std::size_t{4093}}) {
+        std::size_t at = 0;
+        const HexSource source = [&](char* out, std::size_t capacity) {
+            const std::size_t size = std::min(capacity, text.size() - at);
+            std::memcpy(out, text.data() + at, size);
+            at += size;
+            return TextPiece{size, 0};
+        };
+        CodeImage image;
+        image.fill(0xFF);
+        const ReadResult result = ApplyHexBlocks(source, blockSize, image);
+        ASSERT_TRUE(result.ok()) << "block " << blockSize << ": " << result.message;
+        ASSERT_TRUE(image == whole) << "block " << blockSize;
+    }
+    CodeImage image;
+    int calls = 0;
+    const HexSource failing = [&](char* out, std::size_t capacity) {
+        const bool firstCall = calls++ == 0; // a whole block of comment, then 3 bytes and the error
+        const std::size_t size = firstCall ? capacity : 3;
+        std::memset(out, ';', size);
+        return TextPiece{size, firstCall ? 0 : EIO};
+    };
+    const ReadResult result = ApplyHexBlocks(failing, kMinHexBlockSize, image);
+    EXPECT_EQ(result.status, ReadStatus::IoError);
+    EXPECT_EQ(result.message, std::strerror(EIO));
+}
+
+// Records outside the 256 KiB are dropped, the read succeeds, and the result carries what
+// the user is told; a file that drops nothing carries no warning.
+TEST_F(ImageFilesTest, HexFileWithDataOutsideTheBufferWarns) {
+    const std::string path = folder_ / "outside.hex";
+    testing::WriteFileBytes(path, ":020000040004F6\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n"
+                                  ":020000040000FA\r\n:0100000042BD\r\n:00000001FF\r\n");
+    const ReadResult result = ReadHexFile(path, true);
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(result.droppedBytes, 16U);
+    EXPECT_EQ(result.lowestDroppedAddress, 0x40000U);
+    EXPECT_EQ(DroppedBytesWarning(result),
+              "16 bytes outside the 256 KiB program memory were ignored (lowest address 0x40000)");
+    EXPECT_EQ(CodeBuffer[0], 0x42);
+    EXPECT_EQ(CodeBuffer[1], 0xFF);
+
+    testing::WriteFileBytes(path, ":0100000042BD\r\n");
+    EXPECT_EQ(DroppedBytesWarning(ReadHexFile(path, true)), "");
 }
 
 struct LongLineCase {

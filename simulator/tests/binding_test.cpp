@@ -7,7 +7,12 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace haldrix {
 namespace {
@@ -68,6 +73,42 @@ TEST(Binding, CurrentFolderIsNeverSearched) {
     std::filesystem::current_path(before);
     EXPECT_FALSE(found);
 }
+
+#ifndef _WIN32
+TEST(Binding, LibraryPathGivesOnlyItsAbsoluteFolders) {
+    const char* saved = std::getenv("LD_LIBRARY_PATH");
+    const std::optional<std::string> previous =
+        saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(STUB_FULL_DIR);
+    std::string error;
+    // An empty, "." or relative element means the current folder to the loader: never here.
+    ft9sim::testing::SetEnv("LD_LIBRARY_PATH", "/no_such_ft9_folder::.:stub_full");
+    const bool fromCurrent =
+        LoadProgrammerLibraryFrom({""}, ProgrammerLibraryFileName(), true, error).has_value();
+    ft9sim::testing::SetEnv("LD_LIBRARY_PATH", std::string("/no_such_ft9_folder:") + STUB_FULL_DIR);
+    auto fromAbsolute = LoadProgrammerLibraryFrom({""}, ProgrammerLibraryFileName(), true, error);
+    std::filesystem::current_path(before);
+    if (previous) {
+        ft9sim::testing::SetEnv("LD_LIBRARY_PATH", *previous);
+    } else {
+        ft9sim::testing::UnsetEnv("LD_LIBRARY_PATH");
+    }
+    EXPECT_FALSE(fromCurrent);
+    ASSERT_TRUE(fromAbsolute.has_value()) << error;
+    EXPECT_FALSE(fromAbsolute->simulated) << "the stand-in in the absolute folder";
+}
+
+TEST(Binding, NamedPipeUnderTheLibraryNameIsRefusedAtOnce) {
+    const auto folder = std::filesystem::temp_directory_path() / ("ft9-pipe-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::mkfifo((folder / ProgrammerLibraryFileName()).c_str(), 0644), 0);
+    std::string error;
+    EXPECT_FALSE(LoadFrom(folder.string(), error).has_value());
+    std::filesystem::remove_all(folder);
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+}
+#endif
 
 TEST(Binding, DefaultSearchFindsTheSimulatorBesideTheExecutable) {
     std::string error;

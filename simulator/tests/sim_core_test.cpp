@@ -61,6 +61,24 @@ TEST(SimSettings, ChipIdIsACIntegerLiteral) {
     EXPECT_EQ(ParseCLiteral("9z"), std::nullopt);
 }
 
+// The board file: a board is on the fixture while it exists, and its lines are its own settings.
+TEST(SimSettings, BoardFileAttachesTheTargetAndCarriesItsSettings) {
+    testing::SimulatorScratch scratch("board");
+    EXPECT_TRUE(TargetAttached()) << "without FT9SIM_PRESENT a target is always there";
+    const auto board = scratch.folder / "board";
+    testing::SetEnv("FT9SIM_PRESENT", board.string());
+    testing::SetEnv("FT9SIM_CHIPID", "0x09010001");
+    EXPECT_FALSE(TargetAttached());
+    std::ofstream(board) << "FT9SIM_CHIPID=0x09000003\r\nFT9SIM_FAIL=FT9_EraseChip=0x800\n";
+    EXPECT_TRUE(TargetAttached());
+    EXPECT_EQ(ConfiguredChipId(), 0x09000003u);
+    EXPECT_EQ(ConfiguredFailure("FT9_EraseChip"), 0x800u);
+    std::ofstream(board, std::ios::trunc).close(); // an empty board file: the environment's settings
+    EXPECT_EQ(ConfiguredChipId(), 0x09010001u);
+    EXPECT_EQ(ConfiguredFailure("FT9_EraseChip"), std::nullopt);
+    testing::UnsetEnv("FT9SIM_PRESENT");
+}
+
 TEST(SimFlash, MissingFileIsCreatedErasedAndReplacedWhole) {
     const auto folder =
         std::filesystem::temp_directory_path() / ("ft9sim_core_" + std::to_string(std::random_device()()));

@@ -4,9 +4,11 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 namespace haldrix {
@@ -42,6 +44,20 @@ TEST(HistoryWindowTest, EscapeHidesAndTypingChangesNothing) {
     history.move(place + QPoint(15, 25));
     history.ShowHistory();
     EXPECT_EQ(history.pos(), place + QPoint(15, 25)) << "only the first showing is centred";
+}
+
+TEST(AboutWindowTest, PictureHasOneRealPixelPerScreenPixelAtEveryScale) {
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        const QPixmap picture = AboutPicture(ratio);
+        EXPECT_EQ(picture.devicePixelRatio(), ratio);
+        EXPECT_EQ(picture.size(), QSize(qCeil(AboutWidth * ratio), qCeil(AboutHeight * ratio)));
+        EXPECT_EQ(picture.deviceIndependentSize().toSize(), QSize(AboutWidth, AboutHeight));
+    }
+    // The window shows the picture drawn for its own screen.
+    TForm_About about;
+    about.show();
+    EXPECT_EQ(about.AdvPicture1->pixmap().devicePixelRatio(), about.devicePixelRatioF());
+    about.close();
 }
 
 TEST(AboutWindowTest, BorderlessCentredAndClosedByEscapeOrClick) {

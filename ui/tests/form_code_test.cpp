@@ -121,6 +121,32 @@ TEST_F(DumpWindowTest, EraseAndRandomiseFillTheBufferAndHandTheFocusToTheScrollB
     EXPECT_EQ(form_.focusWidget(), Bar());
 }
 
+TEST_F(DumpWindowTest, ArrowKeysOnTheScrollBarMoveOneLine) {
+    struct KeyCase {
+        Qt::Key key;
+        int expected;
+    };
+    for (const KeyCase c : {KeyCase{Qt::Key_Left, 99}, KeyCase{Qt::Key_Right, 101}, KeyCase{Qt::Key_Up, 99},
+                            KeyCase{Qt::Key_Down, 101}}) {
+        Bar()->setValue(100);
+        Flush();
+        QTest::keyClick(Bar(), c.key);
+        EXPECT_EQ(form_.ScrollPosition(), c.expected) << "key " << static_cast<int>(c.key);
+        EXPECT_EQ(Flush(), 1) << "one redraw for the step";
+    }
+    Bar()->setValue(0);
+    QTest::keyClick(Bar(), Qt::Key_Left);
+    EXPECT_EQ(form_.ScrollPosition(), 0); // the first line stays first
+}
+
+TEST_F(DumpWindowTest, BothBufferButtonsFitTheirCaptionWithPadding) {
+    for (QPushButton* button : {form_.SpeedButton_BufferRandom, form_.SpeedButton_BufferErase}) {
+        const int text = button->fontMetrics().horizontalAdvance(button->text());
+        EXPECT_GE(button->width(), text + 2 * 6 + 2) << button->text().toStdString(); // padding and border
+        EXPECT_EQ(button->width(), form_.SpeedButton_BufferRandom->width());
+    }
+}
+
 TEST(DumpWindowSizeTest, HeightFollowsLinesPerPage) {
     TForm_CODE eight(nullptr, 8);
     TForm_CODE sixtyFour(nullptr, 64);

@@ -92,10 +92,16 @@ TEST_F(ScreenshotTest, MainWindowInEveryStyle) {
     options.SetStyledWindows(&mainWindow, &info);
     mainWindow.show();
     QCoreApplication::processEvents();
+    // The device label as a Detect leaves it, and a path longer than the status bar.
+    mainWindow.SetDeviceLabel("FT900   rev: 2", kDeviceLabelColour);
+    mainWindow.ShowFileInStatusBar("/home/someone/projects/firmware/for/testing/purposes.hex");
     for (const VisualStyle& style : StyleTable) {
         options.Office2007LunaClick(style.theme);
         Save(&mainWindow, QStringLiteral("main-window-%1-%2").arg(style.theme).arg(FileName(style)));
     }
+    mainWindow.MenuItem_File->popup(mainWindow.mapToGlobal(QPoint(0, 20)));
+    Save(mainWindow.MenuItem_File, QStringLiteral("main-window-file-menu"));
+    mainWindow.MenuItem_File->hide();
     mainWindow.hide();
 }
 

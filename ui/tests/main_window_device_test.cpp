@@ -2,6 +2,8 @@
 // while an operation runs, the idle set after every path, error boxes, the device label,
 // the reset pair and the progress bar's repaints during a write.
 #include "main_window_fixture.h"
+#include "ui/contrast.h"
+#include "ui/device_label.h"
 #include "ui/status_path_bar.h"
 
 #include <QAction>
@@ -171,10 +173,14 @@ TEST_F(MainWindowDevice, WriteShowsChipRepaintsProgressAndSelectsSoftwareReset) 
     QTest::mouseClick(form.SpeedButton_WR, Qt::LeftButton);
     EXPECT_TRUE(boxes.errors.empty());
     EXPECT_EQ(form.Label1->text(), QString::fromStdString(DecodeChipIdentity(script.identity).chipText));
-    EXPECT_EQ(form.Label1->palette().color(QPalette::WindowText), QColor(218, 165, 32));
+    // Gold is asked for; what is drawn is gold, or the nearest gold that reads on the panel.
+    EXPECT_EQ(static_cast<DeviceLabel*>(form.Label1)->WantedColour(), qRgb(218, 165, 32));
+    EXPECT_EQ(
+        form.Label1->palette().color(QPalette::WindowText).rgb(),
+        ui::ReadableTextColour(qRgb(218, 165, 32), form.Label1->palette().color(QPalette::Window).rgb()));
     EXPECT_EQ(form.Gauge->maximum(), 0x40000);
     EXPECT_EQ(form.Gauge->value(), 0);
-    EXPECT_GE(script.gaugePaints, 64); // at least every 1/64 of the image, with no event loop
+    EXPECT_GE(script.gaugePaints, 64); // at least every 1/64 of the image
     EXPECT_TRUE(form.rbnResetSW->isChecked());
     EXPECT_FALSE(form.rbnResetHW->isChecked());
     EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), "FT9_Reset"), 1);

@@ -152,6 +152,30 @@ TEST_F(MainWindowFiles, FailedLoadIsReportedAndStillEntersHistory) {
     EXPECT_TRUE(boxes.errors.empty());
 }
 
+// Data outside the 256 KiB is dropped and the load succeeds; the user is told once, after
+// the load, how many bytes went and where the lowest was. A clean file shows nothing.
+TEST_F(MainWindowFiles, DataOutsideTheBufferLoadsWithAWarning) {
+    TForm_MAIN& form = Open();
+    const std::string path = MakeFile(QStringLiteral("outside.hex"),
+                                      QByteArray(":020000040004F6\r\n"
+                                                 ":10000000000102030405060708090A0B0C0D0E0F78\r\n"
+                                                 ":020000040000FA\r\n:0100000042BD\r\n:00000001FF\r\n"));
+    EXPECT_TRUE(form.LoadCodeFile(path));
+    EXPECT_EQ(CodeBuffer[0], 0x42);
+    EXPECT_TRUE(boxes.errors.empty());
+    ASSERT_EQ(boxes.warnings.size(), 1u);
+    EXPECT_EQ(boxes.warnings[0],
+              QStringLiteral(
+                  "16 bytes outside the 256 KiB program memory were ignored (lowest address 0x40000)\n") +
+                  QString::fromStdString(path));
+    EXPECT_EQ(RecentFiles[0], path);
+
+    boxes.warnings.clear();
+    EXPECT_TRUE(form.LoadCodeFile(MakeFile(QStringLiteral("inside.hex"), HexWithFirstByte(0x43))));
+    EXPECT_TRUE(boxes.warnings.empty());
+    EXPECT_TRUE(boxes.plains.empty());
+}
+
 TEST_F(MainWindowFiles, ReloadFollowsTheFile) {
     const std::string path = MakeFile(QStringLiteral("R.HEX"), HexWithFirstByte(0x01));
     TForm_MAIN& form = Open();

@@ -23,12 +23,14 @@ class RecordingBoxes : public ui::ModalBoxes {
   public:
     void ErrorBox(QWidget*, const QString& text) override { errors.push_back(text); }
     void PlainBox(QWidget*, const QString& text) override { plains.push_back(text); }
+    void WarningBox(QWidget*, const QString& text) override { warnings.push_back(text); }
     QString FileDialog(QWidget*, const ui::FileDialogRequest& request) override {
         requests.push_back(request);
         return answer;
     }
     std::vector<QString> errors;
     std::vector<QString> plains;
+    std::vector<QString> warnings;
     std::vector<ui::FileDialogRequest> requests;
     QString answer; // what every file dialog gives back; empty is Cancel
 };

@@ -1,0 +1,101 @@
+// From a start's arguments (or its Windows command-line text) to the words and absolute
+// paths that it uses itself or hands over.
+#include "automation/command_line_paths.h"
+#include "platform/command_line.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace haldrix {
+namespace {
+
+// The starting process's folder, and the files that exist (absolute, byte for byte).
+const PathLookup kPosixLookup{
+    [](const std::string& path) { return platform::JoinToFolder("/home/me/proj B", path); },
+    [](const std::string& path) {
+        static const std::set<std::string> files = {"/home/me/proj B/fw.hex", "/home/me/proj B/w",
+                                                    "/media/usb/Fw.hex", "/home/me/proj B/-q.hex"};
+        return files.count(path) > 0;
+    },
+};
+
+struct ArgumentsCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> words; // what is used or handed over
+};
+
+class ResolveArguments : public testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(ResolveArguments, GiveTheirWordsAndAbsolutePaths) {
+    const ArgumentsCase& c = GetParam();
+    const std::string resolved = ResolveFilePaths(platform::EncodeArgumentList(c.arguments), kPosixLookup);
+    EXPECT_EQ(platform::DecodeArgumentList(resolved), c.words);
+    // Resolving again changes nothing: what a later start hands over is read as it stands.
+    EXPECT_EQ(ResolveFilePaths(resolved, kPosixLookup), resolved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResolveArguments,
+    testing::Values(
+        ArgumentsCase{"PathAsItsOwnArgument",
+                      {"-F", "/home/me/e/w/q/o/fw.hex", "-w", "-q"},
+                      {"F/home/me/e/w/q/o/fw.hex", "w", "q"}},
+        ArgumentsCase{"SlashFAndBareF",
+                      {"/f", "/tmp/a b/x.hex", "F", "-rel.hex"},
+                      {"F/tmp/a b/x.hex", "F/home/me/proj B/-rel.hex"}},
+        ArgumentsCase{"AnythingAfterAnFArgument",
+                      {"-F", "\"/tmp/q\"uo'te -e/ü.hex\""},
+                      {"F/home/me/proj B/\"/tmp/q\"uo'te -e/ü.hex\""}},
+        ArgumentsCase{"JoinedFormsKeepWorking",
+                      {"-e-w-q", "/Q/W", "-Ffw.hex", "F/abs/x-y z.hex"},
+                      {"e", "w", "q", "Q", "W", "F/home/me/proj B/fw.hex", "F/abs/x-y z.hex"}},
+        ArgumentsCase{"QuotedPathAfterF",
+                      {"-f\"./sub dir/a-b.hex\"x", "-e"},
+                      {"F/home/me/proj B/sub dir/a-b.hex", "e"}},
+        ArgumentsCase{"RelativeMadeAbsolute", {"-w", "-F./fw.hex"}, {"w", "F/home/me/proj B/fw.hex"}},
+        ArgumentsCase{"BareExistingFile", {"/media/usb/Fw.hex"}, {"F/media/usb/Fw.hex"}},
+        ArgumentsCase{"BareRelativeFile", {"fw.hex", "-w"}, {"F/home/me/proj B/fw.hex", "w"}},
+        ArgumentsCase{"OptionWordBeforeFileOfItsName", {"w", "-q.hex"}, {"w", "q.hex"}},
+        ArgumentsCase{"BareMissingPathIsWords", {"/media/usb/gone.hex"}, {"media", "usb", "gone.hex"}},
+        ArgumentsCase{"DeviceNameAndFlags", {"-PFT900", "-uon", "/TON"}, {"PFT900", "uon", "TON"}},
+        ArgumentsCase{"FAtTheEndNamesNothing", {"-w", "-F"}, {"w"}},
+        ArgumentsCase{"EmptyArgumentsSkipped", {"", "-F", ""}, {}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ArgumentWords, SplitOneArgument) {
+    using Words = std::vector<std::string>;
+    EXPECT_EQ(ArgumentWords("-e-w-q"), (Words{"e", "w", "q"}));
+    EXPECT_EQ(ArgumentWords("/Q/W"), (Words{"Q", "W"}));
+    EXPECT_EQ(ArgumentWords("-e-F/a-b c/fw.hex"), (Words{"e", "F/a-b c/fw.hex"}));
+    EXPECT_EQ(ArgumentWords("F\"/a b/x.hex\"tail-q"), (Words{"F/a b/x.hex", "q"}));
+    EXPECT_EQ(ArgumentWords("-P\"FT 900\"-e"), (Words{"P\"FT 900\"", "e"}));
+    EXPECT_EQ(ArgumentWords("-F"), (Words{"F"}));
+    EXPECT_EQ(ArgumentWords("x-f\"unclosed"), (Words{"x", "F\"unclosed"}));
+}
+
+// Windows: the command-line text keeps its form; relative F paths become absolute ones.
+TEST(ResolveText, RelativeFilePathsBecomeAbsolute) {
+    const PathLookup lookup{[](const std::string& path) { return R"(D:\Proj B\)" + path; },
+                            [](const std::string&) { return false; }};
+    struct Row {
+        const char* text;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {R"("C:\Tools\haldrix.exe" -e -w Ffw.hex -q)",
+         R"("C:\Tools\haldrix.exe" -e -w F"D:\Proj B\fw.hex" -q)"},
+        {R"(haldrix -w F"sub dir\a-b.hex")", R"(haldrix -w F"D:\Proj B\sub dir\a-b.hex")"},
+        {R"(haldrix /w/fx.hex)", R"(haldrix /w/f"D:\Proj B\x.hex")"},
+        {R"(haldrix -w F"C:\FW\APP.HEX" Fc:\x.hex F\\srv\share\a.hex)",
+         R"(haldrix -w F"C:\FW\APP.HEX" Fc:\x.hex F\\srv\share\a.hex)"},
+        {R"(Flasher.exe -e)", R"(Flasher.exe -e)"}, // the program's own path is no F word
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(ResolveFilePaths(row.text, lookup), row.expected) << row.text;
+    }
+}
+
+} // namespace
+} // namespace haldrix

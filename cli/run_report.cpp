@@ -1,0 +1,176 @@
+// Formatting of haldrix-cli's result lines, JSON objects and error lines.
+#include "cli/run_report.h"
+
+#include "device/target_operations.h"
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace haldrix::cli {
+namespace {
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string CrcText(std::uint16_t crc) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", crc);
+    return text;
+}
+
+// The text on one line: CR dropped, line breaks as blanks, control characters escaped.
+std::string OneLine(std::string_view text) {
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n') {
+            line.push_back(' ');
+        } else if (c != '\r') {
+            line.push_back(c);
+        }
+    }
+    return EscapeControls(line);
+}
+
+long long Milliseconds(double seconds) {
+    return std::llround(seconds * 1000.0);
+}
+
+std::string Dump(const nlohmann::json& object) {
+    // Paths are bytes in the system's code page: anything that is not UTF-8 is replaced.
+    return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+} // namespace
+
+std::string EscapeControls(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", byte);
+            escaped += code;
+        } else {
+            escaped.push_back(c);
+        }
+    }
+    return escaped;
+}
+
+std::string ErrorLines(std::string_view text) {
+    std::string lines = "haldrix-cli: ";
+    for (const char c : text) {
+        if (c == '\r') {
+            continue;
+        }
+        lines.push_back(c);
+        if (c == '\n') {
+            lines += "haldrix-cli: ";
+        }
+    }
+    lines.push_back('\n');
+    return lines;
+}
+
+std::string ChipName(std::uint32_t identity) {
+    if (identity == 0) {
+        return {};
+    }
+    const ChipIdentity chip = DecodeChipIdentity(identity);
+    return chip.partName + " rev " + std::to_string(chip.revision);
+}
+
+std::string ResultLine(const UnitReport& report) {
+    std::string line;
+    if (report.chipIdentity != 0) {
+        line = ChipName(report.chipIdentity) + ": ";
+    }
+    const std::string file = EscapeControls(report.file);
+    if (report.command == "write") {
+        std::string what = file + " (" + std::to_string(report.imageSize) + " bytes)";
+        if (report.serial) {
+            what += ", serial " + std::to_string(*report.serial);
+        }
+        if (!report.ok) {
+            line += "write of " + what + " failed";
+        } else {
+            line += "wrote " + what + (report.crc ? ", CRC " + CrcText(*report.crc) + " verified" : "");
+        }
+    } else if (report.command == "erase") {
+        line += report.ok ? "erased" : "erase failed";
+    } else if (report.command == "detect") {
+        line += report.ok ? "detected" : "detect failed";
+    } else if (report.command == "reset") {
+        line += report.ok ? "reset " + report.resetText : "reset failed";
+    }
+    if (!report.ok) {
+        line += ": " + (report.error.empty() ? report.result : OneLine(report.error));
+    }
+    line += ", " + Fixed(report.seconds, 2) + " s";
+    return line;
+}
+
+std::string JsonLine(const UnitReport& report) {
+    nlohmann::json object;
+    object["command"] = report.command;
+    if (report.command == "write") {
+        object["file"] = report.file;
+        object["image_size"] = report.imageSize;
+        object["image_sha256"] = report.imageSha256;
+    }
+    object["chip"] = report.chipIdentity != 0 ? nlohmann::json(ChipName(report.chipIdentity)) : nullptr;
+    object["chip_id"] = report.chipIdentity;
+    if (report.serial) {
+        object["serial"] = *report.serial;
+    }
+    if (report.command == "write") {
+        object["crc"] = report.crc ? nlohmann::json(CrcText(*report.crc)) : nullptr;
+    }
+    if (report.command == "reset" && report.ok) {
+        object["reset"] = report.resetText;
+    }
+    object["result"] = report.result;
+    object["exit_status"] = report.exitStatus;
+    object["duration_ms"] = Milliseconds(report.seconds);
+    object["library_ms"] = Milliseconds(report.librarySeconds);
+    if (report.status) {
+        object["status"] = *report.status;
+        object["status_text"] = StatusText(*report.status);
+    }
+    if (!report.ok && !report.error.empty()) {
+        object["error"] = OneLine(report.error);
+    }
+    return Dump(object);
+}
+
+double UnitsPerHour(const RunSummary& summary) {
+    if (summary.seconds <= 0.0) {
+        return 0.0;
+    }
+    return summary.programmed * 3600.0 / summary.seconds;
+}
+
+std::string SummaryLine(const RunSummary& summary) {
+    return std::string(summary.interrupted ? "stopped: " : "done: ") + std::to_string(summary.programmed) +
+           " programmed, " + std::to_string(summary.failed) + " failed, " + Fixed(summary.seconds, 1) +
+           " s, " + Fixed(UnitsPerHour(summary), 0) + " units per hour";
+}
+
+std::string SummaryJsonLine(const RunSummary& summary) {
+    nlohmann::json object;
+    object["command"] = "summary";
+    object["programmed"] = summary.programmed;
+    object["failed"] = summary.failed;
+    object["interrupted"] = summary.interrupted;
+    object["duration_ms"] = Milliseconds(summary.seconds);
+    object["units_per_hour"] = std::llround(UnitsPerHour(summary));
+    object["exit_status"] = summary.exitStatus;
+    return Dump(object);
+}
+
+} // namespace haldrix::cli

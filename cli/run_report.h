@@ -1,0 +1,65 @@
+// What haldrix-cli tells about one operation: the result line on standard output, the
+// --json object, and the error lines on standard error.
+//
+// Result line:  FT900 rev 2: wrote fw.hex (262144 bytes), CRC 0x3A7C verified, 2.31 s
+// Error lines:  every line starts "haldrix-cli: "; a carriage return never reaches the
+//               output (the library's "\n\r" becomes one line break), and control
+//               characters in paths are shown escaped (\x1B).
+#pragma once
+
+#include "device/programmer_library.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace haldrix::cli {
+
+// One operation (or one unit of a production run) as it ended.
+struct UnitReport {
+    std::string command;            // "write", "erase", "detect", "reset"
+    std::string file;               // the firmware file as given (write)
+    std::uint32_t imageSize = 0;    // bytes written (write)
+    std::string imageSha256;        // of the image as loaded from the file (write)
+    std::uint32_t chipIdentity = 0; // 0 when no chip answered or none was read
+    std::optional<std::uint32_t> serial;
+    std::optional<std::uint16_t> crc; // the written image's CRC, when the write got that far
+    std::string resetText;            // reset: "by software", "by hardware", the fallback
+    bool ok = false;
+    std::string result; // "ok", "failed", "verify failed", "no programmer", "no chip"
+    int exitStatus = 0;
+    double seconds = 0.0;
+    double librarySeconds = 0.0;            // inside library calls and the specified waits
+    std::optional<ProgrammerStatus> status; // the first failing library status
+    std::string error;                      // the first error text shown
+};
+
+// Control characters (and DEL) as \xNN, every other byte as it is.
+std::string EscapeControls(std::string_view text);
+
+// "haldrix-cli: " before every line of text; CR dropped; ends with a line break.
+std::string ErrorLines(std::string_view text);
+
+// "FT900 rev 2", or "" for identity 0.
+std::string ChipName(std::uint32_t identity);
+
+// The result line without its line break, for a success or a failure.
+std::string ResultLine(const UnitReport& report);
+
+// The --json object on one line.
+std::string JsonLine(const UnitReport& report);
+
+// The summary of a production run.
+struct RunSummary {
+    unsigned programmed = 0;
+    unsigned failed = 0;
+    double seconds = 0.0;
+    bool interrupted = false;
+    int exitStatus = 0;
+};
+double UnitsPerHour(const RunSummary& summary);
+std::string SummaryLine(const RunSummary& summary);
+std::string SummaryJsonLine(const RunSummary& summary);
+
+} // namespace haldrix::cli

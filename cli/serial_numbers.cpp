@@ -1,0 +1,152 @@
+// Serial number plan parsing, placement checks, stamping and the state file.
+#include "cli/serial_numbers.h"
+
+#include "platform/atomic_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace haldrix::cli {
+namespace {
+
+// A 32-bit number, decimal or 0x hexadecimal, nothing else around it.
+std::optional<std::uint32_t> ParseNumber(std::string_view text) {
+    unsigned base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+        value = value * base + digit;
+        if (value > 0xFFFFFFFFull) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+} // namespace
+
+std::optional<SerialPlan> ParseSerialPlan(std::string_view text, std::string& error) {
+    std::vector<std::string_view> parts;
+    for (std::size_t colon; (colon = text.find(':')) != std::string_view::npos;) {
+        parts.push_back(text.substr(0, colon));
+        text.remove_prefix(colon + 1);
+    }
+    parts.push_back(text);
+    const std::size_t count = parts.size();
+    if (count < 2 || count > 3) {
+        error = "--serial takes ADDR:FIRST or ADDR:FIRST:STEP";
+        return std::nullopt;
+    }
+    SerialPlan plan;
+    const char* names[3] = {"ADDR", "FIRST", "STEP"};
+    std::uint32_t* fields[3] = {&plan.address, &plan.first, &plan.step};
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto value = ParseNumber(parts[i]);
+        if (!value) {
+            error =
+                std::string("--serial: ") + names[i] + " is not a 32-bit number (decimal or 0x hexadecimal)";
+            return std::nullopt;
+        }
+        *fields[i] = *value;
+    }
+    if (plan.step == 0) {
+        error = "--serial: STEP must not be 0 (every unit would get the same serial number)";
+        return std::nullopt;
+    }
+    return plan;
+}
+
+bool CheckSerialPlace(const SerialPlan& plan, const CodeImage& image, bool overwrite, std::string& error) {
+    if (plan.address > image.size() - 4) {
+        error = "--serial: ADDR " + Hex(plan.address) + " lies outside the image (0x0 to " +
+                Hex(static_cast<std::uint32_t>(image.size() - 4)) + ")";
+        return false;
+    }
+    if (plan.address % 4 != 0) {
+        error = "--serial: ADDR " + Hex(plan.address) + " is not a multiple of 4";
+        return false;
+    }
+    if (!overwrite) {
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            if (image[plan.address + i] != ErasedByte) {
+                error = "--serial: the file holds data at " + Hex(plan.address + i) +
+                        " (not erased, 0xFF); --serial-overwrite puts the serial number there anyway";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void StampSerial(CodeImage& image, std::uint32_t address, std::uint32_t serial) {
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        image[address + i] = static_cast<std::uint8_t>(serial >> (8 * i));
+    }
+}
+
+std::optional<std::uint32_t> NextSerial(std::uint32_t serial, std::uint32_t step) {
+    const std::uint64_t next = std::uint64_t{serial} + step;
+    if (next > 0xFFFFFFFFull) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(next);
+}
+
+std::optional<std::uint32_t> ReadSerialState(const std::string& path, std::string& error) {
+    error.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        error = path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string number = text.str();
+    while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) {
+        number.pop_back();
+    }
+    const auto value = ParseNumber(number);
+    if (!value) {
+        error = path + ": does not hold the next serial number (one decimal number)";
+    }
+    return value;
+}
+
+bool WriteSerialState(const std::string& path, std::uint32_t next, std::string& error) {
+    const std::string text = std::to_string(next) + "\n";
+    const platform::FileWriteResult written = platform::WriteFileAtomically(path, text.data(), text.size());
+    if (!written.ok) {
+        error = path + ": " + written.reason;
+    }
+    return written.ok;
+}
+
+} // namespace haldrix::cli

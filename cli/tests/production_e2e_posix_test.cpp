@@ -1,0 +1,266 @@
+// haldrix-cli on a production bench, end to end against the simulated target: boards come
+// and go (the simulator's FT9SIM_PRESENT file), each unit gets its serial number and its
+// line in the record, a failed unit is counted and the run goes on, Ctrl+C finishes the
+// unit being written, and a restarted run continues the serial numbers.
+#include "cli/sha256.h"
+#include "cli/tests/cli_process.h"
+#include "image/image_files.h"
+#include "simulator/tests/test_env.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace haldrix::cli {
+namespace {
+
+using ft9sim::testing::Names;
+using ft9sim::testing::ReadBytes;
+using ft9sim::testing::ReadLines;
+using ft9sim::testing::SetEnv;
+using ft9sim::testing::SimulatorScratch;
+using ft9sim::testing::UnsetEnv;
+using testing::CliProcess;
+using testing::Lines;
+using testing::RunCli;
+using testing::WaitUntil;
+using Strings = std::vector<std::string>;
+
+constexpr std::uint32_t kSerialAddress = 0x3FF00;
+
+// A bench: the firmware (data in the first 64 KiB, the serial's place erased), and the
+// board file that the simulator takes as the board on the fixture.
+class Bench : public ::testing::Test {
+  protected:
+    Bench() : scratch_("bench") {
+        image_.fill(0xFF);
+        for (std::size_t i = 0; i < 0x10000; ++i) {
+            image_[i] = static_cast<std::uint8_t>(i * 13 + 5);
+        }
+        firmware_ = (scratch_.folder / "fw.hex").string();
+        std::ofstream(firmware_, std::ios::binary) << FormatHexText(image_);
+        board_ = scratch_.folder / "board";
+        SetEnv("FT9SIM_PRESENT", board_.string());
+    }
+    ~Bench() override { UnsetEnv("FT9SIM_PRESENT"); }
+
+    // Puts board number n on the fixture, with its own flash and any settings of its own.
+    void Attach(int n, const std::string& settings = {}) const {
+        const auto fresh = scratch_.folder / "board.new";
+        std::ofstream(fresh) << "FT9SIM_FLASH=" << Flash(n).string() << "\n" << settings;
+        std::filesystem::rename(fresh, board_); // the simulator never sees half a board
+    }
+    void Detach() const { std::filesystem::remove(board_); }
+    std::filesystem::path Flash(int n) const {
+        return scratch_.folder / ("flash" + std::to_string(n) + ".bin");
+    }
+    std::filesystem::path Path(const char* name) const { return scratch_.folder / name; }
+
+    // The image with serial put at the serial's place.
+    std::vector<std::uint8_t> WithSerial(std::uint32_t serial) const {
+        std::vector<std::uint8_t> bytes(image_.begin(), image_.end());
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            bytes[kSerialAddress + i] = static_cast<std::uint8_t>(serial >> (8 * i));
+        }
+        return bytes;
+    }
+
+    SimulatorScratch scratch_;
+    CodeImage image_{};
+    std::string firmware_;
+    std::filesystem::path board_;
+};
+
+std::size_t CountOf(const std::string& text, const std::string& word) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = text.find(word, at)) != std::string::npos; at += word.size()) {
+        ++count;
+    }
+    return count;
+}
+
+// Every connection the run opened was closed before the next one and at the end.
+void ExpectEveryOpenClosed(const Strings& calls) {
+    bool open = false;
+    for (const std::string& call : calls) {
+        if (call.starts_with("FT9_OpenProg -> 0x0")) {
+            EXPECT_FALSE(open) << "opened twice";
+            open = true;
+        } else if (call.starts_with("FT9_CloseProg")) {
+            open = false;
+        }
+    }
+    EXPECT_FALSE(open) << "left open at the end";
+}
+
+// Splits one CSV line as Python's csv module does for the fields this record holds.
+Strings CsvFields(const std::string& line) {
+    Strings fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back().push_back('"');
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                fields.back().push_back(c);
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else if (c != '\r') {
+            fields.back().push_back(c);
+        }
+    }
+    return fields;
+}
+
+TEST_F(Bench, FiveUnitsWithSerialsAndARecordOneFailing) {
+    const auto log = Path("units.csv");
+    const auto state = Path("next-serial.txt");
+    CliProcess run({"write", firmware_, "--repeat", "--count", "5", "--serial", "0x3FF00:1000:2",
+                    "--serial-state", state.string(), "--log", log.string()},
+                   scratch_.folder);
+    ASSERT_TRUE(run.Started());
+    for (int unit = 1; unit <= 5; ++unit) {
+        // Board 3 fails its write; the run goes on with board 4.
+        Attach(unit, unit == 3 ? "FT9SIM_FAIL=FT9_LoadBinArray=0x800\n" : "");
+        ASSERT_TRUE(WaitUntil([&] { return CountOf(run.Out(), "unit ") == static_cast<std::size_t>(unit); }))
+            << "unit " << unit << "\n"
+            << run.Out() << run.Err();
+        Detach();
+        std::this_thread::sleep_for(std::chrono::milliseconds(700)); // the program sees the board go
+    }
+    EXPECT_EQ(run.Wait(), 5) << "a unit failed";
+
+    const Strings out = Lines(run.Out());
+    ASSERT_EQ(out.size(), 6u) << run.Out();
+    const std::string wrote = "FT900 rev 2: wrote " + firmware_ + " \\(262144 bytes\\), serial ";
+    const std::string verified = ", CRC 0x[0-9A-F]{4} verified, \\d+\\.\\d\\d s";
+    EXPECT_TRUE(std::regex_match(out[0], std::regex("unit 1: " + wrote + "1000" + verified))) << out[0];
+    EXPECT_TRUE(std::regex_match(out[1], std::regex("unit 2: " + wrote + "1002" + verified))) << out[1];
+    EXPECT_TRUE(std::regex_match(out[2], std::regex("unit 3: FT900 rev 2: write of " + firmware_ +
+                                                    " \\(262144 bytes\\), serial 1004 failed: TIMEOUT_ERROR, "
+                                                    "\\d+\\.\\d\\d s")))
+        << out[2];
+    EXPECT_TRUE(std::regex_match(out[3], std::regex("unit 4: " + wrote + "1004" + verified))) << out[3];
+    EXPECT_TRUE(std::regex_match(out[4], std::regex("unit 5: " + wrote + "1006" + verified))) << out[4];
+    EXPECT_TRUE(std::regex_match(
+        out[5], std::regex("done: 4 programmed, 1 failed, \\d+\\.\\d s, \\d+ units per hour")))
+        << out[5];
+    EXPECT_NE(run.Err().find("haldrix-cli: TIMEOUT_ERROR\n"), std::string::npos) << run.Err();
+
+    // Each good board holds the firmware with its own serial; the failed one is not written.
+    EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(1000));
+    EXPECT_EQ(ReadBytes(Flash(2)), WithSerial(1002));
+    EXPECT_EQ(ReadBytes(Flash(4)), WithSerial(1004));
+    EXPECT_EQ(ReadBytes(Flash(5)), WithSerial(1006));
+    EXPECT_EQ(testing::ReadText(state), "1008\n");
+
+    const std::string record = testing::ReadText(log);
+    const Strings lines = Lines(record);
+    ASSERT_EQ(lines.size(), 6u) << record;
+    EXPECT_EQ(lines[0], "time,file,image_sha256,chip,serial,crc,result,duration_s,error\r");
+    const std::string sha = Sha256Hex(image_.data(), image_.size());
+    const Strings serials = {"1000", "1002", "1004", "1004", "1006"};
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const Strings fields = CsvFields(lines[i]);
+        ASSERT_EQ(fields.size(), 9u) << lines[i];
+        EXPECT_TRUE(std::regex_match(fields[0], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
+            << fields[0];
+        EXPECT_EQ(fields[1], firmware_);
+        EXPECT_EQ(fields[2], sha);
+        EXPECT_EQ(fields[3], "FT900 rev 2");
+        EXPECT_EQ(fields[4], serials[i - 1]);
+        EXPECT_TRUE(std::regex_match(fields[7], std::regex(R"(\d+\.\d{3})"))) << fields[7];
+        if (i == 3) {
+            EXPECT_EQ(fields[5], "");
+            EXPECT_EQ(fields[6], "failed");
+            EXPECT_EQ(fields[8], "TIMEOUT_ERROR");
+        } else {
+            EXPECT_TRUE(std::regex_match(fields[5], std::regex("0x[0-9A-F]{4}"))) << fields[5];
+            EXPECT_EQ(fields[6], "ok");
+            EXPECT_EQ(fields[8], "");
+        }
+    }
+    const Strings calls = ReadLines(scratch_.log);
+    EXPECT_EQ(CountOf(testing::ReadText(scratch_.log), "FT9_LoadBinArray"), 5u);
+    ExpectEveryOpenClosed(calls);
+}
+
+TEST_F(Bench, CtrlCDuringAWriteFinishesThatUnitThenSummarises) {
+    SetEnv("FT9SIM_KIBPS", "128"); // two seconds a write
+    Attach(1);
+    CliProcess run({"write", firmware_, "--repeat"}, scratch_.folder);
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(WaitUntil([&] { return run.Err().find("progress: 20 %") != std::string::npos; }))
+        << run.Err();
+    run.Interrupt();
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
+
+    const Strings out = Lines(run.Out());
+    ASSERT_EQ(out.size(), 2u) << run.Out();
+    EXPECT_TRUE(out[0].starts_with("unit 1: FT900 rev 2: wrote ")) << out[0];
+    EXPECT_TRUE(std::regex_match(out[1], std::regex("stopped: 1 programmed, 0 failed, .*"))) << out[1];
+    EXPECT_NE(run.Err().find("haldrix-cli: Ctrl+C: stopping after the current unit\n"), std::string::npos);
+    EXPECT_NE(run.Err().find("progress: 100 %"), std::string::npos) << "the write went to its end";
+    EXPECT_EQ(ReadBytes(Flash(1)), std::vector<std::uint8_t>(image_.begin(), image_.end()));
+    const Strings calls = Names(ReadLines(scratch_.log));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "FT9_CloseProg");
+    ExpectEveryOpenClosed(ReadLines(scratch_.log));
+}
+
+TEST_F(Bench, CtrlCWhileWaitingForABoardEndsAtOnce) {
+    CliProcess run({"write", firmware_, "--repeat", "--json"}, scratch_.folder);
+    ASSERT_TRUE(WaitUntil([&] { return run.Err().find("waiting for unit 1") != std::string::npos; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run.Interrupt();
+    EXPECT_EQ(run.Wait(), 0);
+    const auto summary = Lines(run.Out());
+    ASSERT_EQ(summary.size(), 1u) << run.Out();
+    EXPECT_NE(summary[0].find("\"command\":\"summary\""), std::string::npos);
+    EXPECT_NE(summary[0].find("\"programmed\":0"), std::string::npos);
+    EXPECT_NE(summary[0].find("\"interrupted\":true"), std::string::npos);
+    ExpectEveryOpenClosed(ReadLines(scratch_.log));
+}
+
+TEST_F(Bench, ARestartContinuesTheSerialNumbers) {
+    const auto state = Path("next-serial.txt");
+    Attach(1);
+    const Strings words = {"write", firmware_, "--serial", "0x3FF00:500", "--serial-state", state.string()};
+    ASSERT_EQ(RunCli(words, scratch_.folder).code, 0);
+    ASSERT_EQ(RunCli(words, scratch_.folder).code, 0);
+    EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(501));
+    // A failed unit does not use its number up.
+    SetEnv("FT9SIM_FAIL", "FT9_LoadBinArray=0x800");
+    ASSERT_EQ(RunCli(words, scratch_.folder).code, 5);
+    UnsetEnv("FT9SIM_FAIL");
+    EXPECT_EQ(testing::ReadText(state), "502\n");
+    // A unit-after-unit run after the restarts goes on from there.
+    CliProcess run({"write", firmware_, "--repeat", "--count", "1", "--serial", "0x3FF00:500",
+                    "--serial-state", state.string()},
+                   scratch_.folder);
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
+    EXPECT_NE(run.Out().find("serial 502,"), std::string::npos) << run.Out();
+    EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(502));
+    EXPECT_EQ(testing::ReadText(state), "503\n");
+}
+
+TEST_F(Bench, SerialPlacesRefusedBeforeTheProgrammerOpens) {
+    for (const char* plan : {"0x100:1", "0x3FF02:1", "0x40000:1", "0x3FF00:1:0"}) {
+        const auto run = RunCli({"write", firmware_, "--serial", plan}, scratch_.folder);
+        EXPECT_EQ(run.code, 2) << plan;
+        EXPECT_TRUE(run.err.starts_with("haldrix-cli: --serial")) << run.err;
+    }
+    EXPECT_EQ(RunCli({"write", firmware_, "--serial", "0x100:1", "--serial-overwrite"}, scratch_.folder).code,
+              4)
+        << "no board attached";
+    EXPECT_EQ(Names(ReadLines(scratch_.log)), (Strings{"FT9_OpenProg", "FT9_GetChipID", "FT9_CloseProg"}));
+}
+
+} // namespace
+} // namespace haldrix::cli

@@ -1,0 +1,98 @@
+// Serial number plans: the words, the places refused in an image, stamping and the state file.
+#include "cli/serial_numbers.h"
+#include "image/tests/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace haldrix::cli {
+namespace {
+
+struct PlanRow {
+    const char* name;
+    const char* text;
+    std::optional<SerialPlan> plan; // nothing: refused
+    const char* errorHas;
+};
+
+void PrintTo(const PlanRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SerialPlans : public ::testing::TestWithParam<PlanRow> {};
+
+TEST_P(SerialPlans, Parse) {
+    const PlanRow& row = GetParam();
+    std::string error;
+    const auto plan = ParseSerialPlan(row.text, error);
+    ASSERT_EQ(plan.has_value(), row.plan.has_value()) << error;
+    if (plan) {
+        EXPECT_EQ(plan->address, row.plan->address);
+        EXPECT_EQ(plan->first, row.plan->first);
+        EXPECT_EQ(plan->step, row.plan->step);
+    } else {
+        EXPECT_NE(error.find(row.errorHas), std::string::npos) << error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SerialPlans,
+    ::testing::Values(PlanRow{"AddressAndFirst", "0x3FF00:1000", SerialPlan{0x3FF00, 1000, 1}, ""},
+                      PlanRow{"WithStep", "16:0x10:5", SerialPlan{16, 16, 5}, ""},
+                      PlanRow{"Largest", "0:0xFFFFFFFF:4294967295", SerialPlan{0, 0xFFFFFFFF, 0xFFFFFFFF},
+                              ""},
+                      PlanRow{"NoFirst", "0x100", std::nullopt, "ADDR:FIRST"},
+                      PlanRow{"FourParts", "1:2:3:4", std::nullopt, "ADDR:FIRST"},
+                      PlanRow{"EmptyFirst", "0x100:", std::nullopt, "FIRST is not"},
+                      PlanRow{"Over32Bits", "0:4294967296", std::nullopt, "FIRST is not"},
+                      PlanRow{"Negative", "0:-1", std::nullopt, "FIRST is not"},
+                      PlanRow{"HexWithoutPrefix", "ff:1", std::nullopt, "ADDR is not"},
+                      PlanRow{"StepZero", "0:1:0", std::nullopt, "STEP must not be 0"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(SerialPlace, RefusedOutsideUnalignedOrOverDataUnlessOverwriting) {
+    static CodeImage image;
+    image.fill(ErasedByte);
+    image[0x1001] = 0x00;
+    std::string error;
+    EXPECT_TRUE(CheckSerialPlace({0x3FFFC, 1, 1}, image, false, error)) << error;
+    EXPECT_FALSE(CheckSerialPlace({0x40000, 1, 1}, image, false, error));
+    EXPECT_NE(error.find("outside the image"), std::string::npos) << error;
+    EXPECT_FALSE(CheckSerialPlace({0xFFFFFFFF, 1, 1}, image, true, error)); // no wrap-around
+    EXPECT_FALSE(CheckSerialPlace({0x102, 1, 1}, image, false, error));
+    EXPECT_NE(error.find("not a multiple of 4"), std::string::npos) << error;
+    EXPECT_FALSE(CheckSerialPlace({0x1000, 1, 1}, image, false, error));
+    EXPECT_NE(error.find("0x1001"), std::string::npos) << error;
+    EXPECT_TRUE(CheckSerialPlace({0x1000, 1, 1}, image, true, error));
+}
+
+TEST(SerialPlace, StampsLittleEndianAndTouchesNothingElse) {
+    static CodeImage image;
+    image.fill(ErasedByte);
+    StampSerial(image, 0x20, 0x12345678);
+    EXPECT_EQ(image[0x1F], 0xFF);
+    EXPECT_EQ(image[0x20], 0x78);
+    EXPECT_EQ(image[0x21], 0x56);
+    EXPECT_EQ(image[0x22], 0x34);
+    EXPECT_EQ(image[0x23], 0x12);
+    EXPECT_EQ(image[0x24], 0xFF);
+    EXPECT_EQ(NextSerial(0xFFFFFFFE, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(NextSerial(0xFFFFFFFF, 1), std::nullopt);
+}
+
+TEST(SerialState, RoundTripsAndRefusesGarbage) {
+    testing::TempFolder folder;
+    const std::string state = folder / "next.txt";
+    std::string error;
+    EXPECT_EQ(ReadSerialState(state, error), std::nullopt);
+    EXPECT_EQ(error, "");
+    ASSERT_TRUE(WriteSerialState(state, 1005, error)) << error;
+    EXPECT_EQ(testing::ReadFileBytes(state), "1005\n");
+    EXPECT_EQ(ReadSerialState(state, error), 1005u);
+    testing::WriteFileBytes(state, "twelve\n");
+    EXPECT_EQ(ReadSerialState(state, error), std::nullopt);
+    EXPECT_NE(error.find("does not hold"), std::string::npos);
+    EXPECT_FALSE(WriteSerialState(folder / "none/next.txt", 1, error));
+}
+
+} // namespace
+} // namespace haldrix::cli

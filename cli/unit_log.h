@@ -1,0 +1,31 @@
+// The per-unit record of --log FILE.csv: one line per unit, appended, a header when the file
+// is new, each line on the disk before the next unit starts.
+//
+// Columns: time (ISO 8601, UTC), file, image_sha256, chip, serial, crc, result, duration_s,
+// error. Fields are quoted as RFC 4180 asks (a field with a comma, quote or line break in
+// double quotes, quotes doubled) and lines end in CR LF, so Excel and Python's csv module
+// read the file as it is.
+#pragma once
+
+#include "cli/run_report.h"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace haldrix::cli {
+
+std::string CsvField(std::string_view text);
+
+// "2026-12-16T04:52:01.123Z"
+std::string Iso8601Utc(std::chrono::system_clock::time_point when);
+
+std::string CsvHeader();
+std::string CsvLine(const UnitReport& report, std::chrono::system_clock::time_point when);
+
+// Appends the unit's line (after the header when the file is new or empty) and waits
+// until it is on the disk; false and error set when that failed.
+bool AppendUnitRecord(const std::string& path, const UnitReport& report,
+                      std::chrono::system_clock::time_point when, std::string& error);
+
+} // namespace haldrix::cli

@@ -1,0 +1,64 @@
+# Installation and the Debian package on Linux.
+#
+# Layout under the prefix (/usr in the package):
+#   lib/haldrix/      haldrix, haldrix-cli (and haldrix-cli-device) and libFT9DebugLib.so,
+#                     side by side as in the build tree: each program finds the programmer
+#                     library (and haldrix-cli its device program) in its own folder
+#   bin/              symbolic links to the two programs (the programs resolve the link
+#                     to their real folder)
+#   share/applications, share/icons/hicolor, share/metainfo, share/mime/packages
+# A vendor library put into lib/haldrix/ in place of ours drives real hardware.
+include(GNUInstallDirs)
+
+set(HALDRIX_APP_ID com.tarvosyn.Haldrix)
+set(HALDRIX_PRIVATE_DIR lib/haldrix) # not multiarch: the programs are not for other packages to link
+set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging/linux)
+
+set(private_targets)
+foreach(target haldrix haldrix-cli haldrix-cli-device ft9sim)
+  if(TARGET ${target})
+    list(APPEND private_targets ${target})
+  endif()
+endforeach()
+install(TARGETS ${private_targets} RUNTIME DESTINATION ${HALDRIX_PRIVATE_DIR}
+                                   LIBRARY DESTINATION ${HALDRIX_PRIVATE_DIR} NAMELINK_SKIP)
+
+# The links in bin/, made in the build tree and installed as links.
+set(link_dir ${CMAKE_BINARY_DIR}/install-links)
+file(MAKE_DIRECTORY ${link_dir})
+foreach(program haldrix haldrix-cli)
+  if(TARGET ${program})
+    file(RELATIVE_PATH to_private ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+         ${CMAKE_INSTALL_PREFIX}/${HALDRIX_PRIVATE_DIR}/${program})
+    file(CREATE_LINK ${to_private} ${link_dir}/${program} SYMBOLIC)
+    install(FILES ${link_dir}/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+install(FILES ${packaging_dir}/${HALDRIX_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${packaging_dir}/${HALDRIX_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${packaging_dir}/${HALDRIX_APP_ID}.mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME ${HALDRIX_APP_ID}.xml)
+install(FILES ${packaging_dir}/${HALDRIX_APP_ID}.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 16 32 48 64 128 256)
+  install(FILES ${packaging_dir}/${HALDRIX_APP_ID}-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${HALDRIX_APP_ID}.png)
+endforeach()
+
+# cpack -G DEB
+set(CPACK_PACKAGE_NAME haldrix)
+set(CPACK_PACKAGE_VENDOR Tarvosyn)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Flash programmer for FT90x microcontrollers")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Loads Intel HEX and raw BIN images and writes, verifies and erases the flash of FT900 family\n"
+    "microcontrollers through the FT9DebugLib programmer library; without one it drives a simulated\n"
+    "FT900 target. Includes the window program haldrix and the command-line program haldrix-cli.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarvosyn <support@tarvosyn.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON) # the Qt and C++ runtime packages, from the programs' links
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_GENERATOR DEB)
+include(CPack)

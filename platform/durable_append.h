@@ -1,0 +1,17 @@
+// Appending a record to a file so that it survives a power loss once the call returns.
+//
+// AppendDurably opens path for appending (creating it), writes header first when the file
+// is empty, then text, flushes the system's buffers to the disk (fsync, FlushFileBuffers)
+// and closes the file. A failure gives the system's reason; what was written before stays.
+#pragma once
+
+#include "platform/atomic_file.h"
+
+#include <string>
+#include <string_view>
+
+namespace haldrix::platform {
+
+FileWriteResult AppendDurably(const std::string& path, std::string_view header, std::string_view text);
+
+} // namespace haldrix::platform

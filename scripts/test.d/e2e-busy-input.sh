@@ -1,0 +1,208 @@
+#!/usr/bin/env bash
+# End to end: the real window program under Xvfb on a slow simulated target (a write takes
+# about four seconds), with real pointer clicks and key presses through the X server.
+#   busy-input   a double-click on Write starts one write; while it runs, clicks on Erase
+#                and Write and Alt+E are given: nothing of it runs, before or after the
+#                write (the simulator's call log holds one write and no erase), and the
+#                flash holds the file. Meanwhile the progress bar moves and the window
+#                repaints itself when it is unmapped and mapped again.
+#   flood        30,000 hand-offs arrive while a job's write runs and again while the
+#                window is idle: no further write runs, and afterwards the window still
+#                answers a click and closes on a later start's Q with status 0.
+# Keeps artifacts/busy-write.png, the window during the write. Uses HALDRIX_BUILD (default
+# build/release) and HALDRIX_XVFB_DISPLAY (a display number; default: a free one).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${HALDRIX_BUILD:-$root/build/release}
+bin=$build/bin
+probe=$bin/haldrix-instance-probe
+[ -x "$bin/haldrix" ] && [ -e "$bin/libFT9DebugLib.so" ] && [ -x "$probe" ] || {
+  echo "e2e-busy-input: $bin/haldrix, the simulator or haldrix-instance-probe is missing" >&2
+  exit 1
+}
+for tool in Xvfb xwininfo xdotool import compare; do
+  command -v "$tool" >/dev/null || {
+    echo "e2e-busy-input: $tool is missing (scripts/install-deps.sh installs it)" >&2
+    exit 1
+  }
+done
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+probe_pid=""
+cleanup() {
+  [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null || true
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "e2e-busy-input: $*" >&2
+  failures=$((failures + 1))
+}
+
+# ---- the display
+
+if [ -n "${HALDRIX_XVFB_DISPLAY:-}" ]; then
+  Xvfb ":$HALDRIX_XVFB_DISPLAY" -screen 0 640x480x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$HALDRIX_XVFB_DISPLAY"
+  for _ in $(seq 100); do
+    xwininfo -root >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+else
+  # shellcheck source=scripts/lib/xvfb.sh
+  source "$root/scripts/lib/xvfb.sh"
+  start_xvfb
+fi
+unset QT_QPA_PLATFORM FT9SIM_FAIL FT9SIM_CORRUPT FT9SIM_CHIPID XDG_ACTIVATION_TOKEN DESKTOP_STARTUP_ID || true
+
+# ---- the program's surroundings: private settings, runtime folder, flash and call log
+
+export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/run
+export FT9SIM_FLASH=$work/flash.bin FT9SIM_LOG=$work/calls.log FT9SIM_KIBPS=60
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+# firmware.hex: 256 bytes (i*7+3) mod 256 at address 0; expected.bin the flash it gives.
+hex=$work/firmware.hex
+expected=$work/expected.bin
+: >"$hex"
+for ((off = 0; off < 256; off += 16)); do
+  line=$(printf ':10%04X00' "$off")
+  sum=$((16 + (off >> 8) + (off & 255)))
+  for ((i = off; i < off + 16; i++)); do
+    b=$(((i * 7 + 3) & 255))
+    line+=$(printf '%02X' "$b")
+    sum=$((sum + b))
+    printf "\\$(printf '%03o' "$b")"
+  done >>"$expected"
+  printf '%s%02X\r\n' "$line" $(((256 - sum % 256) % 256)) >>"$hex"
+done
+printf ':00000001FF\r\n' >>"$hex"
+head -c $((262144 - 256)) /dev/zero | tr '\0' '\377' >>"$expected"
+
+calls() { # calls NAME: how many calls of that entry point the simulator logged
+  grep -c "^FT9_$1\b" "$FT9SIM_LOG" 2>/dev/null || true
+}
+wait_for() { # wait_for SECONDS COMMAND...: true once the command succeeds
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -ge "$end" ] && return 1
+    sleep 0.05
+  done
+}
+at_least() { [ "$(calls "$1")" -ge "$2" ]; }
+
+# ---- start: the window loads the file
+
+"$bin/haldrix" "F$hex" >"$work/first.log" 2>&1 &
+app_pid=$!
+window=""
+find_window() {
+  window=$(xdotool search --onlyvisible --name "Haldrix Suite for FT900" 2>/dev/null | head -1 || true)
+  [ -n "$window" ]
+}
+wait_for 20 find_window || {
+  echo "e2e-busy-input: the main window did not appear" >&2
+  exit 1
+}
+sleep 0.5 # the start-up job's load
+eval "$(xdotool getwindowgeometry --shell "$window")"
+menu=$((HEIGHT - 352)) # the client area is 163 x 352 below the menu bar
+# Button centres in the window (the button panel starts 4 pixels left of the client area).
+write_x=$((X + 117)) write_y=$((Y + menu + 78))
+erase_x=$((X + 45)) erase_y=$((Y + menu + 78))
+detect_x=$((X + 81)) detect_y=$((Y + menu + 46))
+shot() { # shot FILE: the window as it is on the screen
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
+}
+gauge_crop="141x17+10+$((menu + 308))"
+upper_crop="${WIDTH}x$((menu + 290))+0+0"
+
+# ---- busy-input
+
+xdotool windowfocus --sync "$window"
+xdotool mousemove --sync "$write_x" "$write_y" click --repeat 2 --delay 120 1
+wait_for 10 at_least SetLoadProgressClbk 1 || fail "busy-input: the write did not start"
+sleep 0.6
+shot "$work/busy1.png"
+xdotool mousemove --sync "$erase_x" "$erase_y" click 1
+xdotool key alt+e
+xdotool mousemove --sync "$write_x" "$write_y" click 1
+xdotool key alt+w
+sleep 0.6
+shot "$work/busy2.png"
+# Unmapped and mapped again while the write runs: the window paints itself anew.
+xdotool windowunmap --sync "$window"
+sleep 0.2
+xdotool windowmap --sync "$window"
+sleep 0.4
+shot "$work/busy3.png"
+[ "$(calls LoadBinArray)" = 0 ] || fail "busy-input: the write ended before the checks (too fast)"
+mkdir -p "$root/artifacts"
+cp "$work/busy2.png" "$root/artifacts/busy-write.png"
+echo "e2e-busy-input: screenshot in artifacts/busy-write.png"
+
+# The bar moved between the two shots; the repainted window shows what it showed before.
+moved=$(compare -metric AE -extract "$gauge_crop" "$work/busy1.png" "$work/busy2.png" null: 2>&1 || true)
+[ "${moved%% *}" != 0 ] || fail "busy-input: the progress bar did not move during the write"
+repainted=$(compare -metric AE -extract "$upper_crop" "$work/busy2.png" "$work/busy3.png" null: 2>&1 || true)
+[ "${repainted%% *}" = 0 ] || fail "busy-input: the window was not repainted after mapping ($repainted pixels differ)"
+
+wait_for 15 at_least CloseProg 1 || fail "busy-input: the write did not end"
+sleep 2 # anything queued meanwhile would run now
+[ "$(calls LoadBinArray)" = 1 ] || fail "busy-input: $(calls LoadBinArray) writes ran, not one"
+# (An erase logs its EraseChip only when it ends; its OpenProg comes at once.)
+[ "$(calls OpenProg)" = 1 ] || fail "busy-input: another operation started after the write"
+[ "$(calls EraseChip)" = 0 ] || fail "busy-input: an erase ran after the write"
+cmp -s "$FT9SIM_FLASH" "$expected" || fail "busy-input: the flash does not hold the file"
+kill -0 "$app_pid" 2>/dev/null || fail "busy-input: the window program ended"
+
+# ---- flood
+
+flood() { # flood: 30,000 hand-off messages of another process, as fast as they go
+  local started=$SECONDS
+  HALDRIX_PROBE_MODE=post-only HALDRIX_PROBE_REPEAT=30000 HALDRIX_PROBE_LOG=$work/probe.log "$probe" &
+  probe_pid=$!
+  wait "$probe_pid" || true
+  probe_pid=""
+  grep -q "outcome posted$" "$work/probe.log" || fail "flood: not all messages were posted: $(tail -1 "$work/probe.log")"
+  : >"$work/probe.log"
+  echo "e2e-busy-input: 30,000 hand-offs posted in $((SECONDS - started)) s"
+}
+
+# A later start hands over a write; while it runs, another later start hands over a job
+# without device work (its text stays in the block), then the flood comes.
+"$bin/haldrix" W
+wait_for 10 at_least SetLoadProgressClbk 2 || fail "flood: the handed-over write did not start"
+"$bin/haldrix" -PFT900
+flood
+wait_for 15 at_least LoadBinArray 2 || fail "flood: the handed-over write did not end"
+# And again while idle.
+sleep 1
+flood
+sleep 2
+kill -0 "$app_pid" 2>/dev/null || fail "flood: the window program ended"
+[ "$(calls LoadBinArray)" = 2 ] || fail "flood: $(calls LoadBinArray) writes in all, not two"
+[ "$(calls EraseChip)" = 0 ] || fail "an erase ran"
+
+# The window still answers: a click on Detect MCU reads the chip, a later Q closes it.
+chips=$(calls GetChipID)
+xdotool mousemove --sync "$detect_x" "$detect_y" click 1
+wait_for 10 at_least GetChipID $((chips + 1)) || fail "flood: Detect MCU did not answer"
+"$bin/haldrix" Q
+wait_for 20 bash -c "! kill -0 $app_pid 2>/dev/null" || fail "flood: the window did not close on Q"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" = 0 ] || fail "flood: exit status $status"
+
+[ "$failures" = 0 ] || exit 1
+echo "e2e-busy-input: passed"

@@ -1,0 +1,19 @@
+// The icons of the main window's menu items: the desktop's icon theme where it has the
+// icon, our own small set (ui/icons, 16 and 32 pixels) otherwise.
+#pragma once
+
+#include <QIcon>
+
+namespace haldrix::ui {
+
+enum class MenuIconKind { Open, Save, Reload, Clear, Info, Exit, Write };
+
+QIcon MenuIcon(MenuIconKind kind);
+// Our own icon alone, whatever the theme has.
+QIcon OwnMenuIcon(MenuIconKind kind);
+
+// The program's icon: the installed one of the icon theme, else the copy in the program.
+QIcon ProgramIcon();
+inline constexpr const char* kDesktopFileName = "com.tarvosyn.Haldrix";
+
+} // namespace haldrix::ui

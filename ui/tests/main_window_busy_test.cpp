@@ -1,0 +1,265 @@
+// The main window while an operation runs on its worker thread: input given meanwhile is
+// dropped and starts nothing afterwards, the window keeps handling events (the progress bar
+// moves while the library call is still running), an error box is shown on the window's
+// thread and holds the operation until it is closed, and job steps still run one after
+// another.
+#include "app/private_messages.h"
+#include "main_window_fixture.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace haldrix::testing {
+namespace {
+
+// The scripted library: every entry point logs its call (with the thread it came on) and
+// answers 0 unless scripted otherwise. The write can be held until the test lets it go.
+struct Script {
+    std::mutex mutex;
+    std::vector<std::string> log; // library calls and boxes, in the order they happened
+    std::vector<bool> onUiThread; // per library call
+    std::string failing;          // an entry point that answers 4
+    FT9_LoadProgressFn progress = nullptr;
+    std::atomic<bool> holdWrite{false};
+    std::atomic<bool> released{false};
+    std::atomic<int> paintedPosition{-1}; // the bar's value at its last paint
+    std::vector<int> paintedDuringWrite;  // positions (not 0) the bar painted while the write ran
+    std::atomic<bool> inWrite{false};
+};
+Script* script = nullptr;
+
+Ft9Status Call(const char* name) {
+    const std::lock_guard lock(script->mutex);
+    script->log.emplace_back(name);
+    script->onUiThread.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
+    return script->failing == name ? 4 : 0;
+}
+
+// Waits (at most two seconds) until done() holds.
+template <class Done> bool WaitFor(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+ProgrammerLibrary Library() {
+    ProgrammerLibrary l;
+    l.FT9_OpenProg = [] { return Call("OpenProg"); };
+    l.FT9_CloseProg = [] { return Call("CloseProg"); };
+    l.FT9_GetChipID = [](std::uint32_t* id) {
+        *id = 0x09000002;
+        return Call("GetChipID");
+    };
+    l.FT9_EraseChip = [] { return Call("EraseChip"); };
+    l.FT9_Reset = [](std::uint8_t) { return Call("Reset"); };
+    l.FT9_HWReset = [] { return Call("HWReset"); };
+    l.FT9_SetLoadProgressClbk = [](FT9_LoadProgressFn fn) {
+        script->progress = fn;
+        return Call("SetLoadProgressClbk");
+    };
+    l.FT9_LoadBinArray = [](const std::uint8_t*, std::uint32_t length, const char*, std::uint32_t,
+                            std::uint16_t* crc) {
+        const Ft9Status status = Call("LoadBinArray");
+        script->inWrite = true;
+        // Each position reaches the bar while this call still runs.
+        for (const std::uint32_t position : {length / 4, length / 2, length}) {
+            script->progress(static_cast<std::int32_t>(position));
+            WaitFor([&] { return script->paintedPosition == static_cast<int>(position); });
+        }
+        if (script->holdWrite) {
+            WaitFor([] { return script->released.load(); });
+        }
+        script->inWrite = false;
+        *crc = 0x1234;
+        return status;
+    };
+    l.FT9_GetFlashCRC = [](std::uint16_t* crc) {
+        *crc = 0x1234;
+        return Call("GetFlashCRC");
+    };
+    return l;
+}
+
+const std::vector<std::string> kOneWrite = {
+    "OpenProg", "GetChipID", "SetLoadProgressClbk", "LoadBinArray", "Reset", "GetFlashCRC", "CloseProg"};
+const std::vector<std::string> kOneErase = {"OpenProg", "GetChipID", "EraseChip", "Reset", "CloseProg"};
+
+class GaugePaints : public QObject {
+  public:
+    explicit GaugePaints(QProgressBar* gauge) : gauge_(gauge) { gauge_->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            script->paintedPosition = gauge_->value();
+            auto& painted = script->paintedDuringWrite;
+            const int value = gauge_->value();
+            if (script->inWrite && value != 0 && (painted.empty() || painted.back() != value)) {
+                painted.push_back(value);
+            }
+        }
+        return false;
+    }
+
+  private:
+    QProgressBar* gauge_;
+};
+
+// Boxes that also log, so that their place among the library calls shows.
+class LoggingBoxes : public RecordingBoxes {
+  public:
+    void ErrorBox(QWidget* parent, const QString& text) override {
+        const bool uiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        {
+            const std::lock_guard lock(script->mutex);
+            script->log.push_back("box " + text.toStdString() + (uiThread ? "" : " (worker thread)"));
+        }
+        RecordingBoxes::ErrorBox(parent, text);
+    }
+};
+
+class MainWindowBusy : public MainWindowFixture {
+  protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        script_ = std::make_unique<Script>();
+        script = script_.get();
+        ui::SetModalBoxes(&logging_);
+    }
+    TForm_MAIN& OpenActive() {
+        TForm_MAIN& form = Open(library_);
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        paints_ = std::make_unique<GaugePaints>(form.Gauge);
+        return form;
+    }
+    void Settle() {
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+    static void PostClick(QWidget* widget) {
+        const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+        const QPointF global = widget->mapToGlobal(at);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QCoreApplication::postEvent(
+                widget, new QMouseEvent(type, at, global, Qt::LeftButton,
+                                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                        Qt::NoModifier));
+        }
+    }
+    static void PostKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        const QString text = modifiers == Qt::NoModifier ? QKeySequence(key).toString().toLower() : QString();
+        QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
+        QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
+    }
+
+    ProgrammerLibrary library_ = Library();
+    LoggingBoxes logging_;
+    std::unique_ptr<Script> script_;
+    std::unique_ptr<GaugePaints> paints_;
+};
+
+TEST_F(MainWindowBusy, InputDuringAWriteIsDroppedAndNothingRunsAfterIt) {
+    TForm_MAIN& form = OpenActive();
+    const QString file = QString::fromStdString(MakeFile(QStringLiteral("A.HEX"), HexWithFirstByte(1)));
+    logging_.answer = file;
+    script->holdWrite = true;
+
+    // A double-click: the second click is already queued when the first one starts the write.
+    PostClick(form.SpeedButton_WR);
+    // While the write runs (the library call is held): clicks on Erase, on the Hardware
+    // radio and on Write again, Alt+E, Alt+W, Ctrl+O and Ctrl+R, as a user gives them.
+    int handledDuringWrite = 0;
+    QTimer::singleShot(0, &form, [&] {
+        ++handledDuringWrite;
+        PostClick(form.SpeedButton_ERASE);
+        PostClick(form.rbnResetHW);
+        PostClick(form.SpeedButton_WR);
+        PostKey(&form, Qt::Key_E, Qt::AltModifier);
+        PostKey(form.SpeedButton_WR, Qt::Key_W, Qt::AltModifier);
+        PostKey(&form, Qt::Key_O, Qt::ControlModifier);
+        PostKey(&form, Qt::Key_R, Qt::ControlModifier);
+        QTimer::singleShot(50, &form, [&] {
+            ++handledDuringWrite;
+            script->released = true;
+        });
+    });
+    QTest::mouseClick(form.SpeedButton_WR, Qt::LeftButton);
+    EXPECT_EQ(handledDuringWrite, 2); // the window handled events while the library call ran
+    Settle();
+
+    EXPECT_EQ(script->log, kOneWrite);
+    EXPECT_TRUE(logging_.requests.empty()); // no file dialog
+    EXPECT_TRUE(form.rbnResetSW->isChecked());
+    EXPECT_FALSE(form.Jobs().Job().bActive);
+    EXPECT_EQ(peers.writes, 0); // no load
+    EXPECT_TRUE(form.SpeedButton_ERASE->isEnabled());
+
+    // Input after the write acts as usual.
+    QTest::mouseClick(form.SpeedButton_ERASE, Qt::LeftButton);
+    std::vector<std::string> expected = kOneWrite;
+    expected.insert(expected.end(), kOneErase.begin(), kOneErase.end());
+    EXPECT_EQ(script->log, expected);
+}
+
+TEST_F(MainWindowBusy, LibraryRunsOnTheWorkerAndProgressReachesTheBarDuringTheCall) {
+    TForm_MAIN& form = OpenActive();
+    QTest::mouseClick(form.SpeedButton_WR, Qt::LeftButton);
+    EXPECT_EQ(script->log, kOneWrite);
+    for (bool onUi : script->onUiThread) {
+        EXPECT_FALSE(onUi);
+    }
+    // Painted while LoadBinArray still ran: the quarter, the half and the end.
+    const std::vector<int> expected = {0x10000, 0x20000, 0x40000};
+    EXPECT_EQ(script->paintedDuringWrite, expected);
+    EXPECT_EQ(form.Gauge->value(), 0);
+    EXPECT_EQ(form.Gauge->maximum(), 0x40000);
+}
+
+TEST_F(MainWindowBusy, FailingStepShowsItsBoxOnTheWindowThreadAndTheOperationWaitsForIt) {
+    script->failing = "LoadBinArray";
+    TForm_MAIN& form = OpenActive();
+    QTest::mouseClick(form.SpeedButton_WR, Qt::LeftButton);
+    const std::vector<std::string> expected = {
+        "OpenProg",    "GetChipID", "SetLoadProgressClbk", "LoadBinArray", "box " + StatusText(4), "Reset",
+        "GetFlashCRC", "CloseProg"};
+    EXPECT_EQ(script->log, expected);
+    EXPECT_TRUE(form.SpeedButton_WR->isEnabled());
+}
+
+TEST_F(MainWindowBusy, JobStepsStillRunOneAfterAnother) {
+    TForm_MAIN& form = OpenActive();
+    // A job that erases and writes, and a flood of step messages meanwhile.
+    form.FormKeyDown('E', kAltKey);
+    form.FormKeyDown('W', kAltKey);
+    for (int i = 0; i < 100; ++i) {
+        form.PostNextStep();
+    }
+    for (int i = 0; i < 200 && form.Jobs().Job().bActive; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(form.Jobs().Job().bActive);
+    std::vector<std::string> expected = kOneErase;
+    expected.insert(expected.end(), kOneWrite.begin(), kOneWrite.end());
+    EXPECT_EQ(script->log, expected);
+}
+
+} // namespace
+} // namespace haldrix::testing

@@ -1,0 +1,153 @@
+// The main window's loads of paths that are no firmware (FIFO, socket, device, folder) and
+// of relative paths, on POSIX.
+#include "main_window_fixture.h"
+#include "ui/form_finfo.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <chrono>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace haldrix::testing {
+namespace {
+
+class MainWindowFilesPosix : public MainWindowFixture {
+  protected:
+    void TearDown() override {
+        QDir::setCurrent(startFolder_);
+        if (socket_ >= 0) {
+            ::close(socket_);
+        }
+        MainWindowFixture::TearDown();
+    }
+
+    std::string MakeFifo(const char* name) {
+        const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path;
+    }
+
+    std::string MakeSocket(const char* name) {
+        const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
+        socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        EXPECT_LT(path.size(), sizeof(address.sun_path));
+        path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        EXPECT_EQ(::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        return path;
+    }
+
+    std::string MakeFolder(const char* name) {
+        EXPECT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(name)));
+        return dir.filePath(QString::fromLatin1(name)).toStdString();
+    }
+
+  private:
+    QString startFolder_ = QDir::currentPath();
+    int socket_ = -1;
+};
+
+// Whatever way such a path comes in, the window says so at once and changes nothing: the
+// buffer, the current file and the history stay as they were.
+TEST_F(MainWindowFilesPosix, NoFirmwareIsRefusedAtOnceAndLeavesNoTrace) {
+    TForm_MAIN& form = Open();
+    const std::string good = MakeFile(QStringLiteral("good.hex"), HexWithFirstByte(0x42));
+    ASSERT_TRUE(form.LoadCodeFile(good));
+
+    struct Row {
+        const char* name;
+        std::string path;
+        std::function<void(const std::string&)> load;
+    };
+    const auto direct = [&form](const std::string& path) { EXPECT_FALSE(form.LoadCodeFile(path)); };
+    const auto dialog = [&](const std::string& path) {
+        boxes.answer = QString::fromStdString(path);
+        QTest::mouseClick(form.SpeedButton_HEXload, Qt::LeftButton);
+    };
+    const auto drop = [&form](const std::string& path) { form.DropFiles({QString::fromStdString(path)}); };
+    const Row rows[] = {
+        {"FifoDirect", MakeFifo("pipe.hex"), direct},
+        {"FifoByDialog", dir.filePath(QStringLiteral("pipe.hex")).toStdString(), dialog},
+        {"FifoDropped", dir.filePath(QStringLiteral("pipe.hex")).toStdString(), drop},
+        {"Socket", MakeSocket("sock.bin"), direct},
+        {"Device", "/dev/null", direct},
+        {"Folder", MakeFolder("folder.hex"), dialog},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        boxes.errors.clear();
+        const RecentFileList before = RecentFiles;
+        const auto start = std::chrono::steady_clock::now();
+        row.load(row.path);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        ASSERT_EQ(boxes.errors.size(), 1u);
+        EXPECT_TRUE(boxes.errors[0].startsWith(QStringLiteral("Not a regular file !")))
+            << boxes.errors[0].toStdString();
+        EXPECT_TRUE(boxes.errors[0].endsWith(QString::fromStdString(row.path)));
+        EXPECT_EQ(CodeBuffer[0], 0x42);
+        EXPECT_EQ(CurrentFile, good);
+        EXPECT_EQ(RecentFiles, before);
+        EXPECT_EQ(peers.stored.recentFiles, before);
+    }
+
+    // A FIFO kept in the history by an older run: picking it gives the same box, at once.
+    const std::string fifo = dir.filePath(QStringLiteral("pipe.hex")).toStdString();
+    RecentFiles[1] = fifo;
+    form.RebuildRecentMenu();
+    boxes.errors.clear();
+    form.MenuItem_Hist[1]->trigger();
+    ASSERT_EQ(boxes.errors.size(), 1u);
+    EXPECT_TRUE(boxes.errors[0].startsWith(QStringLiteral("Not a regular file !")));
+    EXPECT_EQ(CodeBuffer[0], 0x42);
+}
+
+// A relative path names the file in the folder it was given in: the current file and the
+// history hold it absolute, and Reload finds it after the folder has changed.
+TEST_F(MainWindowFilesPosix, RelativePathsAreKeptAbsolute) {
+    TForm_MAIN& form = Open();
+    const std::string absolute = MakeFile(QStringLiteral("rel.hex"), HexWithFirstByte(0x11));
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    ASSERT_TRUE(form.LoadCodeFile("./rel.hex"));
+    EXPECT_EQ(CurrentFile, absolute);
+    EXPECT_EQ(RecentFiles[0], absolute);
+    EXPECT_EQ(peers.stored.recentFiles[0], absolute);
+
+    ASSERT_TRUE(QDir::setCurrent(QDir::rootPath()));
+    MakeFile(QStringLiteral("rel.hex"), HexWithFirstByte(0x22));
+    QTest::mouseClick(form.SpeedButton_HEXreload, Qt::LeftButton);
+    EXPECT_EQ(CodeBuffer[0], 0x22);
+    EXPECT_TRUE(boxes.errors.empty());
+
+    // An entry made relative by an older run names the file in the folder of the moment,
+    // and Reload loads that one although it changes the folder first.
+    const std::string other = MakeFile(QStringLiteral("other.hex"), HexWithFirstByte(0x33));
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    CurrentFile = "other.hex";
+    form.ReloadCurrentFile();
+    EXPECT_EQ(CodeBuffer[0], 0x33);
+    EXPECT_EQ(CurrentFile, other);
+}
+
+// File Information on a FIFO (a current file kept from an older run) reports it at once
+// instead of waiting in open() for a writer.
+TEST_F(MainWindowFilesPosix, FileInformationDoesNotOpenAFifo) {
+    const std::string fifo = MakeFifo("info.hex");
+    TForm_FInfo dialog;
+    dialog.SetFile(QString::fromStdString(fifo));
+    dialog.show();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(dialog.Label_Fsize->text(), QStringLiteral("?"));
+    ASSERT_EQ(boxes.errors.size(), 1u);
+    EXPECT_TRUE(boxes.errors[0].contains(QStringLiteral("Not a regular file")))
+        << boxes.errors[0].toStdString();
+}
+
+} // namespace
+} // namespace haldrix::testing
