@@ -4,7 +4,7 @@
 #include "cli/sha256.h"
 #include "cli/tests/cli_process.h"
 #include "image/image_files.h"
-#include "simulator/tests/test_env.h"
+#include "testsupport/simulator_env.h"
 
 #include <gtest/gtest.h>
 #include <map>

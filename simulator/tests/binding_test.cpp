@@ -3,7 +3,7 @@
 #include "device/programmer_library.h"
 #include "device/programming_operations.h"
 #include "device/tests/recording_view.h"
-#include "simulator/tests/test_env.h"
+#include "testsupport/simulator_env.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // haldrix-cli's device commands end to end: the real program, started as a script starts
 // it, against the simulated target in its own bin/ folder.
 #include "image/image_files.h"
-#include "simulator/tests/test_env.h"
+#include "testsupport/simulator_env.h"
 
 #include <bit>
 #include <fstream>

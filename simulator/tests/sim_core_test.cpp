@@ -1,7 +1,7 @@
 // The simulated target's CRC, setting parsers and flash file.
 #include "simulator/sim_crc.h"
 #include "simulator/sim_target.h"
-#include "simulator/tests/test_env.h"
+#include "testsupport/simulator_env.h"
 #include "testsupport/row_names.h"
 
 #include <cstdlib>
