@@ -66,3 +66,11 @@ grep -q 'LoadProgressCallbackEi@4$' <<<"$symbols" || fail "the progress routine 
 
 echo "windows-x86: built and inspected (not run): ${files[*]##*/}"
 echo "windows-x86: PE32 i386, 27 entry points exported undecorated and stdcall, system DLLs only"
+
+# The package: cpack's zip holds the programs, the simulated library and the read-me.
+(cd "$build" && cpack >/dev/null)
+listing=$(unzip -Z1 "$build/package/haldrix-windows-x86.zip")
+for name in FT9DebugLib.dll haldrix-cli.exe README.txt; do
+  grep -qx "$name" <<<"$listing" || fail "haldrix-windows-x86.zip lacks $name"
+done
+echo "windows-x86: package build/windows-x86/package/haldrix-windows-x86.zip: $(echo $listing)"
