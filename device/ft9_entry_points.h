@@ -9,10 +9,16 @@
 
 #include <cstdint>
 
+// FT9_CALL: the calling convention of every entry point and of the progress routine. On
+// 32-bit Windows it is stdcall, the convention of Windows DLL interfaces; the library exports
+// the names undecorated. A build for a library of another convention defines FT9_CALL itself
+// (for example -DFT9_CALL=__cdecl). Other systems have one convention.
+#if !defined(FT9_CALL)
 #if defined(_WIN32) && !defined(_WIN64)
 #define FT9_CALL __stdcall
 #else
 #define FT9_CALL
+#endif
 #endif
 
 extern "C" {

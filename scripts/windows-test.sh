@@ -2,8 +2,11 @@
 # Cross-builds the Qt-free libraries, the Win32 platform layer, the simulated
 # FT9DebugLib.dll, haldrix-cli.exe and their tests with mingw-w64 (the windows preset),
 # then runs the tests under Wine in a private prefix made fresh for this run, inside a
-# virtual X display (Wine needs one to create windows). Installs nothing: the tools come
-# from scripts/deps/windows.txt through scripts/install-deps.sh.
+# virtual X display (Wine needs one to create windows). With a static Qt for Windows
+# (scripts/lib/qt-windows.sh finds one) it also builds the window program, haldrix.exe, and
+# runs it end to end under Wine (scripts/windows-e2e.sh). Then the 32-bit build is made and
+# inspected (scripts/windows-x86-check.sh). Installs nothing: the tools come from
+# scripts/deps/windows.txt through scripts/install-deps.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -21,17 +24,26 @@ fi
 
 jobs=${HALDRIX_JOBS:-$(nproc)}
 
+# shellcheck source=scripts/lib/qt-windows.sh
+source "$root/scripts/lib/qt-windows.sh"
+if [ -z "$HALDRIX_QT_WINDOWS" ]; then
+  echo "windows-test: no Qt for Windows (../shared/toolchains or HALDRIX_QT_WINDOWS), the window program is skipped; scripts/build-qt-windows.sh makes one"
+fi
+
 # Tests whose expectations do not hold on Windows yet, as a ctest -E pattern, each named
 # with its reason; they still run on Linux. Empty when every test is expected to pass here.
 known_failures=''
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
+(cd build/windows && cpack >/dev/null)
+echo "windows-test: package build/windows/package/haldrix-windows-x64.zip:" \
+  $(unzip -Z1 build/windows/package/haldrix-windows-x64.zip)
 
-# The Win32 sources that need Qt are not part of this build (there is no Qt for Windows
-# here). Check at least that they compile for Windows, against the host's Qt 6 headers.
+# Without a Qt for Windows the Win32 sources that need Qt are not part of the build. Check
+# at least that they compile for Windows, against the host's Qt 6 headers.
 qt_headers=/usr/include/x86_64-linux-gnu/qt6
 qt_sources=$(grep -l '#include <Q' app/*_win32.cpp ui/*_win32.cpp settings/*_win32.cpp 2>/dev/null || true)
-if [ -n "$qt_sources" ] && [ -d "$qt_headers/QtCore" ]; then
+if [ -z "$HALDRIX_QT_WINDOWS" ] && [ -n "$qt_sources" ] && [ -d "$qt_headers/QtCore" ]; then
   for src in $qt_sources; do
     echo "syntax check for Windows: $src"
     x86_64-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -fPIC -I. -isystem "$qt_headers" \
@@ -62,5 +74,10 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
   wine cmd /c exit # starts the desktop, so that test discovery meets a warm Wine
   status=0
   ctest --preset windows -j "$1" ${2:+-E "$2"} || status=$?
+  if [ "$status" = 0 ] && [ -n "$HALDRIX_QT_WINDOWS" ]; then
+    bash "$4/scripts/windows-e2e.sh" "$3" || status=$?
+  fi
   wineserver -k || true
-  exit "$status"' windows-test "$jobs" "$known_failures"
+  exit "$status"' windows-test "$jobs" "$known_failures" "$root/build/windows/bin" "$root"
+
+bash "$root/scripts/windows-x86-check.sh"

@@ -206,7 +206,7 @@ std::uint32_t ParseHex(const std::string& text, Flash& image) {
             if (!InFlash(address, bytes[0])) {
                 return kInvalidImageSize;
             }
-            std::copy(bytes.begin() + 4, bytes.end() - 1, image.begin() + address);
+            std::copy(bytes.begin() + 4, bytes.end() - 1, image.data() + address);
             break;
         }
         case 0x01:
@@ -349,7 +349,7 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_ReadPM(std::uint32_t address, std::uint8_t*
                     if (!LoadFlash(flash)) {
                         return kIoError;
                     }
-                    std::copy(flash.begin() + address, flash.begin() + address + length, data);
+                    std::copy(flash.data() + address, flash.data() + address + length, data);
                     return kOk;
                 });
 }
@@ -368,7 +368,7 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_WritePM(std::uint32_t address, const std::u
                     if (!LoadFlash(flash)) {
                         return kIoError;
                     }
-                    std::copy(data, data + length, flash.begin() + address);
+                    std::copy(data, data + length, flash.data() + address);
                     return StoreFlash(flash) ? kOk : kFailedToWriteDevice;
                 });
 }
@@ -461,7 +461,7 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_WriteRAMBlock(std::uint32_t address, const 
                     if (data == nullptr || address > kRamSize || length > kRamSize - address) {
                         return kInvalidParameter;
                     }
-                    std::copy(data, data + length, Sim().ram.begin() + address);
+                    std::copy(data, data + length, Sim().ram.data() + address);
                     return kOk;
                 });
 }
@@ -476,7 +476,7 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_ReadRAMBlock(std::uint32_t address, std::ui
                     if (data == nullptr || address > kRamSize || length > kRamSize - address) {
                         return kInvalidParameter;
                     }
-                    std::copy(Sim().ram.begin() + address, Sim().ram.begin() + address + length, data);
+                    std::copy(Sim().ram.data() + address, Sim().ram.data() + address + length, data);
                     return kOk;
                 });
 }
