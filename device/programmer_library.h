@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-
 namespace haldrix {
 
 using ProgrammerStatus = std::uint32_t;
