@@ -1,0 +1,86 @@
+# Shared by the end-to-end scripts in scripts/test.d that start the real programs: the tool
+# check, a scratch folder cleaned up with every process the script started, the failure
+# count, and waiting for processes and windows. Source it after setting $suite (the
+# script's name, used in messages).
+#
+#   e2e_begin TOOL...   checks the tools, makes $work, sets the clean-up, failures=0
+#   fail TEXT           counts a failure of the current $row
+#   start_bg ARGS...    starts $bin/haldrix in the background; pid in $started
+#   wait_end PID SECS   waits for PID to end; exit status in $status (empty: still runs)
+#   wait_window RE SECS waits for a visible window whose title matches RE; id in $window
+#   calls NAME          how many calls of NAME the simulator logged in $FT9SIM_LOG
+#   first_line NAME     the log line of the first call of NAME
+# Programs started with start_bg write to $log when it is set, else $work/$row/out.log.
+
+e2e_begin() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || {
+      echo "$suite: $tool is missing (scripts/install-deps.sh installs it)" >&2
+      exit 1
+    }
+  done
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+  work=$(mktemp -d)
+  xvfb_pid=""
+  pids=()
+  failures=0
+  row=""
+  trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+  local pid
+  for pid in "${pids[@]+"${pids[@]}"}"; do kill "$pid" 2>/dev/null || true; done
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+
+fail() {
+  echo "$suite: $row: $*" >&2
+  failures=$((failures + 1))
+}
+
+start_bg() {
+  "$bin/haldrix" "$@" >>"${log:-$work/$row/out.log}" 2>&1 &
+  started=$!
+  pids+=("$started")
+}
+
+wait_end() {
+  local pid=$1 tenths=$(($2 * 10))
+  status=""
+  for _ in $(seq "$tenths"); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    return 0
+  fi
+  set +e
+  wait "$pid"
+  status=$?
+  set -e
+  forget "$pid"
+}
+
+# Drops an ended process from the list that the clean-up kills.
+forget() {
+  local kept=() p
+  for p in "${pids[@]+"${pids[@]}"}"; do [ "$p" = "$1" ] || kept+=("$p"); done
+  pids=("${kept[@]+"${kept[@]}"}")
+}
+
+wait_window() {
+  local tenths=$(($2 * 10))
+  window=""
+  for _ in $(seq "$tenths"); do
+    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+calls() { grep -c "$1" "$FT9SIM_LOG" || true; }
+first_line() { grep -n "$1" "$FT9SIM_LOG" | head -1 | cut -d: -f1; }
