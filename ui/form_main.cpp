@@ -6,7 +6,6 @@
 #include "image/image_files.h"
 #include "image/image_paths.h"
 #include "image/recent_files.h"
-#include "platform/command_line.h"
 #include "platform/foreground.h"
 #include "platform/handoff_channel.h"
 #include "ui/device_label.h"
