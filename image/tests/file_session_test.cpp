@@ -2,6 +2,8 @@
 // a view that records what the window would store, rebuild and show.
 #include "image/file_session.h"
 #include "image/image_files.h"
+#include "image/image_paths.h"
+#include "platform/command_line.h"
 #include "temp_folder.h"
 
 #include <cstdio>
@@ -21,7 +23,9 @@ using testing::WriteFileBytes;
 // "warning:<text>|<path>", "unsupported:<path>".
 class RecordingView : public FileSessionView {
   public:
-    bool CanStorePath(const std::string& path) override { return path.find('\xFF') == std::string::npos; }
+    bool CanStorePath(const std::string& path) override {
+        return path.find("unstorable") == std::string::npos;
+    }
     void StoreRecentFiles(const RecentFileList& list) override {
         stored = list;
         events.push_back("store");
@@ -50,6 +54,11 @@ class RecordingView : public FileSessionView {
     RecentFileList stored{};
     std::filesystem::path folderOnReload; // where ReloadingFrom moves, as the window does
 };
+
+// A path as the session keeps it (upper-cased on Windows).
+std::string Kept(const std::string& path) {
+    return NormalisePathCase(path);
+}
 
 std::string HexWithFirstByte(std::uint8_t value) {
     char line[32];
@@ -126,11 +135,11 @@ TEST_P(LoadRules, ReaderHistoryAndBoxes) {
     EXPECT_EQ(CodeBuffer[0x3FFFF], row.last);
     RecentFileList after = before;
     if (row.entered) {
-        PromoteRecentFile(after, path);
+        PromoteRecentFile(after, Kept(path));
         EXPECT_EQ(view.stored, after);
     }
     EXPECT_EQ(session.RecentFiles(), after);
-    EXPECT_EQ(session.CurrentFile(), row.entered ? path : "/earlier/fw.hex");
+    EXPECT_EQ(session.CurrentFile(), row.entered ? Kept(path) : "/earlier/fw.hex");
     std::vector<std::string> expected;
     for (std::string event : row.events) {
         if (const auto at = event.find('$'); at != std::string::npos) {
@@ -225,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .first = 0x33,
                 .events = {"error:Not a regular file !|$"}},
         LoadRow{.name = "UnstorableNameIsNeverRead",
-                .file = "fw\xFF.hex",
+                .file = "unstorable.hex",
                 .bytes = HexWithFirstByte(0x5D),
                 .first = 0x33,
                 .events = {"refuse:$"}},
@@ -239,18 +248,19 @@ TEST_F(FileSessionTest, RelativePathsAreKeptAbsoluteAndReloadFindsThem) {
     const std::string absolute = Make("rel.hex", HexWithFirstByte(0x11));
     std::filesystem::current_path(folder.path());
     ASSERT_TRUE(session.LoadCodeFile("./rel.hex"));
-    EXPECT_EQ(session.CurrentFile(), absolute);
-    EXPECT_EQ(session.RecentFiles()[0], absolute);
+    EXPECT_EQ(session.CurrentFile(), Kept(absolute));
+    EXPECT_EQ(session.RecentFiles()[0], Kept(absolute));
 
-    const std::string other = Make("other.hex", HexWithFirstByte(0x34));
+    Make("other.hex", HexWithFirstByte(0x34));
+    const std::string other = platform::AbsolutePath("other.hex"); // in the folder of the moment
     session.SetCurrentFile("other.hex");
     view.folderOnReload = folder.path().root_path(); // the window moves elsewhere first
     view.events.clear();
     session.ReloadCurrentFile();
     EXPECT_EQ(CodeBuffer[0], 0x34);
-    EXPECT_EQ(session.CurrentFile(), other);
-    EXPECT_EQ(session.RecentFiles()[0], other);
-    EXPECT_EQ(session.RecentFiles()[1], absolute);
+    EXPECT_EQ(session.CurrentFile(), Kept(other));
+    EXPECT_EQ(session.RecentFiles()[0], Kept(other));
+    EXPECT_EQ(session.RecentFiles()[1], Kept(absolute));
     const std::vector<std::string> expected = {
         "reloading:" + other, "caption", "dump", "store", "menu", "dump"};
     EXPECT_EQ(view.events, expected);
@@ -281,15 +291,15 @@ TEST_F(FileSessionTest, HistoryOrderSwapClearAndLimitOfTen) {
     }
     session.LoadCodeFile(files[10]); // the same file twice: one entry
     // Eleven distinct files: K..B, A dropped.
-    EXPECT_EQ(session.RecentFiles()[0], files[10]);
-    EXPECT_EQ(session.RecentFiles()[1], files[9]);
-    EXPECT_EQ(session.RecentFiles()[9], files[1]);
+    EXPECT_EQ(session.RecentFiles()[0], Kept(files[10]));
+    EXPECT_EQ(session.RecentFiles()[1], Kept(files[9]));
+    EXPECT_EQ(session.RecentFiles()[9], Kept(files[1]));
 
     // Entry 5 (G) moves to the top, entries 6..10 stay.
     const RecentFileList beforeLoad = session.RecentFiles();
     session.LoadCodeFile(files[6]);
     EXPECT_EQ(session.RecentFiles(),
-              (RecentFileList{files[6], beforeLoad[0], beforeLoad[1], beforeLoad[2], beforeLoad[3],
+              (RecentFileList{Kept(files[6]), beforeLoad[0], beforeLoad[1], beforeLoad[2], beforeLoad[3],
                               beforeLoad[5], beforeLoad[6], beforeLoad[7], beforeLoad[8], beforeLoad[9]}));
 
     // A pick of entry 3 swaps it with entry 1 and loads it: G, K, J.. gives J, K, G..
@@ -300,11 +310,11 @@ TEST_F(FileSessionTest, HistoryOrderSwapClearAndLimitOfTen) {
     std::swap(swapped[0], swapped[2]);
     EXPECT_EQ(session.RecentFiles(), swapped);
     EXPECT_EQ(view.stored, swapped);
-    EXPECT_EQ(session.CurrentFile(), files[9]);
+    EXPECT_EQ(session.CurrentFile(), Kept(files[9]));
     EXPECT_EQ(CodeBuffer[0], 0xA9);
     const std::vector<std::string> pick = {
-        "store", "caption", "menu", "reloading:" + files[9], "caption", "dump",
-        "store", "menu",    "dump", "status:" + files[9]};
+        "store", "caption", "menu", "reloading:" + Kept(files[9]), "caption", "dump",
+        "store", "menu",    "dump", "status:" + Kept(files[9])};
     EXPECT_EQ(view.events, pick);
 
     // A pick of a file that has gone: the order still changes, the current file empties.
@@ -336,8 +346,8 @@ TEST_F(FileSessionTest, DropLoadsSupportedFilesInOrder) {
     EXPECT_EQ(CodeBuffer[0], 0x22);
     EXPECT_EQ(CodeBuffer[1], 0x23);
     EXPECT_EQ(CodeBuffer[2], 0xFF);
-    EXPECT_EQ(session.RecentFiles(), (RecentFileList{second, missing, first}));
-    EXPECT_EQ(session.CurrentFile(), second);
+    EXPECT_EQ(session.RecentFiles(), (RecentFileList{Kept(second), Kept(missing), Kept(first)}));
+    EXPECT_EQ(session.CurrentFile(), Kept(second));
     const std::vector<std::string> expected = {"dump",
                                                "store",
                                                "menu",
