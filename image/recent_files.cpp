@@ -5,9 +5,6 @@
 
 namespace haldrix {
 
-std::string CurrentFile;
-RecentFileList RecentFiles;
-
 void PromoteRecentFile(RecentFileList& list, const std::string& path) {
     auto found = std::find(list.begin(), list.end(), path);
     if (found == list.end()) {

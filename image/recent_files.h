@@ -1,9 +1,8 @@
-// The current file and the ten most recent files, with the rules that change them.
+// The rules of the ten most recent files.
 //
-// CurrentFile is the path last given to a load (as the program keeps paths, see
-// NormalisePathCase); RecentFiles holds ten paths, index 0 the most recent, an empty
-// string a free slot. Entries compare byte for byte. The functions here are pure list
-// rules; the window stores the list and rebuilds its menu after each change.
+// A recent-file list holds ten paths, index 0 the most recent, an empty string a free
+// slot. Entries compare byte for byte. The functions here are pure list rules; the file
+// session (image/file_session.h) keeps the program's list and its current file.
 #pragma once
 
 #include <array>
@@ -15,10 +14,6 @@ namespace haldrix {
 
 // Ten entries; the same array type as the settings store's recent-file list.
 using RecentFileList = std::array<std::string, 10>;
-
-// The one instance of each, for the life of the process. Main thread only.
-extern std::string CurrentFile;
-extern RecentFileList RecentFiles;
 
 // A load of `path`: an equal entry moves to the top (entries above it move down one
 // place, entries below stay); otherwise everything moves down and the last entry drops.

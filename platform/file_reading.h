@@ -27,4 +27,7 @@ struct OpenedForReading {
 
 OpenedForReading OpenRegularFileForReading(const std::string& path);
 
+// True when anything (a file of any kind or a folder) is at path, links followed.
+bool PathExists(const std::string& path);
+
 } // namespace haldrix::platform

@@ -53,4 +53,9 @@ OpenedForReading OpenRegularFileForReading(const std::string& path) {
     return {file, OpenForReadingStatus::Ok, 0};
 }
 
+bool PathExists(const std::string& path) {
+    struct stat named {};
+    return !path.empty() && ::stat(path.c_str(), &named) == 0;
+}
+
 } // namespace haldrix::platform

@@ -50,4 +50,8 @@ OpenedForReading OpenRegularFileForReading(const std::string& path) {
     return {file, OpenForReadingStatus::Ok, 0};
 }
 
+bool PathExists(const std::string& path) {
+    return !path.empty() && ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 } // namespace haldrix::platform

@@ -6,7 +6,6 @@
 #include "image/image_files.h"
 #include "image/image_paths.h"
 #include "image/recent_files.h"
-#include "platform/command_line.h"
 #include "platform/foreground.h"
 #include "platform/handoff_channel.h"
 #include "ui/device_label.h"
@@ -320,9 +319,9 @@ void TForm_MAIN::BuildMenus() {
 void TForm_MAIN::FormCreate() {
     rbnResetSW->setChecked(true);
     positions_ = RecentAndPositions{};
-    haldrix::CurrentFile.clear();
+    files_.SetCurrentFile({});
     peers_.ReadRecentAndPositions(positions_);
-    RecentFiles = positions_.recentFiles;
+    files_.SetRecentFiles(positions_.recentFiles);
     move(PlaceOnScreens({positions_.mainLeft, positions_.mainTop}));
     setAcceptDrops(true);
     QCoreApplication::postEvent(this, new QEvent(PrivateType(WM_DEFERRED_ACTIVATE)));
@@ -336,7 +335,7 @@ void TForm_MAIN::FormActivate() {
     firstActivated_ = true;
     RecentAndPositions again = positions_;
     peers_.ReadRecentAndPositions(again); // the positions are not applied a second time
-    RecentFiles = again.recentFiles;
+    files_.SetRecentFiles(again.recentFiles);
     positions_.recentFiles = again.recentFiles;
     positions_.codeTop = again.codeTop;
     positions_.codeLeft = again.codeLeft;
@@ -344,7 +343,7 @@ void TForm_MAIN::FormActivate() {
     if (peers_.OptionsReadComplete()) { // a read stopped by a bad value applies no hint state
         ApplyHintState(options.hintsDisabled);
     }
-    haldrix::CurrentFile = RecentFiles.front();
+    files_.SetCurrentFile(files_.RecentFiles().front());
     autoReload_ = peers_.AutoReloadChecked();
     QCoreApplication::processEvents();
     SetCaption();
@@ -391,8 +390,7 @@ QPoint TForm_MAIN::PlaceOnScreens(QPoint stored) const {
 }
 
 void TForm_MAIN::SaveRecentAndPositions() {
-    positions_.recentFiles = RecentFiles;
-    peers_.WriteRecentAndPositions(positions_);
+    StoreRecentFiles(files_.RecentFiles());
 }
 
 void TForm_MAIN::SetCaption() {
@@ -627,45 +625,7 @@ void TForm_MAIN::ShowError(std::string_view text) {
 // ---- file actions
 
 bool TForm_MAIN::LoadCodeFile(const std::string& path) {
-    if (path.empty()) {
-        return false;
-    }
-    if (!IsStorablePath(path)) {
-        // Such a name cannot be kept in the recent files or the settings without damage.
-        ui::Boxes().ErrorBox(this,
-                             QString::fromUtf8(kUnstorablePathMessage) + QLatin1Char('\n') + FromBytes(path));
-        return false;
-    }
-    const std::string full = platform::AbsolutePath(path);
-    const std::string kept = NormalisePathCase(full);
-    const ReadResult result =
-        ReaderFormatForPath(kept) == ImageFormat::Hex ? ReadHexFile(full, true) : ReadBinFile(full, true);
-    if (result.status == ReadStatus::NotRegularFile) {
-        // Not firmware at all (a FIFO, device, socket or folder): said at once, and it
-        // becomes neither the current file nor a recent one, so no Reload meets it again.
-        ui::Boxes().ErrorBox(this,
-                             QString::fromStdString(result.message) + QLatin1Char('\n') + FromBytes(full));
-        return false;
-    }
-    haldrix::CurrentFile = kept;
-    if (peers_.DumpVisible()) {
-        peers_.RefreshDumpHeader();
-    }
-    PromoteRecentFile(RecentFiles, haldrix::CurrentFile);
-    SaveRecentAndPositions();
-    RebuildRecentMenu();
-    if (!result.ok()) {
-        // The buffer is unchanged; the path stays current and in the history for Reload.
-        QString reason = QString::fromStdString(result.message);
-        if (reason.isEmpty()) {
-            reason = result.status == ReadStatus::TooLarge ? QStringLiteral("File is larger than 256 KiB!")
-                                                           : QStringLiteral("The file could not be read!");
-        }
-        ui::Boxes().ErrorBox(this, reason + QLatin1Char('\n') + FromBytes(full));
-    } else if (const std::string warning = DroppedBytesWarning(result); !warning.empty()) {
-        ui::Boxes().WarningBox(this, FromBytes(warning) + QLatin1Char('\n') + FromBytes(full));
-    }
-    return result.ok();
+    return files_.LoadCodeFile(path);
 }
 
 void TForm_MAIN::SpeedButton_HEXloadClick() {
@@ -712,44 +672,22 @@ void TForm_MAIN::SpeedButton_HEXsaveClick() {
 }
 
 void TForm_MAIN::ReloadCurrentFile() {
-    // Made absolute before the folder changes: a relative entry (kept by an older run)
-    // names the file it named a moment ago, not one in the new folder.
-    const std::string current = platform::AbsolutePath(haldrix::CurrentFile);
-    if (!haldrix::CurrentFile.empty() && QFileInfo::exists(FromBytes(current))) {
-        const QString folder = QFileInfo(FromBytes(current)).absolutePath();
-        QDir::setCurrent(folder);
-        openFolder_ = folder;
-        SetCaption();
-        LoadCodeFile(current);
-        if (peers_.DumpVisible()) {
-            peers_.RefreshDumpHeader();
-        }
-    } else {
-        haldrix::CurrentFile.clear();
-        SetCaption();
-    }
+    files_.ReloadCurrentFile();
 }
 
 void TForm_MAIN::MenuItem_HistxClick(int tag) {
-    QCoreApplication::processEvents();
-    haldrix::CurrentFile = SwapRecentEntry(RecentFiles, static_cast<std::size_t>(tag));
-    SaveRecentAndPositions();
-    SetCaption();
-    RebuildRecentMenu();
-    ReloadCurrentFile();
-    ShowFileInStatusBar(haldrix::CurrentFile);
+    QCoreApplication::processEvents(); // the menu closes first
+    files_.PickRecentFile(static_cast<std::size_t>(tag));
 }
 
 void TForm_MAIN::MenuItem_ClearHistClick() {
-    ClearRecentFiles(RecentFiles);
-    haldrix::CurrentFile.clear();
-    SaveRecentAndPositions();
-    RebuildRecentMenu();
+    files_.ClearHistory();
 }
 
 void TForm_MAIN::RebuildRecentMenu() {
+    const RecentFileList& recent = files_.RecentFiles();
     for (std::size_t i = 0; i < MenuItem_Hist.size(); ++i) {
-        const std::string& entry = RecentFiles[i];
+        const std::string& entry = recent[i];
         QString caption = QString::fromStdString(RecentMenuCaption(i + 1, ""));
         if (!entry.empty()) {
             // An ampersand of the path is shown, not taken as the item's accelerator.
@@ -761,7 +699,7 @@ void TForm_MAIN::RebuildRecentMenu() {
         MenuItem_Hist[i]->setVisible(!entry.empty());
         MenuItem_Hist[i]->setEnabled(!entry.empty());
     }
-    SpeedButton_HEXreload->setEnabled(HasRecentEntry(RecentFiles));
+    SpeedButton_HEXreload->setEnabled(HasRecentEntry(recent));
 }
 
 void TForm_MAIN::dragEnterEvent(QDragEnterEvent* event) {
@@ -782,20 +720,60 @@ void TForm_MAIN::dropEvent(QDropEvent* event) {
 }
 
 void TForm_MAIN::DropFiles(const QStringList& paths) {
+    std::vector<std::string> dropped;
     for (const QString& path : paths) {
-        OpenDroppedFile(path);
+        dropped.push_back(ToBytes(path));
     }
+    files_.DropFiles(dropped);
 }
 
 void TForm_MAIN::OpenDroppedFile(const QString& path) {
-    const std::string bytes = ToBytes(path);
-    if (IsSupportedFileType(bytes)) {
-        LoadCodeFile(bytes);
-        openFolder_ = QFileInfo(path).absolutePath();
-        ShowFileInStatusBar(bytes);
-    } else {
-        ui::Boxes().PlainBox(this, QStringLiteral("File %1 is not a supported type").arg(path));
+    files_.OpenDroppedFile(ToBytes(path));
+}
+
+// ---- the file session's view
+
+bool TForm_MAIN::CanStorePath(const std::string& path) {
+    return IsStorablePath(path);
+}
+
+void TForm_MAIN::StoreRecentFiles(const RecentFileList& list) {
+    positions_.recentFiles = list;
+    peers_.WriteRecentAndPositions(positions_);
+}
+
+void TForm_MAIN::RefreshDumpHeader() {
+    if (peers_.DumpVisible()) {
+        peers_.RefreshDumpHeader();
     }
+}
+
+void TForm_MAIN::ReloadingFrom(const std::string& file) {
+    const QString folder = QFileInfo(FromBytes(file)).absolutePath();
+    QDir::setCurrent(folder);
+    openFolder_ = folder;
+}
+
+void TForm_MAIN::DroppedFileLoaded(const std::string& path) {
+    openFolder_ = QFileInfo(FromBytes(path)).absolutePath();
+    ShowFileInStatusBar(path);
+}
+
+void TForm_MAIN::RefuseUnstorableName(const std::string& path) {
+    ui::Boxes().ErrorBox(this,
+                         QString::fromUtf8(kUnstorablePathMessage) + QLatin1Char('\n') + FromBytes(path));
+}
+
+void TForm_MAIN::ShowLoadError(const std::string& reason, const std::string& path) {
+    ui::Boxes().ErrorBox(this, QString::fromStdString(reason) + QLatin1Char('\n') + FromBytes(path));
+}
+
+void TForm_MAIN::ShowLoadWarning(const std::string& warning, const std::string& path) {
+    ui::Boxes().WarningBox(this, FromBytes(warning) + QLatin1Char('\n') + FromBytes(path));
+}
+
+void TForm_MAIN::ShowUnsupportedType(const std::string& path) {
+    ui::Boxes().PlainBox(this, QStringLiteral("File %1 is not a supported type").arg(FromBytes(path)));
 }
 
 // ---- other windows
@@ -809,8 +787,9 @@ void TForm_MAIN::SpeedButton_OptionsClick() {
 }
 
 void TForm_MAIN::MenuItem_InfoClick() {
-    if (!haldrix::CurrentFile.empty() && QFileInfo::exists(FromBytes(haldrix::CurrentFile))) {
-        peers_.ShowFileInfo(haldrix::CurrentFile);
+    const std::string& current = files_.CurrentFile();
+    if (!current.empty() && QFileInfo::exists(FromBytes(current))) {
+        peers_.ShowFileInfo(current);
     }
 }
 
@@ -822,7 +801,7 @@ void TForm_MAIN::MenuItem_HistoryClick() {
 }
 
 void TForm_MAIN::LMDStatusBar_DevicesClick() {
-    QGuiApplication::clipboard()->setText(FromBytes(haldrix::CurrentFile));
+    QGuiApplication::clipboard()->setText(FromBytes(files_.CurrentFile()));
 }
 
 // ---- job host
@@ -895,7 +874,7 @@ std::string TForm_MAIN::ReceivedCommandLine() const {
 }
 
 std::string TForm_MAIN::CurrentFile() const {
-    return haldrix::CurrentFile;
+    return files_.CurrentFile();
 }
 
 void TForm_MAIN::SetReceivedCommandLineSource(std::function<std::string()> source) {

@@ -5,12 +5,13 @@
 // Reset of device/programming_operations.h run on it) and its JobHost (the command job
 // runner of automation/job_runner.h runs one step per WM_JOB_STEP posted to it). The
 // other windows and the settings store are reached through MainWindowPeers; modal boxes
-// and file dialogs through ui/modal_boxes.h.
+// and file dialogs through ui/modal_boxes.h. The current file, the recent files and every
+// load belong to its FileSession (image/file_session.h); the window shows what it reports.
 //
 // Start-up: the constructor is FormCreate (reset mode Software, recent files and position
 // read, drops accepted, WM_DEFERRED_ACTIVATE posted). FormActivate runs once, on the first
-// activation or that message: options read, CurrentFile := entry 1, caption set, recent
-// menu rebuilt, the window shown and the program's own command line started as a job.
+// activation or that message: options read, the current file := entry 1, caption set,
+// recent menu rebuilt, the window shown and the program's own command line started as a job.
 // A close (close box, Exit, a job's Q) saves the recent files and positions and emits
 // closed(); it is allowed at any time but while an operation runs.
 //
@@ -22,6 +23,7 @@
 
 #include "automation/job_runner.h"
 #include "device/programming_operations.h"
+#include "image/file_session.h"
 #include "settings/settings_store.h"
 #include "ui/main_window_standins.h"
 
@@ -50,7 +52,7 @@ namespace haldrix {
 // is reported by clicked().
 class StatusPathBar;
 
-class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost {
+class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, private FileSessionView {
     Q_OBJECT
   public:
     // commandLine: the program's own command line (its path first), started as the first
@@ -116,20 +118,18 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost {
     void SpeedButton_ERASEClick();
     void SpeedButton_RESETClick();
 
-    // File actions. LoadCodeFile keeps the path absolute (a relative one means the current
-    // folder); a path that is no regular file is refused with an error box and changes
-    // neither CurrentFile nor the history; any other failure is shown and the path still
-    // becomes current and recent, so that Reload can try it again.
+    // File actions; the rules are the file session's (image/file_session.h).
     bool LoadCodeFile(const std::string& path) override;
     void SpeedButton_HEXloadClick(); // the Load action
     void SpeedButton_HEXsaveClick(); // the Save action
     void ReloadCurrentFile();
     void MenuItem_HistxClick(int tag);
     void MenuItem_ClearHistClick();
-    void RebuildRecentMenu();
+    void RebuildRecentMenu() override;
     // Files dropped from the shell, in their order; one box per file of another type.
     void DropFiles(const QStringList& paths);
     void OpenDroppedFile(const QString& path);
+    FileSession& Files() { return files_; }
 
     // Other windows.
     void SpeedButton_CODEClick();
@@ -139,7 +139,7 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost {
     void MenuItem_HistoryClick();
     void LMDStatusBar_DevicesClick();
 
-    // Stores RecentFiles and the window positions (also when the dump window closes).
+    // Stores the recent files and the window positions (also when the dump window closes).
     void SaveRecentAndPositions();
 
     // The start-up part 2 (runs once).
@@ -203,6 +203,18 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost {
     bool FormCloseQuery();
 
     void SetCaption();
+
+    // FileSessionView (RebuildRecentMenu and ShowFileInStatusBar are public above).
+    bool CanStorePath(const std::string& path) override;
+    void StoreRecentFiles(const RecentFileList& list) override;
+    void RefreshDumpHeader() override;
+    void ResetCaption() override { SetCaption(); }
+    void ReloadingFrom(const std::string& file) override;
+    void DroppedFileLoaded(const std::string& path) override;
+    void RefuseUnstorableName(const std::string& path) override;
+    void ShowLoadError(const std::string& reason, const std::string& path) override;
+    void ShowLoadWarning(const std::string& warning, const std::string& path) override;
+    void ShowUnsupportedType(const std::string& path) override;
     void ApplyHintState(bool disabled);
     QPoint PlaceOnScreens(QPoint stored) const;
     // Runs one programming operation on the worker; does nothing while another runs.
@@ -218,6 +230,7 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost {
     bool operationRunning_ = false;
     std::unique_ptr<JobRunner> jobs_;
     RecentAndPositions positions_;
+    FileSession files_{*this};
     bool autoReload_ = true;
     bool firstActivated_ = false;
     QString openFolder_;

@@ -143,7 +143,7 @@ TEST_F(MainWindowDevice, EveryPathEndsIdleWithItsBoxes) {
         }
         boxes.errors.clear();
         TForm_MAIN& form = OpenScripted();
-        RecentFiles.fill("");
+        form.Files().SetRecentFiles({});
         QTest::mouseClick(form.*c.button, Qt::LeftButton);
         EXPECT_FALSE(script.calls.empty());
         EXPECT_TRUE(CalledBusyThroughout());

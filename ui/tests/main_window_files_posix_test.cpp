@@ -83,7 +83,7 @@ TEST_F(MainWindowFilesPosix, NoFirmwareIsRefusedAtOnceAndLeavesNoTrace) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         boxes.errors.clear();
-        const RecentFileList before = RecentFiles;
+        const RecentFileList before = form.Files().RecentFiles();
         const auto start = std::chrono::steady_clock::now();
         row.load(row.path);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
@@ -92,14 +92,16 @@ TEST_F(MainWindowFilesPosix, NoFirmwareIsRefusedAtOnceAndLeavesNoTrace) {
             << boxes.errors[0].toStdString();
         EXPECT_TRUE(boxes.errors[0].endsWith(QString::fromStdString(row.path)));
         EXPECT_EQ(CodeBuffer[0], 0x42);
-        EXPECT_EQ(CurrentFile, good);
-        EXPECT_EQ(RecentFiles, before);
+        EXPECT_EQ(form.Files().CurrentFile(), good);
+        EXPECT_EQ(form.Files().RecentFiles(), before);
         EXPECT_EQ(peers.stored.recentFiles, before);
     }
 
     // A FIFO kept in the history by an older run: picking it gives the same box, at once.
     const std::string fifo = dir.filePath(QStringLiteral("pipe.hex")).toStdString();
-    RecentFiles[1] = fifo;
+    RecentFileList withFifo = form.Files().RecentFiles();
+    withFifo[1] = fifo;
+    form.Files().SetRecentFiles(withFifo);
     form.RebuildRecentMenu();
     boxes.errors.clear();
     form.MenuItem_Hist[1]->trigger();
@@ -115,8 +117,8 @@ TEST_F(MainWindowFilesPosix, RelativePathsAreKeptAbsolute) {
     const std::string absolute = MakeFile(QStringLiteral("rel.hex"), HexWithFirstByte(0x11));
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     ASSERT_TRUE(form.LoadCodeFile("./rel.hex"));
-    EXPECT_EQ(CurrentFile, absolute);
-    EXPECT_EQ(RecentFiles[0], absolute);
+    EXPECT_EQ(form.Files().CurrentFile(), absolute);
+    EXPECT_EQ(form.Files().RecentFiles()[0], absolute);
     EXPECT_EQ(peers.stored.recentFiles[0], absolute);
 
     ASSERT_TRUE(QDir::setCurrent(QDir::rootPath()));
@@ -129,10 +131,10 @@ TEST_F(MainWindowFilesPosix, RelativePathsAreKeptAbsolute) {
     // and Reload loads that one although it changes the folder first.
     const std::string other = MakeFile(QStringLiteral("other.hex"), HexWithFirstByte(0x33));
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    CurrentFile = "other.hex";
+    form.Files().SetCurrentFile("other.hex");
     form.ReloadCurrentFile();
     EXPECT_EQ(CodeBuffer[0], 0x33);
-    EXPECT_EQ(CurrentFile, other);
+    EXPECT_EQ(form.Files().CurrentFile(), other);
 }
 
 // File Information on a FIFO (a current file kept from an older run) reports it at once

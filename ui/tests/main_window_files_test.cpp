@@ -54,9 +54,9 @@ TEST_F(MainWindowFiles, LoadByDialogFillsBufferHistoryMenuAndStatusBar) {
     EXPECT_EQ(boxes.requests[0].defaultSuffix, QStringLiteral("HEX"));
     EXPECT_FALSE(boxes.requests[0].save);
     EXPECT_EQ(CodeBuffer[0], 0x5A);
-    EXPECT_EQ(CodeBuffer[1], 0xFF); // cleared first
-    EXPECT_EQ(CurrentFile, path);   // POSIX paths keep their case
-    EXPECT_EQ(RecentFiles[0], path);
+    EXPECT_EQ(CodeBuffer[1], 0xFF);              // cleared first
+    EXPECT_EQ(form.Files().CurrentFile(), path); // POSIX paths keep their case
+    EXPECT_EQ(form.Files().RecentFiles()[0], path);
     EXPECT_EQ(peers.stored.recentFiles[0], path);
     EXPECT_TRUE(form.SpeedButton_HEXreload->isEnabled());
     EXPECT_TRUE(form.MenuItem_Hist[0]->isVisible());
@@ -68,7 +68,7 @@ TEST_F(MainWindowFiles, LoadByDialogFillsBufferHistoryMenuAndStatusBar) {
 
     boxes.answer.clear(); // Cancel changes nothing
     form.SpeedButton_HEXloadClick();
-    EXPECT_EQ(CurrentFile, path);
+    EXPECT_EQ(form.Files().CurrentFile(), path);
     EXPECT_EQ(peers.writes, 1);
 }
 
@@ -79,33 +79,33 @@ TEST_F(MainWindowFiles, RecentRulesThroughTheWindow) {
         form.LoadCodeFile(f[static_cast<std::size_t>(i)]);
     }
     // Eleven distinct files: K..B, A dropped.
-    EXPECT_EQ(RecentFiles[0], f[10]);
-    EXPECT_EQ(RecentFiles[9], f[1]);
+    EXPECT_EQ(form.Files().RecentFiles()[0], f[10]);
+    EXPECT_EQ(form.Files().RecentFiles()[9], f[1]);
     EXPECT_EQ(form.MenuItem_Hist[9]->text(), QStringLiteral("1&0 - ") + QString::fromStdString(f[1]));
     // Entry 5 (G) moves to the top, entries 6..10 stay.
-    const RecentFileList before = RecentFiles;
+    const RecentFileList before = form.Files().RecentFiles();
     form.LoadCodeFile(f[6]);
-    EXPECT_EQ(RecentFiles[0], f[6]);
-    EXPECT_EQ(RecentFiles[1], before[0]);
-    EXPECT_EQ(RecentFiles[4], before[3]);
-    EXPECT_EQ(RecentFiles[5], before[5]);
-    EXPECT_EQ(RecentFiles[9], before[9]);
+    EXPECT_EQ(form.Files().RecentFiles()[0], f[6]);
+    EXPECT_EQ(form.Files().RecentFiles()[1], before[0]);
+    EXPECT_EQ(form.Files().RecentFiles()[4], before[3]);
+    EXPECT_EQ(form.Files().RecentFiles()[5], before[5]);
+    EXPECT_EQ(form.Files().RecentFiles()[9], before[9]);
 
     // A history click on entry 3 swaps it with entry 1 and loads it.
-    const RecentFileList beforeSwap = RecentFiles;
+    const RecentFileList beforeSwap = form.Files().RecentFiles();
     form.MenuItem_Hist[2]->trigger();
-    EXPECT_EQ(RecentFiles[0], beforeSwap[2]);
-    EXPECT_EQ(RecentFiles[1], beforeSwap[1]);
-    EXPECT_EQ(RecentFiles[2], beforeSwap[0]);
-    EXPECT_EQ(CurrentFile, beforeSwap[2]);
+    EXPECT_EQ(form.Files().RecentFiles()[0], beforeSwap[2]);
+    EXPECT_EQ(form.Files().RecentFiles()[1], beforeSwap[1]);
+    EXPECT_EQ(form.Files().RecentFiles()[2], beforeSwap[0]);
+    EXPECT_EQ(form.Files().CurrentFile(), beforeSwap[2]);
     EXPECT_EQ(CodeBuffer[0],
               0xA0 + (QFileInfo(QString::fromStdString(beforeSwap[2])).baseName()[0].unicode() - 'A'));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Haldrix Suite for FT900"));
-    EXPECT_EQ(peers.stored.recentFiles, RecentFiles);
+    EXPECT_EQ(peers.stored.recentFiles, form.Files().RecentFiles());
 
     // Clear History hides all ten items and disables Reload.
     form.MenuItem_ClearHist->trigger();
-    EXPECT_EQ(CurrentFile, "");
+    EXPECT_EQ(form.Files().CurrentFile(), "");
     EXPECT_FALSE(form.SpeedButton_HEXreload->isEnabled());
     for (QAction* item : form.MenuItem_Hist) {
         EXPECT_FALSE(item->isVisible());
@@ -136,8 +136,8 @@ TEST_F(MainWindowFiles, FailedLoadIsReportedAndStillEntersHistory) {
         EXPECT_FALSE(form.LoadCodeFile(path));
         EXPECT_EQ(CodeBuffer[0], 0x33);
         EXPECT_EQ(CodeBuffer[0x3FFFF], 0x33);
-        EXPECT_EQ(CurrentFile, path);
-        EXPECT_EQ(RecentFiles[0], path);
+        EXPECT_EQ(form.Files().CurrentFile(), path);
+        EXPECT_EQ(form.Files().RecentFiles()[0], path);
         ASSERT_EQ(boxes.errors.size(), 1u);
         EXPECT_TRUE(boxes.errors[0].startsWith(QString::fromLatin1(c.message)))
             << boxes.errors[0].toStdString();
@@ -168,7 +168,7 @@ TEST_F(MainWindowFiles, DataOutsideTheBufferLoadsWithAWarning) {
               QStringLiteral(
                   "16 bytes outside the 256 KiB program memory were ignored (lowest address 0x40000)\n") +
                   QString::fromStdString(path));
-    EXPECT_EQ(RecentFiles[0], path);
+    EXPECT_EQ(form.Files().RecentFiles()[0], path);
 
     boxes.warnings.clear();
     EXPECT_TRUE(form.LoadCodeFile(MakeFile(QStringLiteral("inside.hex"), HexWithFirstByte(0x43))));
@@ -185,10 +185,10 @@ TEST_F(MainWindowFiles, ReloadFollowsTheFile) {
     EXPECT_EQ(CodeBuffer[0], 0x02);
     EXPECT_EQ(form.OpenDialogFolder(), dir.path());
 
-    QFile::remove(QString::fromStdString(path)); // gone: CurrentFile empties, history stays, no box
+    QFile::remove(QString::fromStdString(path)); // gone: the current file empties, history stays, no box
     form.ReloadCurrentFile();
-    EXPECT_EQ(CurrentFile, "");
-    EXPECT_EQ(RecentFiles[0], path);
+    EXPECT_EQ(form.Files().CurrentFile(), "");
+    EXPECT_EQ(form.Files().RecentFiles()[0], path);
     EXPECT_TRUE(boxes.errors.empty());
     EXPECT_TRUE(boxes.plains.empty());
     EXPECT_EQ(CodeBuffer[0], 0x02);
@@ -205,9 +205,9 @@ TEST_F(MainWindowFiles, MixedDropLoadsSupportedFilesInOrder) {
     EXPECT_EQ(CodeBuffer[0], 0x22);
     EXPECT_EQ(CodeBuffer[1], 0x23);
     EXPECT_EQ(CodeBuffer[2], 0xFF);
-    EXPECT_EQ(RecentFiles[0], second);
-    EXPECT_EQ(RecentFiles[1], first);
-    EXPECT_EQ(RecentFiles[2], "");
+    EXPECT_EQ(form.Files().RecentFiles()[0], second);
+    EXPECT_EQ(form.Files().RecentFiles()[1], first);
+    EXPECT_EQ(form.Files().RecentFiles()[2], "");
     ASSERT_EQ(boxes.plains.size(), 2u);
     EXPECT_EQ(boxes.plains[0],
               QStringLiteral("File %1 is not a supported type").arg(QString::fromStdString(refused)));
@@ -244,8 +244,8 @@ TEST_F(MainWindowFiles, SaveWritesTheChosenFormat) {
         EXPECT_EQ(written.exists() ? written.size() : -1, c.size);
         EXPECT_EQ(boxes.errors.size(), c.error ? 1u : 0u);
     }
-    EXPECT_EQ(CurrentFile, ""); // saving does not touch the current file or the history
-    EXPECT_EQ(RecentFiles[0], "");
+    EXPECT_EQ(form.Files().CurrentFile(), ""); // saving does not touch the current file or the history
+    EXPECT_EQ(form.Files().RecentFiles()[0], "");
 }
 
 TEST_F(MainWindowFiles, StatusBarClickCopiesTheFullPath) {

@@ -69,8 +69,6 @@ class MainWindowFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         previous_ = ui::SetModalBoxes(&boxes);
-        CurrentFile.clear();
-        ClearRecentFiles(RecentFiles);
         CodeBuffer.fill(0);
         ASSERT_TRUE(dir.isValid());
     }

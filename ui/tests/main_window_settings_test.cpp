@@ -46,8 +46,6 @@ class MainWindowSettingsTest : public ::testing::Test {
             QDir(ConfigRoot().filePath(QString::fromLatin1(folder))).removeRecursively();
         }
         previous_ = ui::SetModalBoxes(&boxes_);
-        CurrentFile.clear();
-        ClearRecentFiles(RecentFiles);
     }
     void TearDown() override {
         Close();
@@ -122,7 +120,7 @@ TEST_F(MainWindowSettingsTest, OrganisationAndSystemDefaultsAreNeitherReadNorCop
     EXPECT_TRUE(HintsShown());
     EXPECT_TRUE(main.AutoReload());
     EXPECT_FALSE(settings_->Options().verifyWrites); // the user's own value is read
-    EXPECT_EQ(RecentFiles[0], "");
+    EXPECT_EQ(main.Files().RecentFiles()[0], "");
     EXPECT_NE(main.x(), 77);
     Close();
 
@@ -192,12 +190,12 @@ TEST_F(MainWindowSettingsTest, ANameThatIsNotTextIsRefusedAndNeverStored) {
     }
 
     EXPECT_TRUE(main.LoadCodeFile(good));
-    const std::string goodEntry = RecentFiles[0];
+    const std::string goodEntry = main.Files().RecentFiles()[0];
     EXPECT_FALSE(main.LoadCodeFile(bad));
     ASSERT_EQ(boxes_.errors.size(), 1U);
     EXPECT_TRUE(boxes_.errors[0].startsWith(QString::fromUtf8(kUnstorablePathMessage)));
-    EXPECT_EQ(RecentFiles[0], goodEntry); // the history is unchanged
-    EXPECT_EQ(RecentFiles[1], "");
+    EXPECT_EQ(main.Files().RecentFiles()[0], goodEntry); // the history is unchanged
+    EXPECT_EQ(main.Files().RecentFiles()[1], "");
     Close();
 
     // After a restart the good name comes back unchanged, and nothing damaged was stored.

@@ -195,7 +195,9 @@ TEST_F(MainWindowLayout, BusyAndIdleSets) {
     const std::vector<QWidget*> untouched = {form.rbnResetHW, form.rbnResetSW, form.Gauge, form.Label1};
     for (const bool hasHistory : {false, true}) {
         SCOPED_TRACE(hasHistory);
-        RecentFiles[4] = hasHistory ? "/x/E.HEX" : "";
+        RecentFileList recent{};
+        recent[4] = hasHistory ? "/x/E.HEX" : "";
+        form.Files().SetRecentFiles(recent);
         form.SpeedButton_HEXreload->setEnabled(!hasHistory); // the idle set decides, not the past
         form.DisableControls();
         for (QWidget* w : commands) {
@@ -227,7 +229,7 @@ TEST_F(MainWindowLayout, BusyAndIdleSets) {
 TEST_F(MainWindowLayout, StartUpTakesFirstRecentFileAndCloseSavesPosition) {
     peers.stored.recentFiles[0] = "/gone/A.HEX";
     TForm_MAIN& form = Open();
-    EXPECT_EQ(CurrentFile, "/gone/A.HEX");
+    EXPECT_EQ(form.Files().CurrentFile(), "/gone/A.HEX");
     EXPECT_TRUE(form.SpeedButton_HEXreload->isEnabled());
     EXPECT_TRUE(form.MenuItem_Hist[0]->isVisible());
     EXPECT_EQ(form.MenuItem_Hist[0]->text(), QStringLiteral("&1 - /gone/A.HEX"));

@@ -1,0 +1,98 @@
+// The file session: loading by path rule, reload, the history, drops and failed loads.
+#include "image/file_session.h"
+
+#include "image/image_files.h"
+#include "image/image_paths.h"
+#include "platform/command_line.h"
+#include "platform/file_reading.h"
+
+namespace haldrix {
+
+bool FileSession::LoadCodeFile(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    if (!view_.CanStorePath(path)) {
+        // Such a name cannot be kept in the recent files or the settings without damage.
+        view_.RefuseUnstorableName(path);
+        return false;
+    }
+    const std::string full = platform::AbsolutePath(path);
+    const std::string kept = NormalisePathCase(full);
+    const ReadResult result =
+        ReaderFormatForPath(kept) == ImageFormat::Hex ? ReadHexFile(full, true) : ReadBinFile(full, true);
+    if (result.status == ReadStatus::NotRegularFile) {
+        // Not firmware at all (a FIFO, device, socket or folder): said at once, and it
+        // becomes neither the current file nor a recent one, so no Reload meets it again.
+        view_.ShowLoadError(result.message, full);
+        return false;
+    }
+    currentFile_ = kept;
+    view_.RefreshDumpHeader();
+    PromoteRecentFile(recentFiles_, currentFile_);
+    StoreAndRebuild();
+    if (!result.ok()) {
+        // The buffer is unchanged; the path stays current and in the history for Reload.
+        std::string reason = result.message;
+        if (reason.empty()) {
+            reason = result.status == ReadStatus::TooLarge ? "File is larger than 256 KiB!"
+                                                           : "The file could not be read!";
+        }
+        view_.ShowLoadError(reason, full);
+    } else if (const std::string warning = DroppedBytesWarning(result); !warning.empty()) {
+        view_.ShowLoadWarning(warning, full);
+    }
+    return result.ok();
+}
+
+void FileSession::ReloadCurrentFile() {
+    // Made absolute before the folder changes: a relative entry (kept by an older run)
+    // names the file it named a moment ago, not one in the new folder.
+    const std::string current = platform::AbsolutePath(currentFile_);
+    if (!currentFile_.empty() && platform::PathExists(current)) {
+        view_.ReloadingFrom(current);
+        view_.ResetCaption();
+        LoadCodeFile(current);
+        view_.RefreshDumpHeader();
+    } else {
+        currentFile_.clear();
+        view_.ResetCaption();
+    }
+}
+
+void FileSession::PickRecentFile(std::size_t number) {
+    currentFile_ = SwapRecentEntry(recentFiles_, number);
+    view_.StoreRecentFiles(recentFiles_);
+    view_.ResetCaption();
+    view_.RebuildRecentMenu();
+    ReloadCurrentFile();
+    view_.ShowFileInStatusBar(currentFile_);
+}
+
+void FileSession::ClearHistory() {
+    ClearRecentFiles(recentFiles_);
+    currentFile_.clear();
+    StoreAndRebuild();
+}
+
+void FileSession::DropFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        OpenDroppedFile(path);
+    }
+}
+
+void FileSession::OpenDroppedFile(const std::string& path) {
+    if (IsSupportedFileType(path)) {
+        LoadCodeFile(path);
+        view_.DroppedFileLoaded(path);
+    } else {
+        view_.ShowUnsupportedType(path);
+    }
+}
+
+void FileSession::StoreAndRebuild() {
+    view_.StoreRecentFiles(recentFiles_);
+    view_.RebuildRecentMenu();
+}
+
+} // namespace haldrix

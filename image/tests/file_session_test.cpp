@@ -1,0 +1,370 @@
+// The file session: load rules, failed loads, reload, the history and drops, seen through
+// a view that records what the window would store, rebuild and show.
+#include "image/file_session.h"
+#include "image/image_files.h"
+#include "image/image_paths.h"
+#include "platform/command_line.h"
+#include "temp_folder.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace haldrix {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteFileBytes;
+
+// Every call as one line: "store", "menu", "dump", "caption", "reloading:<file>",
+// "dropped:<path>", "status:<path>", "refuse:<path>", "error:<reason>|<path>",
+// "warning:<text>|<path>", "unsupported:<path>".
+class RecordingView : public FileSessionView {
+  public:
+    bool CanStorePath(const std::string& path) override {
+        return path.find("unstorable") == std::string::npos;
+    }
+    void StoreRecentFiles(const RecentFileList& list) override {
+        stored = list;
+        events.push_back("store");
+    }
+    void RebuildRecentMenu() override { events.push_back("menu"); }
+    void RefreshDumpHeader() override { events.push_back("dump"); }
+    void ResetCaption() override { events.push_back("caption"); }
+    void ReloadingFrom(const std::string& file) override {
+        events.push_back("reloading:" + file);
+        if (!folderOnReload.empty()) {
+            std::filesystem::current_path(folderOnReload);
+        }
+    }
+    void DroppedFileLoaded(const std::string& path) override { events.push_back("dropped:" + path); }
+    void ShowFileInStatusBar(const std::string& path) override { events.push_back("status:" + path); }
+    void RefuseUnstorableName(const std::string& path) override { events.push_back("refuse:" + path); }
+    void ShowLoadError(const std::string& reason, const std::string& path) override {
+        events.push_back("error:" + reason + "|" + path);
+    }
+    void ShowLoadWarning(const std::string& warning, const std::string& path) override {
+        events.push_back("warning:" + warning + "|" + path);
+    }
+    void ShowUnsupportedType(const std::string& path) override { events.push_back("unsupported:" + path); }
+
+    std::vector<std::string> events;
+    RecentFileList stored{};
+    std::filesystem::path folderOnReload; // where ReloadingFrom moves, as the window does
+};
+
+// A path as the session keeps it (upper-cased on Windows).
+std::string Kept(const std::string& path) {
+    return NormalisePathCase(path);
+}
+
+std::string HexWithFirstByte(std::uint8_t value) {
+    char line[32];
+    std::snprintf(line, sizeof line, ":01000000%02X%02X\r\n", value, (0x100 - 1 - value) & 0xFF);
+    return std::string(line) + ":00000001FF\r\n";
+}
+
+class FileSessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override { CodeBuffer.fill(0x33); }
+    void TearDown() override { std::filesystem::current_path(startFolder_); }
+
+    std::string Make(const std::string& name, const std::string& bytes) {
+        const std::string path = folder / name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        WriteFileBytes(path, bytes);
+        return path;
+    }
+
+    TempFolder folder;
+    RecordingView view;
+    FileSession session{view};
+
+  private:
+    std::filesystem::path startFolder_ = std::filesystem::current_path();
+};
+
+// One load of a path into a fresh session whose buffer holds 0x33 everywhere. In events,
+// "$" stands for the file's full path.
+struct LoadRow {
+    const char* name;
+    std::string file{};  // under the test folder; empty for the empty path
+    std::string bytes{}; // the file's contents
+    enum Kind { File, Missing, Folder } kind = File;
+    bool ok = false;
+    bool entered = false;     // it became the current file and entry 1
+    std::uint8_t first = 0;   // CodeBuffer[0] afterwards
+    std::uint8_t last = 0x33; // CodeBuffer[0x3FFFF] afterwards
+    std::vector<std::string> events{};
+};
+
+const std::vector<std::string> kEntered = {"dump", "store", "menu"};
+std::vector<std::string> EnteredThen(const std::string& box) {
+    std::vector<std::string> events = kEntered;
+    events.push_back(box);
+    return events;
+}
+
+const std::string kOutside = ":020000040004F6\r\n"
+                             ":10000000000102030405060708090A0B0C0D0E0F78\r\n"
+                             ":020000040000FA\r\n:0100000042BD\r\n:00000001FF\r\n";
+
+class LoadRules : public FileSessionTest, public ::testing::WithParamInterface<LoadRow> {};
+
+TEST_P(LoadRules, ReaderHistoryAndBoxes) {
+    const LoadRow& row = GetParam();
+    std::string path;
+    if (!row.file.empty()) {
+        path = folder / row.file;
+        if (row.kind == LoadRow::File) {
+            Make(row.file, row.bytes);
+        } else if (row.kind == LoadRow::Folder) {
+            std::filesystem::create_directories(path);
+        }
+    }
+    RecentFileList before{};
+    before[0] = "/earlier/fw.hex";
+    session.SetRecentFiles(before);
+    session.SetCurrentFile("/earlier/fw.hex");
+
+    EXPECT_EQ(session.LoadCodeFile(path), row.ok);
+
+    EXPECT_EQ(CodeBuffer[0], row.first);
+    EXPECT_EQ(CodeBuffer[0x3FFFF], row.last);
+    RecentFileList after = before;
+    if (row.entered) {
+        PromoteRecentFile(after, Kept(path));
+        EXPECT_EQ(view.stored, after);
+    }
+    EXPECT_EQ(session.RecentFiles(), after);
+    EXPECT_EQ(session.CurrentFile(), row.entered ? Kept(path) : "/earlier/fw.hex");
+    std::vector<std::string> expected;
+    for (std::string event : row.events) {
+        if (const auto at = event.find('$'); at != std::string::npos) {
+            event.replace(at, 1, path);
+        }
+        expected.push_back(event);
+    }
+    EXPECT_EQ(view.events, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSession, LoadRules,
+    ::testing::Values(
+        LoadRow{.name = "HexByItsName",
+                .file = "fw.hex",
+                .bytes = HexWithFirstByte(0x5A),
+                .ok = true,
+                .entered = true,
+                .first = 0x5A,
+                .last = 0xFF,
+                .events = kEntered},
+        LoadRow{.name = "HexByAFolderName",
+                .file = "out.HEX.d/image.bin",
+                .bytes = HexWithFirstByte(0x5B),
+                .ok = true,
+                .entered = true,
+                .first = 0x5B,
+                .last = 0xFF,
+                .events = kEntered},
+        LoadRow{.name = "RawWhateverTheExtension",
+                .file = "fw.elf",
+                .bytes = "\x11\x22",
+                .ok = true,
+                .entered = true,
+                .first = 0x11,
+                .last = 0xFF,
+                .events = kEntered},
+        LoadRow{.name = "HexTextInABinIsRaw",
+                .file = "fw.bin",
+                .bytes = HexWithFirstByte(0x5C),
+                .ok = true,
+                .entered = true,
+                .first = ':',
+                .last = 0xFF,
+                .events = kEntered},
+        LoadRow{.name = "RawOfExactlyTheBufferSize",
+                .file = "full.bin",
+                .bytes = std::string(0x40000, '\x22'),
+                .ok = true,
+                .entered = true,
+                .first = 0x22,
+                .last = 0x22,
+                .events = kEntered},
+        LoadRow{.name = "EmptyRawErasesTheBuffer",
+                .file = "empty.bin",
+                .bytes = "",
+                .ok = true,
+                .entered = true,
+                .first = 0xFF,
+                .last = 0xFF,
+                .events = kEntered},
+        LoadRow{.name = "DataOutsideTheBufferWarns",
+                .file = "outside.hex",
+                .bytes = kOutside,
+                .ok = true,
+                .entered = true,
+                .first = 0x42,
+                .last = 0xFF,
+                .events = EnteredThen("warning:16 bytes outside the 256 KiB program memory were ignored "
+                                      "(lowest address 0x40000)|$")},
+        LoadRow{.name = "MissingFileIsShownAndKeptForReload",
+                .file = "missing.hex",
+                .kind = LoadRow::Missing,
+                .entered = true,
+                .first = 0x33,
+                .events = EnteredThen("error:File not found !|$")},
+        LoadRow{.name = "ChecksumErrorIsShownAndKeptForReload",
+                .file = "bad.hex",
+                .bytes = ":0100000012EE\r\n",
+                .entered = true,
+                .first = 0x33,
+                .events = EnteredThen("error:Checksum error!|$")},
+        LoadRow{.name = "TooLargeRawIsShownAndKeptForReload",
+                .file = "big.bin",
+                .bytes = std::string(0x40001, '\x11'),
+                .entered = true,
+                .first = 0x33,
+                .events = EnteredThen("error:File is larger than 262144 bytes!|$")},
+        LoadRow{.name = "NotARegularFileLeavesNoTrace",
+                .file = "folder.hex",
+                .kind = LoadRow::Folder,
+                .first = 0x33,
+                .events = {"error:Not a regular file !|$"}},
+        LoadRow{.name = "UnstorableNameIsNeverRead",
+                .file = "unstorable.hex",
+                .bytes = HexWithFirstByte(0x5D),
+                .first = 0x33,
+                .events = {"refuse:$"}},
+        LoadRow{.name = "EmptyPathDoesNothing", .first = 0x33, .events = {}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A relative path names the file in the folder of the moment; the session keeps it
+// absolute, and a relative current file (kept by an older run) is made absolute before
+// Reload moves to the file's folder.
+TEST_F(FileSessionTest, RelativePathsAreKeptAbsoluteAndReloadFindsThem) {
+    const std::string absolute = Make("rel.hex", HexWithFirstByte(0x11));
+    std::filesystem::current_path(folder.path());
+    ASSERT_TRUE(session.LoadCodeFile("./rel.hex"));
+    EXPECT_EQ(session.CurrentFile(), Kept(absolute));
+    EXPECT_EQ(session.RecentFiles()[0], Kept(absolute));
+
+    Make("other.hex", HexWithFirstByte(0x34));
+    const std::string other = platform::AbsolutePath("other.hex"); // in the folder of the moment
+    session.SetCurrentFile("other.hex");
+    view.folderOnReload = folder.path().root_path(); // the window moves elsewhere first
+    view.events.clear();
+    session.ReloadCurrentFile();
+    EXPECT_EQ(CodeBuffer[0], 0x34);
+    EXPECT_EQ(session.CurrentFile(), Kept(other));
+    EXPECT_EQ(session.RecentFiles()[0], Kept(other));
+    EXPECT_EQ(session.RecentFiles()[1], Kept(absolute));
+    const std::vector<std::string> expected = {
+        "reloading:" + other, "caption", "dump", "store", "menu", "dump"};
+    EXPECT_EQ(view.events, expected);
+}
+
+TEST_F(FileSessionTest, ReloadOfAGoneOrEmptyCurrentFileOnlyResetsTheCaption) {
+    for (const std::string& current : {folder / "gone.hex", std::string()}) {
+        SCOPED_TRACE(current);
+        RecentFileList recent{};
+        recent[0] = current;
+        session.SetRecentFiles(recent);
+        session.SetCurrentFile(current);
+        view.events.clear();
+        session.ReloadCurrentFile();
+        EXPECT_EQ(session.CurrentFile(), "");
+        EXPECT_EQ(session.RecentFiles(), recent);
+        EXPECT_EQ(view.events, std::vector<std::string>{"caption"});
+        EXPECT_EQ(CodeBuffer[0], 0x33);
+    }
+}
+
+TEST_F(FileSessionTest, HistoryOrderSwapClearAndLimitOfTen) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 11; ++i) {
+        const std::string name(1, static_cast<char>('A' + i));
+        files.push_back(Make(name + ".HEX", HexWithFirstByte(static_cast<std::uint8_t>(0xA0 + i))));
+        session.LoadCodeFile(files.back());
+    }
+    session.LoadCodeFile(files[10]); // the same file twice: one entry
+    // Eleven distinct files: K..B, A dropped.
+    EXPECT_EQ(session.RecentFiles()[0], Kept(files[10]));
+    EXPECT_EQ(session.RecentFiles()[1], Kept(files[9]));
+    EXPECT_EQ(session.RecentFiles()[9], Kept(files[1]));
+
+    // Entry 5 (G) moves to the top, entries 6..10 stay.
+    const RecentFileList beforeLoad = session.RecentFiles();
+    session.LoadCodeFile(files[6]);
+    EXPECT_EQ(session.RecentFiles(),
+              (RecentFileList{Kept(files[6]), beforeLoad[0], beforeLoad[1], beforeLoad[2], beforeLoad[3],
+                              beforeLoad[5], beforeLoad[6], beforeLoad[7], beforeLoad[8], beforeLoad[9]}));
+
+    // A pick of entry 3 swaps it with entry 1 and loads it: G, K, J.. gives J, K, G..
+    const RecentFileList beforePick = session.RecentFiles();
+    view.events.clear();
+    session.PickRecentFile(3);
+    RecentFileList swapped = beforePick;
+    std::swap(swapped[0], swapped[2]);
+    EXPECT_EQ(session.RecentFiles(), swapped);
+    EXPECT_EQ(view.stored, swapped);
+    EXPECT_EQ(session.CurrentFile(), Kept(files[9]));
+    EXPECT_EQ(CodeBuffer[0], 0xA9);
+    const std::vector<std::string> pick = {
+        "store", "caption", "menu", "reloading:" + Kept(files[9]), "caption", "dump",
+        "store", "menu",    "dump", "status:" + Kept(files[9])};
+    EXPECT_EQ(view.events, pick);
+
+    // A pick of a file that has gone: the order still changes, the current file empties.
+    std::filesystem::remove(swapped[1]);
+    view.events.clear();
+    session.PickRecentFile(2);
+    EXPECT_EQ(session.RecentFiles()[0], swapped[1]);
+    EXPECT_EQ(session.CurrentFile(), "");
+    EXPECT_EQ(view.events.back(), "status:");
+    EXPECT_EQ(CodeBuffer[0], 0xA9);
+
+    view.events.clear();
+    session.ClearHistory();
+    EXPECT_EQ(session.RecentFiles(), RecentFileList{});
+    EXPECT_EQ(view.stored, RecentFileList{});
+    EXPECT_EQ(session.CurrentFile(), "");
+    EXPECT_EQ(view.events, (std::vector<std::string>{"store", "menu"}));
+}
+
+// Supported files of a drop load in their order; each other one gets its own box and the
+// rest of the drop goes on. A supported name that fails to load is still taken.
+TEST_F(FileSessionTest, DropLoadsSupportedFilesInOrder) {
+    const std::string first = Make("one.hex", HexWithFirstByte(0x11));
+    const std::string refused = Make("IMAGE.Hex", HexWithFirstByte(0x99));
+    const std::string noExtension = Make("README", "x");
+    const std::string missing = folder / "gone.bin";
+    const std::string second = Make("two.BIN", "\x22\x23");
+    session.DropFiles({first, refused, noExtension, missing, second});
+    EXPECT_EQ(CodeBuffer[0], 0x22);
+    EXPECT_EQ(CodeBuffer[1], 0x23);
+    EXPECT_EQ(CodeBuffer[2], 0xFF);
+    EXPECT_EQ(session.RecentFiles(), (RecentFileList{Kept(second), Kept(missing), Kept(first)}));
+    EXPECT_EQ(session.CurrentFile(), Kept(second));
+    const std::vector<std::string> expected = {"dump",
+                                               "store",
+                                               "menu",
+                                               "dropped:" + first,
+                                               "unsupported:" + refused,
+                                               "unsupported:" + noExtension,
+                                               "dump",
+                                               "store",
+                                               "menu",
+                                               "error:File not found !|" + missing,
+                                               "dropped:" + missing,
+                                               "dump",
+                                               "store",
+                                               "menu",
+                                               "dropped:" + second};
+    EXPECT_EQ(view.events, expected);
+}
+
+} // namespace
+} // namespace haldrix
