@@ -48,19 +48,9 @@ fail() {
 
 # ---- the display
 
-if [ -n "${HALDRIX_XVFB_DISPLAY:-}" ]; then
-  Xvfb ":$HALDRIX_XVFB_DISPLAY" -screen 0 640x480x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$HALDRIX_XVFB_DISPLAY"
-  for _ in $(seq 100); do
-    xwininfo -root >/dev/null 2>&1 && break
-    sleep 0.05
-  done
-else
-  # shellcheck source=scripts/lib/xvfb.sh
-  source "$root/scripts/lib/xvfb.sh"
-  start_xvfb
-fi
+# shellcheck source=scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
+start_xvfb
 unset QT_QPA_PLATFORM FT9SIM_FAIL FT9SIM_CORRUPT FT9SIM_CHIPID XDG_ACTIVATION_TOKEN DESKTOP_STARTUP_ID || true
 
 # ---- the program's surroundings: private settings, runtime folder, flash and call log

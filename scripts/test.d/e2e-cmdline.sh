@@ -22,31 +22,10 @@ bin=$build/bin
   echo "e2e-cmdline: $bin/haldrix, haldrix-cli or the simulator is missing (build the release preset first)" >&2
   exit 1
 }
-for tool in Xvfb xwininfo xdotool python3; do
-  command -v "$tool" >/dev/null || {
-    echo "e2e-cmdline: $tool is missing (scripts/install-deps.sh installs it)" >&2
-    exit 1
-  }
-done
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-
-work=$(mktemp -d)
-xvfb_pid=""
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]+"${pids[@]}"}"; do kill "$pid" 2>/dev/null || true; done
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-row=""
-fail() {
-  echo "e2e-cmdline: $row: $*" >&2
-  failures=$((failures + 1))
-}
+suite=e2e-cmdline
+# shellcheck source=scripts/lib/e2e.sh
+source "$root/scripts/lib/e2e.sh"
+e2e_begin Xvfb xwininfo xdotool python3
 
 # shellcheck source=scripts/lib/xvfb.sh
 source "$root/scripts/lib/xvfb.sh"
@@ -116,40 +95,6 @@ later() {
   [ "$status" = 0 ] || fail "the later start $* ended with $status"
 }
 
-wait_end() {
-  local pid=$1 tenths=$(($2 * 10))
-  status=""
-  for _ in $(seq "$tenths"); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    return 0
-  fi
-  set +e
-  wait "$pid"
-  status=$?
-  set -e
-  forget "$pid"
-}
-
-forget() {
-  local kept=() p
-  for p in "${pids[@]+"${pids[@]}"}"; do [ "$p" = "$1" ] || kept+=("$p"); done
-  pids=("${kept[@]+"${kept[@]}"}")
-}
-
-wait_window() {
-  local tenths=$(($2 * 10))
-  window=""
-  for _ in $(seq "$tenths"); do
-    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # Waits up to $2 seconds for the simulated flash to equal file $1.
 wait_flash() {
   for _ in $(seq $(($2 * 10))); do
@@ -159,7 +104,6 @@ wait_flash() {
   return 1
 }
 
-calls() { grep -c "$1" "$FT9SIM_LOG" || true; }
 main_title='^Haldrix Suite for FT900'
 box_title='^Haldrix For FT90x$'
 

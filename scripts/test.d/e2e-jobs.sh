@@ -19,31 +19,10 @@ bin=$build/bin
   echo "e2e-jobs: $bin/haldrix or the simulator is missing (build the release preset first)" >&2
   exit 1
 }
-for tool in Xvfb xwininfo xdotool; do
-  command -v "$tool" >/dev/null || {
-    echo "e2e-jobs: $tool is missing (scripts/install-deps.sh installs it)" >&2
-    exit 1
-  }
-done
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-
-work=$(mktemp -d)
-xvfb_pid=""
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]+"${pids[@]}"}"; do kill "$pid" 2>/dev/null || true; done
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-row=""
-fail() {
-  echo "e2e-jobs: $row: $*" >&2
-  failures=$((failures + 1))
-}
+suite=e2e-jobs
+# shellcheck source=scripts/lib/e2e.sh
+source "$root/scripts/lib/e2e.sh"
+e2e_begin Xvfb xwininfo xdotool
 
 # ---- the display
 
@@ -98,52 +77,6 @@ new_row() {
   : >"$FT9SIM_LOG"
 }
 
-# Starts the program in the background; its pid in $started.
-start_bg() {
-  "$bin/haldrix" "$@" >>"$work/$row/out.log" 2>&1 &
-  started=$!
-  pids+=("$started")
-}
-
-# Waits up to $2 seconds for process $1 to end; its exit status in $status (empty: still runs).
-wait_end() {
-  local pid=$1 tenths=$(($2 * 10))
-  status=""
-  for _ in $(seq "$tenths"); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    return 0
-  fi
-  set +e
-  wait "$pid"
-  status=$?
-  set -e
-  forget "$pid"
-}
-
-# Drops an ended process from the list that the clean-up kills.
-forget() {
-  local kept=() p
-  for p in "${pids[@]+"${pids[@]}"}"; do [ "$p" = "$1" ] || kept+=("$p"); done
-  pids=("${kept[@]+"${kept[@]}"}")
-}
-
-# Waits up to $2 seconds for a visible window whose title matches $1; its id in $window.
-wait_window() {
-  local tenths=$(($2 * 10))
-  window=""
-  for _ in $(seq "$tenths"); do
-    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-calls() { grep -c "$1" "$FT9SIM_LOG" || true; }
-first_line() { grep -n "$1" "$FT9SIM_LOG" | head -1 | cut -d: -f1; }
 main_title='^Haldrix Suite for FT900'
 box_title='^Haldrix For FT90x$'
 

@@ -28,44 +28,16 @@ for program in haldrix haldrix-cli libFT9DebugLib.so; do
     exit 1
   }
 done
-for tool in Xvfb xwininfo xdotool flock cc strace; do
-  command -v "$tool" >/dev/null || {
-    echo "e2e-startup: $tool is missing (scripts/install-deps.sh installs it)" >&2
-    exit 1
-  }
-done
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-
-work=$(mktemp -d)
-xvfb_pid=""
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]+"${pids[@]}"}"; do kill "$pid" 2>/dev/null || true; done
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-row=""
-fail() {
-  echo "e2e-startup: $row: $*" >&2
-  failures=$((failures + 1))
-}
+suite=e2e-startup
+# shellcheck source=scripts/lib/e2e.sh
+source "$root/scripts/lib/e2e.sh"
+e2e_begin Xvfb xwininfo xdotool flock cc strace
 
 # ---- the display
 
-if [ -n "${HALDRIX_XVFB_DISPLAY:-}" ]; then
-  Xvfb ":$HALDRIX_XVFB_DISPLAY" -screen 0 640x480x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$HALDRIX_XVFB_DISPLAY"
-  for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.05; done
-else
-  # shellcheck source=scripts/lib/xvfb.sh
-  source "$root/scripts/lib/xvfb.sh"
-  start_xvfb
-fi
+# shellcheck source=scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
+start_xvfb
 unset QT_QPA_PLATFORM FT9SIM_FAIL FT9SIM_CORRUPT FT9SIM_CHIPID XDG_ACTIVATION_TOKEN DESKTOP_STARTUP_ID \
   LD_LIBRARY_PATH || true
 mkdir -p "$root/artifacts"
@@ -92,30 +64,6 @@ start_bg() {
   "$bin/haldrix" "$@" >>"$work/$row/first.log" 2>&1 &
   started=$!
   pids+=("$started")
-}
-
-# Waits up to $2 seconds for process $1 to end; its exit status in $status (empty if it runs).
-wait_end() {
-  status=""
-  for _ in $(seq $(($2 * 10))); do
-    if ! kill -0 "$1" 2>/dev/null; then
-      status=0
-      wait "$1" || status=$?
-      return 0
-    fi
-    sleep 0.1
-  done
-}
-
-# Waits up to $2 seconds for a visible window whose title matches $1; its id in $window.
-wait_window() {
-  window=""
-  for _ in $(seq $(($2 * 10))); do
-    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && return 0
-    sleep 0.1
-  done
-  return 1
 }
 
 # Holds an exclusive lock on file $1 from another process until the row kills $holder.
