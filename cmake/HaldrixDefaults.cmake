@@ -15,7 +15,14 @@ function(haldrix_defaults target)
   endif()
 endfunction()
 
-# haldrix_test(name SOURCES ... LIBS ... [LABELS ...]): a GoogleTest program registered with CTest.
+# Every test program is checked for leaks under the sanitizers build, the window tests too
+# (on the offscreen platform Qt frees what it takes). The setting is appended to whatever
+# ASAN_OPTIONS the caller exported, and the last setting wins, so scripts may keep leak
+# checking off for the programs they start themselves.
+set(HALDRIX_CHECK_LEAKS "ASAN_OPTIONS=string_append::detect_leaks=1")
+
+# haldrix_test(name SOURCES ... LIBS ... [LABELS ...]): a GoogleTest program registered with
+# CTest, checked for leaks.
 function(haldrix_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -24,7 +31,8 @@ function(haldrix_test name)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${T_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT_MODIFICATION "${HALDRIX_CHECK_LEAKS}")
 endfunction()
 
 # haldrix_gui_test(name SOURCES ... LIBS ...): a GoogleTest program with a QApplication
@@ -39,5 +47,6 @@ function(haldrix_gui_test name)
     set(T_LABELS gui)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                                  ENVIRONMENT_MODIFICATION "${HALDRIX_CHECK_LEAKS}")
 endfunction()

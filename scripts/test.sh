@@ -13,6 +13,8 @@ start=$(date +%s)
 echo "== build (ASan+UBSan) and tests"
 cmake --preset sanitizers >/dev/null
 cmake --build --preset sanitizers -j "$jobs"
+# Leak checking stays off for the programs the scripts start (the window program under
+# Xvfb); every CTest program turns it back on for itself (cmake/HaldrixDefaults.cmake).
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 QT_QPA_PLATFORM=offscreen ctest --preset sanitizers -j "$jobs"
