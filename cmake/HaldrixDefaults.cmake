@@ -50,3 +50,47 @@ function(haldrix_gui_test name)
                        PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                                   ENVIRONMENT_MODIFICATION "${HALDRIX_CHECK_LEAKS}")
 endfunction()
+
+# haldrix_folder_tests(PREFIX p LIBS ... [SOURCES ...] [GUI_LIBS ...] [GUI] [SKIP ...]
+#                      [TARGETS var]):
+# every *_test.cpp of the calling folder but those named in SKIP (file names without
+# .cpp) is one test program, named p_<file name>, built from that file and the SOURCES
+# shared by the folder.
+# - *_posix_* files are built only on POSIX systems, *_win32_* files only on Windows;
+# - *_gui_test.cpp files, or every file with GUI, are window tests (haldrix_gui_test,
+#   linking GUI_LIBS when given, else LIBS) and are left out of builds without Qt;
+# - names holding _e2e_ or _process_ start real programs and are labelled e2e, the
+#   others unit.
+# TARGETS names a variable that receives the test programs made, for extra dependencies.
+function(haldrix_folder_tests)
+  cmake_parse_arguments(F "GUI" "PREFIX;TARGETS" "LIBS;GUI_LIBS;SOURCES;SKIP" ${ARGN})
+  if(NOT F_GUI_LIBS)
+    set(F_GUI_LIBS ${F_LIBS})
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  set(made)
+  foreach(src IN LISTS tests)
+    get_filename_component(name ${src} NAME_WE)
+    if((WIN32 AND name MATCHES "_posix_") OR (NOT WIN32 AND name MATCHES "_win32_")
+       OR name IN_LIST F_SKIP)
+      continue()
+    endif()
+    set(target ${F_PREFIX}_${name})
+    if(F_GUI OR name MATCHES "_gui_test$")
+      if(NOT HALDRIX_WITH_QT)
+        continue()
+      endif()
+      haldrix_gui_test(${target} SOURCES ${src} ${F_SOURCES} LIBS ${F_GUI_LIBS})
+    else()
+      set(labels unit)
+      if(name MATCHES "_e2e_|_process_")
+        set(labels e2e)
+      endif()
+      haldrix_test(${target} SOURCES ${src} ${F_SOURCES} LIBS ${F_LIBS} LABELS ${labels})
+    endif()
+    list(APPEND made ${target})
+  endforeach()
+  if(F_TARGETS)
+    set(${F_TARGETS} ${made} PARENT_SCOPE)
+  endif()
+endfunction()
