@@ -35,14 +35,21 @@ function(haldrix_test name)
                        PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT_MODIFICATION "${HALDRIX_CHECK_LEAKS}")
 endfunction()
 
-# haldrix_gui_test(name SOURCES ... LIBS ...): a GoogleTest program with a QApplication
-# (testsupport/gui_test_main.cpp), run under the offscreen platform, labelled gui.
-function(haldrix_gui_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+# haldrix_gui_program(name SOURCES ... LIBS ...): a GoogleTest program with a QApplication
+# (testsupport/gui_test_main.cpp), not registered with CTest.
+function(haldrix_gui_program name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/testsupport/gui_test_main.cpp)
   haldrix_defaults(${name})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Widgets Qt6::Test GTest::gtest GTest::gmock)
+endfunction()
+
+# haldrix_gui_test(name SOURCES ... LIBS ...): a GoogleTest program with a QApplication
+# (testsupport/gui_test_main.cpp), run under the offscreen platform, labelled gui.
+function(haldrix_gui_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  haldrix_gui_program(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
   if(NOT T_LABELS)
     set(T_LABELS gui)
   endif()

@@ -1,5 +1,6 @@
-// Screenshots of the dialogs and windows of this folder, in every visual style.
-// Runs only when HALDRIX_SCREENSHOT_DIR names a folder (scripts/screenshots.sh sets it).
+// The screenshot program: the dialogs and windows of this folder in every visual style,
+// saved into the folder HALDRIX_SCREENSHOT_DIR names. Not a test; scripts/screenshots.sh
+// builds it and runs it under Xvfb.
 #include "image/code_buffer.h"
 #include "ui/dump_format.h"
 #include "ui/form_about.h"
@@ -48,7 +49,7 @@ class ScreenshotTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (ShotDir().isEmpty()) {
-            GTEST_SKIP() << "HALDRIX_SCREENSHOT_DIR not set";
+            GTEST_FAIL() << "HALDRIX_SCREENSHOT_DIR names no folder";
         }
         QDir().mkpath(ShotDir());
         const QString path = dir_.filePath(QStringLiteral("store.conf"));
