@@ -22,7 +22,7 @@ endfunction()
 set(HALDRIX_CHECK_LEAKS "ASAN_OPTIONS=string_append::detect_leaks=1")
 
 # haldrix_test(name SOURCES ... LIBS ... [LABELS ...]): a GoogleTest program registered with
-# CTest, checked for leaks.
+# CTest, checked for leaks, labelled unit unless LABELS says otherwise.
 function(haldrix_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -33,6 +33,13 @@ function(haldrix_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT_MODIFICATION "${HALDRIX_CHECK_LEAKS}")
+  # The target unit-tests builds the unit test programs alone (scripts/test.sh --quick).
+  if("unit" IN_LIST T_LABELS)
+    if(NOT TARGET unit-tests)
+      add_custom_target(unit-tests)
+    endif()
+    add_dependencies(unit-tests ${name})
+  endif()
 endfunction()
 
 # haldrix_gui_program(name SOURCES ... LIBS ...): a GoogleTest program with a QApplication
