@@ -23,7 +23,7 @@
 #include "automation/job_runner.h"
 #include "device/programming_operations.h"
 #include "settings/settings_store.h"
-#include "ui/main_window_standins.h"
+#include "ui/main_window_peers.h"
 
 #include <QMainWindow>
 #include <QPoint>

@@ -73,19 +73,19 @@ TEST_F(ScreenshotTest, OptionsAndFileInformationInEveryStyle) {
     options.SetStyledWindows(&mainWindow, &info);
     options.CheckBox_ClrBuffOnLOAD->setChecked(false);
     for (const VisualStyle& style : StyleTable) {
-        options.Office2007LunaClick(style.theme);
+        options.PickStyle(style.theme);
         Save(&options, QStringLiteral("options-%1-%2").arg(style.theme).arg(FileName(style)));
         Save(&info, QStringLiteral("file-information-%1-%2").arg(style.theme).arg(FileName(style)));
         info.hide();
     }
-    options.Office2007LunaClick(5);
+    options.PickStyle(5);
     options.AdvPopupMenu1->popup(options.mapToGlobal(QPoint(20, 250)));
     Save(options.AdvPopupMenu1, QStringLiteral("options-style-menu"));
     options.AdvPopupMenu1->hide();
 }
 
 TEST_F(ScreenshotTest, MainWindowInEveryStyle) {
-    StandInPeers peers;
+    ProgramPeers peers;
     const ProgrammerLibrary noLibrary{};
     TForm_MAIN mainWindow(peers, noLibrary, "\"haldrix\"", "haldrix", true);
     TForm_FInfo info;
@@ -97,7 +97,7 @@ TEST_F(ScreenshotTest, MainWindowInEveryStyle) {
     mainWindow.SetDeviceLabel("FT900   rev: 2", kDeviceLabelColour);
     mainWindow.ShowFileInStatusBar("/home/someone/projects/firmware/for/testing/purposes.hex");
     for (const VisualStyle& style : StyleTable) {
-        options.Office2007LunaClick(style.theme);
+        options.PickStyle(style.theme);
         Save(&mainWindow, QStringLiteral("main-window-%1-%2").arg(style.theme).arg(FileName(style)));
     }
     mainWindow.MenuItem_File->popup(mainWindow.mapToGlobal(QPoint(0, 20)));
