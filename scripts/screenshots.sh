@@ -14,9 +14,9 @@ else
   build=$root/build/release
   cmake --preset release >/dev/null
 fi
-cmake --build "$build" --target ui_form_screenshots_test -j "$(nproc)"
+cmake --build "$build" --target haldrix-screenshots -j "$(nproc)"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 HALDRIX_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bin/ui_form_screenshots_test"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bin/haldrix-screenshots"
 ls "$out"/*.png

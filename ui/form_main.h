@@ -25,7 +25,7 @@
 #include "device/programming_operations.h"
 #include "image/file_session.h"
 #include "settings/settings_store.h"
-#include "ui/main_window_standins.h"
+#include "ui/main_window_peers.h"
 
 #include <QMainWindow>
 #include <QPoint>

@@ -169,7 +169,7 @@ void TForm_Settings::ApplyHintState() {
     emit hintsDisabledChanged(CheckBox_HINTSD->isChecked());
 }
 
-void TForm_Settings::Office2007LunaClick(int theme) {
+void TForm_Settings::PickStyle(int theme) {
     currentTheme_ = theme;
     AdvGlowMenuButton1->setProperty("tag", theme);
     MarkCurrentStyle();

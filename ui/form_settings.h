@@ -54,8 +54,11 @@ class TForm_Settings : public QDialog {
     // Emits hintsDisabledChanged with the state of "Hints Disabled".
     void ApplyHintState();
 
-    // A pick in the style menu, as the menu item with this theme number does it.
-    void Office2007LunaClick(int theme);
+    // Makes the style with this theme number the current one: marks it in the menu,
+    // applies it to the styled windows and writes the options.
+    void PickStyle(int theme);
+    // The style menu's click handler, shared by all eight items: picks the item's style.
+    void Office2007LunaClick(int theme) { PickStyle(theme); }
 
     OptionValues Options() const;
     void SetOptions(const OptionValues& values); // sets the controls only; no handler runs

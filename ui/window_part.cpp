@@ -12,7 +12,7 @@
 #include "ui/form_finfo.h"
 #include "ui/form_main.h"
 #include "ui/form_settings.h"
-#include "ui/main_window_standins.h"
+#include "ui/main_window_peers.h"
 #include "ui/menu_icons.h"
 #include "ui/modal_boxes.h"
 
@@ -114,7 +114,7 @@ class QtWindowPart final : public app::WindowPart {
     char** argv_;
     std::optional<LoadedProgrammerLibrary> library_;
     std::unique_ptr<QApplication> application_;
-    StandInPeers peers_;
+    ProgramPeers peers_;
     std::unique_ptr<TForm_MAIN> main_;
     std::unique_ptr<TForm_Settings> settings_;
     std::unique_ptr<TForm_About> about_;

@@ -1,13 +1,21 @@
 // Status texts, chip identity decoding and the target operations' reporting.
 #include "device/target_operations.h"
 #include "device/tests/scripted_library.h"
-#include "testsupport/row_names.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace haldrix {
 namespace {
+
+// Rows are named by their number in hex, as the library's documents give them.
+std::string Hex(std::uint32_t value, int digits = 1) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
+    return text;
+}
 
 struct Box : ErrorBox {
     void ShowError(std::string_view text) override { shown.emplace_back(text); }
@@ -36,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{0xF00, "Other Error"}, StatusCase{0x105, "Other Error"},
                       StatusCase{0x10100, "Other Error"}, StatusCase{0x10000, "Other Error"},
                       StatusCase{0xFFFFFFFF, "Other Error"}),
-    testsupport::RowNumber{});
+    [](const ::testing::TestParamInfo<StatusCase>& row) { return "Status" + Hex(row.param.status); });
 
 struct IdentityCase {
     std::uint32_t identity;
@@ -75,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, ChipIdentityTable,
                                            IdentityCase{0x0A900003, true, "FT1090", "FT1090   rev: 3"},
                                            IdentityCase{0x0F0F0000, false, "FT15015", ""},
                                            IdentityCase{0x08000001, false, "FT800", ""}),
-                         testsupport::RowNumber{});
+                         [](const ::testing::TestParamInfo<IdentityCase>& row) {
+                             return "Identity" + Hex(row.param.identity, 8);
+                         });
 
 TEST(ReadChipId, LibraryFailureOrEmptyIdentityIsReported) {
     struct Row {

@@ -2,7 +2,6 @@
 #include "simulator/sim_crc.h"
 #include "simulator/sim_target.h"
 #include "testsupport/simulator_env.h"
-#include "testsupport/row_names.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,31 +26,32 @@ TEST(SimCrc, MatchesCcittFalseCheckValues) {
 }
 
 struct FailCase {
+    const char* name; // of the row
     const char* list;
-    const char* name;
+    const char* entry;
     std::optional<std::uint32_t> expected;
 };
 
 class SimFailList : public ::testing::TestWithParam<FailCase> {};
 
 TEST_P(SimFailList, AssignsStatus) {
-    EXPECT_EQ(FailureIn(GetParam().list, GetParam().name), GetParam().expected);
+    EXPECT_EQ(FailureIn(GetParam().list, GetParam().entry), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SimFailList,
-    ::testing::Values(FailCase{"FT9_OpenProg=2", "FT9_OpenProg", 2u},
-                      FailCase{"FT9_OpenProg=2,FT9_HWReset=0xE00", "FT9_HWReset", 0xE00u},
-                      FailCase{"FT9_HWReset=0XE00", "FT9_HWReset", 0xE00u},
-                      FailCase{" FT9_Reset = 4 ", "FT9_Reset", 4u},
-                      FailCase{"FT9_GetChipID=-1", "FT9_GetChipID", 0xFFFFFFFFu},
-                      FailCase{"FT9_OpenProg=010", "FT9_OpenProg", 10u}, // decimal, not octal
-                      FailCase{"FT9_OpenProgX=2", "FT9_OpenProg", std::nullopt},
-                      FailCase{"FT9_OpenProg", "FT9_OpenProg", std::nullopt},
-                      FailCase{"FT9_OpenProg=zz", "FT9_OpenProg", std::nullopt},
-                      FailCase{"FT9_OpenProg=0x100000000", "FT9_OpenProg", std::nullopt},
-                      FailCase{"", "FT9_OpenProg", std::nullopt}),
-    testsupport::RowNumber{});
+    ::testing::Values(FailCase{"OneEntry", "FT9_OpenProg=2", "FT9_OpenProg", 2u},
+                      FailCase{"SecondOfTwo", "FT9_OpenProg=2,FT9_HWReset=0xE00", "FT9_HWReset", 0xE00u},
+                      FailCase{"UpperCaseHexPrefix", "FT9_HWReset=0XE00", "FT9_HWReset", 0xE00u},
+                      FailCase{"BlanksAroundNameAndValue", " FT9_Reset = 4 ", "FT9_Reset", 4u},
+                      FailCase{"MinusOneIsAllBits", "FT9_GetChipID=-1", "FT9_GetChipID", 0xFFFFFFFFu},
+                      FailCase{"LeadingZeroIsDecimal", "FT9_OpenProg=010", "FT9_OpenProg", 10u},
+                      FailCase{"LongerNameDoesNotMatch", "FT9_OpenProgX=2", "FT9_OpenProg", std::nullopt},
+                      FailCase{"NoValue", "FT9_OpenProg", "FT9_OpenProg", std::nullopt},
+                      FailCase{"ValueNotANumber", "FT9_OpenProg=zz", "FT9_OpenProg", std::nullopt},
+                      FailCase{"ValueOver32Bits", "FT9_OpenProg=0x100000000", "FT9_OpenProg", std::nullopt},
+                      FailCase{"EmptyList", "", "FT9_OpenProg", std::nullopt}),
+    [](const ::testing::TestParamInfo<FailCase>& row) { return std::string(row.param.name); });
 
 TEST(SimSettings, ChipIdIsACIntegerLiteral) {
     EXPECT_EQ(ParseCLiteral("0x09000002"), 0x09000002u);

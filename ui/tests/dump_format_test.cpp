@@ -1,10 +1,10 @@
 // The dump line text, lines per page and the scroll limits, from tables.
-#include "testsupport/row_names.h"
 #include "ui/dump_format.h"
 
 #include <array>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace haldrix {
 namespace {
@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(Heights, LinesPerPageTest,
                                            PageCase{769, 42}, PageCase{864, 42}, PageCase{865, 48},
                                            PageCase{960, 48}, PageCase{961, 52}, PageCase{1024, 52},
                                            PageCase{1025, 64}, PageCase{1080, 64}, PageCase{2160, 64}),
-                         testsupport::RowNumber{});
+                         [](const ::testing::TestParamInfo<PageCase>& row) {
+                             return "Screen" + std::to_string(row.param.screenHeight) + "High";
+                         });
 
 TEST(DumpScrollTest, GreatestPositionShowsTheLastLineOfTheBufferLast) {
     for (int page : {8, 25, 36, 42, 48, 52, 64}) {
@@ -96,7 +98,15 @@ INSTANTIATE_TEST_SUITE_P(Wheel, WheelTest,
                                            WheelCase{100, 120, 99}, WheelCase{100, 1, 99},
                                            WheelCase{100, 0, 100}, WheelCase{0, 120, 0},
                                            WheelCase{16320, -120, 16320}, WheelCase{16319, -120, 16320}),
-                         testsupport::RowNumber{});
+                         [](const ::testing::TestParamInfo<WheelCase>& row) {
+                             // A negative delta turns the wheel towards the user (down the dump).
+                             const int delta = row.param.delta;
+                             return "At" + std::to_string(row.param.position) +
+                                    (delta < 0   ? "Down"
+                                     : delta > 0 ? "Up"
+                                                 : "Still") +
+                                    std::to_string(delta < 0 ? -delta : delta);
+                         });
 
 } // namespace
 } // namespace haldrix

@@ -7,7 +7,7 @@
 #include "settings/settings_store.h"
 #include "ui/form_main.h"
 #include "ui/form_settings.h"
-#include "ui/main_window_standins.h"
+#include "ui/main_window_peers.h"
 #include "ui/modal_boxes.h"
 
 #include <QCheckBox>
@@ -95,7 +95,7 @@ class MainWindowSettingsTest : public ::testing::Test {
     bool HintsShown() const { return !main_->SpeedButton_WR->toolTip().isEmpty(); }
 
     testing::RecordingBoxes boxes_;
-    StandInPeers peers_;
+    ProgramPeers peers_;
     QWidget fileInfo_;
     std::unique_ptr<TForm_MAIN> main_;
     std::unique_ptr<TForm_Settings> settings_;

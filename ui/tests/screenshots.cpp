@@ -1,5 +1,6 @@
-// Screenshots of the dialogs and windows of this folder, in every visual style.
-// Runs only when HALDRIX_SCREENSHOT_DIR names a folder (scripts/screenshots.sh sets it).
+// The screenshot program: the dialogs and windows of this folder in every visual style,
+// saved into the folder HALDRIX_SCREENSHOT_DIR names. Not a test; scripts/screenshots.sh
+// builds it and runs it under Xvfb.
 #include "image/code_buffer.h"
 #include "ui/dump_format.h"
 #include "ui/form_about.h"
@@ -48,7 +49,7 @@ class ScreenshotTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (ShotDir().isEmpty()) {
-            GTEST_SKIP() << "HALDRIX_SCREENSHOT_DIR not set";
+            GTEST_FAIL() << "HALDRIX_SCREENSHOT_DIR names no folder";
         }
         QDir().mkpath(ShotDir());
         const QString path = dir_.filePath(QStringLiteral("store.conf"));
@@ -72,19 +73,19 @@ TEST_F(ScreenshotTest, OptionsAndFileInformationInEveryStyle) {
     options.SetStyledWindows(&mainWindow, &info);
     options.CheckBox_ClrBuffOnLOAD->setChecked(false);
     for (const VisualStyle& style : StyleTable) {
-        options.Office2007LunaClick(style.theme);
+        options.PickStyle(style.theme);
         Save(&options, QStringLiteral("options-%1-%2").arg(style.theme).arg(FileName(style)));
         Save(&info, QStringLiteral("file-information-%1-%2").arg(style.theme).arg(FileName(style)));
         info.hide();
     }
-    options.Office2007LunaClick(5);
+    options.PickStyle(5);
     options.AdvPopupMenu1->popup(options.mapToGlobal(QPoint(20, 250)));
     Save(options.AdvPopupMenu1, QStringLiteral("options-style-menu"));
     options.AdvPopupMenu1->hide();
 }
 
 TEST_F(ScreenshotTest, MainWindowInEveryStyle) {
-    StandInPeers peers;
+    ProgramPeers peers;
     const ProgrammerLibrary noLibrary{};
     TForm_MAIN mainWindow(peers, noLibrary, "\"haldrix\"", "haldrix", true);
     TForm_FInfo info;
@@ -96,7 +97,7 @@ TEST_F(ScreenshotTest, MainWindowInEveryStyle) {
     mainWindow.SetDeviceLabel("FT900   rev: 2", kDeviceLabelColour);
     mainWindow.ShowFileInStatusBar("/home/someone/projects/firmware/for/testing/purposes.hex");
     for (const VisualStyle& style : StyleTable) {
-        options.Office2007LunaClick(style.theme);
+        options.PickStyle(style.theme);
         Save(&mainWindow, QStringLiteral("main-window-%1-%2").arg(style.theme).arg(FileName(style)));
     }
     mainWindow.MenuItem_File->popup(mainWindow.mapToGlobal(QPoint(0, 20)));

@@ -3,9 +3,9 @@
 // The main window reaches the settings store, the Options dialog, the dump window, the
 // File Information dialog and the About and History windows only through
 // MainWindowPeers, so that each can be wired in (or replaced by a test's recorder)
-// without touching the window. StandInPeers is the program's present wiring: the
-// settings store for recent files, positions and options, and the other windows once
-// they are attached (until then their actions do nothing).
+// without touching the window. ProgramPeers is the program's own wiring: the settings
+// store for recent files, positions and options, and the other windows once they are
+// attached (until then their actions do nothing).
 #pragma once
 
 #include "settings/settings_store.h"
@@ -66,7 +66,7 @@ struct PeerWindows {
 };
 
 // The program's wiring: the settings store and the windows attached.
-class StandInPeers : public MainWindowPeers {
+class ProgramPeers : public MainWindowPeers {
   public:
     void Attach(const PeerWindows& windows) { windows_ = windows; }
     const PeerWindows& Windows() const { return windows_; }

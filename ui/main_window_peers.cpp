@@ -1,5 +1,5 @@
 // The main window's wiring to the settings store and the other windows.
-#include "ui/main_window_standins.h"
+#include "ui/main_window_peers.h"
 
 #include "image/code_buffer.h"
 #include "ui/form_about.h"
@@ -12,15 +12,15 @@
 
 namespace haldrix {
 
-void StandInPeers::ReadRecentAndPositions(RecentAndPositions& values) {
+void ProgramPeers::ReadRecentAndPositions(RecentAndPositions& values) {
     haldrix::ReadRecentAndPositions(values);
 }
 
-void StandInPeers::WriteRecentAndPositions(const RecentAndPositions& values) {
+void ProgramPeers::WriteRecentAndPositions(const RecentAndPositions& values) {
     haldrix::WriteRecentAndPositions(values);
 }
 
-OptionValues StandInPeers::ReadOptions() {
+OptionValues ProgramPeers::ReadOptions() {
     if (windows_.settings != nullptr) {
         options_ = windows_.settings->ReadOptions();
         optionsComplete_ = windows_.settings->LastReadComplete();
@@ -30,23 +30,23 @@ OptionValues StandInPeers::ReadOptions() {
     return options_;
 }
 
-bool StandInPeers::AutoReloadChecked() {
+bool ProgramPeers::AutoReloadChecked() {
     return windows_.settings != nullptr ? windows_.settings->AutoHexReloadChecked() : options_.autoHexReload;
 }
 
-bool StandInPeers::ShowOptionsDialog() {
+bool ProgramPeers::ShowOptionsDialog() {
     return windows_.settings != nullptr && windows_.settings->Execute();
 }
 
-bool StandInPeers::HintsDisabledChecked() {
+bool ProgramPeers::HintsDisabledChecked() {
     return windows_.settings != nullptr ? windows_.settings->Options().hintsDisabled : options_.hintsDisabled;
 }
 
-bool StandInPeers::DumpVisible() {
+bool ProgramPeers::DumpVisible() {
     return windows_.dump != nullptr && windows_.dump->isVisible();
 }
 
-void StandInPeers::ToggleDump() {
+void ProgramPeers::ToggleDump() {
     if (windows_.dump == nullptr) {
         return;
     }
@@ -58,37 +58,37 @@ void StandInPeers::ToggleDump() {
     }
 }
 
-void StandInPeers::CloseDump() {
+void ProgramPeers::CloseDump() {
     if (windows_.dump != nullptr) {
         windows_.dump->close();
     }
 }
 
-void StandInPeers::RefreshDumpHeader() {
+void ProgramPeers::RefreshDumpHeader() {
     if (windows_.dump != nullptr) {
         windows_.dump->RefreshDumpHeader();
     }
 }
 
-void StandInPeers::ShowFileInfo(const std::string& path) {
+void ProgramPeers::ShowFileInfo(const std::string& path) {
     if (windows_.fileInfo != nullptr) {
         windows_.fileInfo->OpenFor(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
     }
 }
 
-void StandInPeers::ShowAbout() {
+void ProgramPeers::ShowAbout() {
     if (windows_.about != nullptr) {
         windows_.about->ShowCentred();
     }
 }
 
-void StandInPeers::ShowHistory() {
+void ProgramPeers::ShowHistory() {
     if (windows_.history != nullptr) {
         windows_.history->ShowHistory();
     }
 }
 
-void StandInPeers::CloseAboutAndHistory() {
+void ProgramPeers::CloseAboutAndHistory() {
     for (QWidget* window : {static_cast<QWidget*>(windows_.about), static_cast<QWidget*>(windows_.history)}) {
         if (window != nullptr && window->isVisible()) {
             window->close();
