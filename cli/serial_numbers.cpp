@@ -142,11 +142,11 @@ std::optional<std::uint32_t> ReadSerialState(const std::string& path, std::strin
 
 bool WriteSerialState(const std::string& path, std::uint32_t next, std::string& error) {
     const std::string text = std::to_string(next) + "\n";
-    const platform::FileWriteResult written = platform::WriteFileAtomically(path, text.data(), text.size());
-    if (!written.ok) {
-        error = path + ": " + written.reason;
+    const Status written = platform::WriteFileAtomically(path, text.data(), text.size());
+    if (!written.ok()) {
+        error = path + ": " + written.error().message;
     }
-    return written.ok;
+    return written.ok();
 }
 
 } // namespace haldrix::cli

@@ -66,12 +66,11 @@ std::string CsvLine(const UnitReport& report, std::chrono::system_clock::time_po
 
 bool AppendUnitRecord(const std::string& path, const UnitReport& report,
                       std::chrono::system_clock::time_point when, std::string& error) {
-    const platform::FileWriteResult written =
-        platform::AppendDurably(path, CsvHeader(), CsvLine(report, when));
-    if (!written.ok) {
-        error = path + ": " + written.reason;
+    const Status written = platform::AppendDurably(path, CsvHeader(), CsvLine(report, when));
+    if (!written.ok()) {
+        error = path + ": " + written.error().message;
     }
-    return written.ok;
+    return written.ok();
 }
 
 } // namespace haldrix::cli

@@ -35,6 +35,7 @@
 #pragma once
 
 #include "code_buffer.h"
+#include "platform/result.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -80,11 +81,6 @@ struct ReadResult {
 // address 0x40000)". Empty when nothing was dropped.
 std::string DroppedBytesWarning(const ReadResult& result);
 
-struct WriteResult {
-    bool ok = true;
-    std::string message; // the system's reason on failure
-};
-
 ReadResult ReadHexFile(const std::string& path, bool clearFirst);
 ReadResult ReadBinFile(const std::string& path, bool clearFirst);
 
@@ -125,7 +121,8 @@ std::string FormatHexText(const CodeImage& image);
 // The same into out, which must hold kHexFileSize bytes.
 void FormatHexTextInto(const CodeImage& image, char* out);
 
-WriteResult WriteHexFile(const std::string& path);
-WriteResult WriteBinFile(const std::string& path);
+// A failure's message is the system's reason.
+Status WriteHexFile(const std::string& path);
+Status WriteBinFile(const std::string& path);
 
 } // namespace haldrix

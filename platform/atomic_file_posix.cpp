@@ -11,12 +11,12 @@
 namespace haldrix::platform {
 namespace {
 
-FileWriteResult Failure(int error) {
-    return {false, std::strerror(error)};
+Error Failure(int error) {
+    return Fail(std::strerror(error));
 }
 
-FileWriteResult Refusal(std::string reason) {
-    return {false, std::move(reason)};
+Error Refusal(std::string reason) {
+    return Fail(std::move(reason));
 }
 
 // Owns an open file descriptor; closes it on scope exit unless released by Close().
@@ -159,7 +159,7 @@ int CreateTemporary(const std::string& target, std::string& tmpPath) {
 
 // Gives the temporary file the owner, group and permissions of the file it replaces. The
 // owner and group come first: changing them clears the set-id bits that the mode then sets.
-FileWriteResult KeepOwnerAndMode(int fd, const struct stat& old) {
+Status KeepOwnerAndMode(int fd, const struct stat& old) {
     struct stat fresh {};
     if (::fstat(fd, &fresh) != 0) {
         return Failure(errno);
@@ -177,7 +177,7 @@ FileWriteResult KeepOwnerAndMode(int fd, const struct stat& old) {
     return {};
 }
 
-FileWriteResult WriteAll(int fd, const void* data, std::size_t size) {
+Status WriteAll(int fd, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const char*>(data);
     std::size_t left = size;
     while (left > 0) {
@@ -198,7 +198,7 @@ FileWriteResult WriteAll(int fd, const void* data, std::size_t size) {
 }
 
 // Makes the rename itself durable. A file system that cannot flush a folder says EINVAL.
-FileWriteResult SyncFolder(const std::string& folder) {
+Status SyncFolder(const std::string& folder) {
     FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) {
         return Failure(errno);
@@ -211,7 +211,7 @@ FileWriteResult SyncFolder(const std::string& folder) {
 
 } // namespace
 
-FileWriteResult WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
+Status WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
     std::string target;
     std::string reason;
     if (!ResolveTarget(path, target, reason)) {
@@ -241,11 +241,11 @@ FileWriteResult WriteFileAtomically(const std::string& path, const void* data, s
     }
     TemporaryPath tmp(tmpName);
     if (exists) {
-        if (auto kept = KeepOwnerAndMode(fd.get(), existing); !kept.ok) {
+        if (auto kept = KeepOwnerAndMode(fd.get(), existing); !kept.ok()) {
             return kept;
         }
     }
-    if (auto written = WriteAll(fd.get(), data, size); !written.ok) {
+    if (auto written = WriteAll(fd.get(), data, size); !written.ok()) {
         return written;
     }
     if (::fsync(fd.get()) != 0) {
