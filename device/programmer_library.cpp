@@ -103,21 +103,21 @@ Result<LoadedProgrammerLibrary> LoadProgrammerLibraryFrom(const std::vector<std:
             continue; // an unknown folder is never taken to mean the current one
         }
         const std::string path = platform::JoinPath(folder, fileName);
-        std::string why;
-        loaded.module = platform::DynamicLibrary::OpenPath(path, why);
-        if (loaded.module.IsLoaded()) {
+        Result<platform::DynamicLibrary> module = platform::DynamicLibrary::OpenPath(path);
+        if (module.ok()) {
+            loaded.module = std::move(module).value();
             loaded.path = path;
             break;
         }
-        note(folder, why);
+        note(folder, module.error().message);
     }
     if (!loaded.module.IsLoaded() && trySystemPath) {
-        std::string why;
-        loaded.module = platform::DynamicLibrary::OpenFromSystemPath(fileName, why);
-        if (loaded.module.IsLoaded()) {
+        Result<platform::DynamicLibrary> module = platform::DynamicLibrary::OpenFromSystemPath(fileName);
+        if (module.ok()) {
+            loaded.module = std::move(module).value();
             loaded.path = fileName + " (from " + platform::SystemLibraryPathDescription() + ")";
         } else {
-            note(platform::SystemLibraryPathDescription(), why);
+            note(platform::SystemLibraryPathDescription(), module.error().message);
         }
     }
     if (!loaded.module.IsLoaded()) {

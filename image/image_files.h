@@ -74,6 +74,9 @@ struct ReadResult {
     std::uint64_t droppedBytes = 0;
     std::uint64_t lowestDroppedAddress = 0;
     bool ok() const { return status == ReadStatus::Ok; }
+    // The outcome in the core's common form: the message on failure (the status and the
+    // dropped bytes stay here).
+    Status ToStatus() const { return ok() ? Status() : Status(Fail(message)); }
 };
 
 // The warning for a read that dropped records outside the buffer, as the window and the
