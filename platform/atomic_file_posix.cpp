@@ -101,41 +101,37 @@ bool MayFollow(const std::string& folder, uid_t linkOwner) {
 
 // Follows the symbolic links of the last component of path one by one, as the kernel would
 // for this user, and gives the path of the file the save replaces (which may not exist yet).
-// False with reason set when a link must not be followed or the chain does not end.
-bool ResolveTarget(const std::string& path, std::string& target, std::string& reason) {
-    target = path;
+// A failure when a link must not be followed or the chain does not end.
+Result<std::string> ResolveTarget(const std::string& path) {
+    std::string target = path;
     for (int hop = 0; hop < 40; ++hop) {
         struct stat info {};
         if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return true;
+            return target;
         }
         const std::string folder = FolderOf(target);
         if (!MayFollow(folder, info.st_uid)) {
-            reason = target + " is a symbolic link of another user (uid " + std::to_string(info.st_uid) +
-                     ") in a shared folder; it is not followed";
-            return false;
+            return Refusal(target + " is a symbolic link of another user (uid " +
+                           std::to_string(info.st_uid) + ") in a shared folder; it is not followed");
         }
         std::string next(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
         const ssize_t length = ::readlink(target.c_str(), next.data(), next.size());
         if (length < 0) {
-            reason = std::strerror(errno);
-            return false;
+            return Failure(errno);
         }
         if (static_cast<std::size_t>(length) >= next.size()) {
             continue; // the link changed while it was read: read it again
         }
         next.resize(static_cast<std::size_t>(length));
         if (next.empty()) {
-            reason = std::strerror(ENOENT);
-            return false;
+            return Failure(ENOENT);
         }
         if (next[0] != '/' && !folder.empty()) {
             next = (folder == "/" ? folder : folder + "/") + next;
         }
         target = next;
     }
-    reason = std::strerror(ELOOP);
-    return false;
+    return Failure(ELOOP);
 }
 
 // Creates a new file next to the target with a name no other writer uses.
@@ -212,11 +208,11 @@ Status SyncFolder(const std::string& folder) {
 } // namespace
 
 Status WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
-    std::string target;
-    std::string reason;
-    if (!ResolveTarget(path, target, reason)) {
-        return Refusal(reason);
+    const Result<std::string> resolved = ResolveTarget(path);
+    if (!resolved.ok()) {
+        return resolved.error();
     }
+    const std::string& target = *resolved;
     struct stat existing {};
     const bool exists = ::lstat(target.c_str(), &existing) == 0;
     if (exists) {
