@@ -1,7 +1,17 @@
 // TShMem on top of the system's named blocks.
 #include "app/share_mem.h"
 
+#include <utility>
+
 namespace haldrix::app {
+
+platform::BlockHandle TShMem::Take(Result<platform::BlockHandle> result) {
+    if (!result.ok()) {
+        lastError_ = result.error().message;
+        return {};
+    }
+    return std::move(result).value();
+}
 
 bool TShMem::CreateShare() {
     if (mapping_.valid()) {
@@ -9,13 +19,13 @@ bool TShMem::CreateShare() {
     }
     bool result = true;
     bool alreadyExists = false;
-    mapping_ = platform::CreateBlock(ShareName, Size, alreadyExists);
+    mapping_ = Take(platform::CreateBlock(ShareName, Size, alreadyExists));
     if (!mapping_.valid() || alreadyExists) {
         CloseShare();
         result = false;
     }
     // Whatever happened, the companion mutex is created or, when it exists, opened.
-    mutex_ = platform::CreateCompanionMutex(ShareName);
+    mutex_ = Take(platform::CreateCompanionMutex(ShareName));
     if (!mutex_.valid()) {
         CloseShare();
         result = false;
@@ -27,12 +37,12 @@ bool TShMem::OpenShare() {
     if (mapping_.valid()) {
         return false;
     }
-    mapping_ = platform::OpenBlock(ShareName);
+    mapping_ = Take(platform::OpenBlock(ShareName));
     if (!mapping_.valid()) {
         CloseShare();
         return false;
     }
-    mutex_ = platform::OpenCompanionMutex(ShareName);
+    mutex_ = Take(platform::OpenCompanionMutex(ShareName));
     if (!mutex_.valid()) {
         CloseShare();
         return false;
@@ -44,7 +54,12 @@ void* TShMem::MapView() {
     if (!mapping_.valid()) {
         return nullptr;
     }
-    return platform::MapBlockView(mapping_, Size, ReadOnly);
+    Result<void*> view = platform::MapBlockView(mapping_, Size, ReadOnly);
+    if (!view.ok()) {
+        lastError_ = view.error().message;
+        return nullptr;
+    }
+    return *view;
 }
 
 bool TShMem::UnmapView(void* view) {

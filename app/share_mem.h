@@ -56,9 +56,17 @@ class TShMem {
 
     State state() const;
 
+    // Why the last failed call of this object failed, as a sentence (for diagnostics and
+    // tests); empty while nothing failed.
+    const std::string& LastError() const { return lastError_; }
+
   private:
+    // The handle of a successful result; records the reason of a failed one.
+    platform::BlockHandle Take(Result<platform::BlockHandle> result);
+
     platform::BlockHandle mapping_;
     platform::BlockHandle mutex_;
+    std::string lastError_;
 };
 
 } // namespace haldrix::app

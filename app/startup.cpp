@@ -117,11 +117,11 @@ StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel,
         // 7. The own broadcast, which the own receiver ignores.
         channel.Post();
         // 8.
-        const LibraryLoadResult library = window.LoadProgrammerLibrary();
-        if (!library.ok) {
+        const Status library = window.LoadProgrammerLibrary();
+        if (!library.ok()) {
             std::string text = kLibraryLoadFailedText;
-            if (!library.failure.empty()) {
-                text += "\n\n" + library.failure;
+            if (!library.error().message.empty()) {
+                text += "\n\n" + library.error().message;
             }
             window.ShowErrorBox(text);
             share->CloseShare();

@@ -15,6 +15,8 @@
 // use stubs that record the calls.
 #pragma once
 
+#include "platform/result.h"
+
 #include <string>
 
 namespace haldrix::platform {
@@ -23,19 +25,14 @@ class HandOffChannel;
 
 namespace haldrix::app {
 
-// What LoadProgrammerLibrary() gives back: ok, or the reason the system gave together with
-// the places that were searched (shown below "Failed to load FT9DebugLib.dll").
-struct LibraryLoadResult {
-    bool ok = false;
-    std::string failure;
-};
-
 class WindowPart {
   public:
     virtual ~WindowPart() = default;
 
-    // Loads the programmer library; it stays loaded for the life of the process.
-    virtual LibraryLoadResult LoadProgrammerLibrary() = 0;
+    // Loads the programmer library; it stays loaded for the life of the process. A failure's
+    // message is the reason the system gave together with the places that were searched (shown
+    // below "Failed to load FT9DebugLib.dll").
+    virtual Status LoadProgrammerLibrary() = 0;
 
     // The message-box seam: a modal box with an error icon, the text and one OK button.
     // Returns when the user has closed it. May be the first call (before InitialiseApplication).

@@ -102,7 +102,7 @@ template <typename Read> void MeasureRead(benchmark::State& state, Read read) {
 void BM_ReadHexFile(benchmark::State& state) {
     FillRandom();
     const std::string path = FilePath("haldrix-bench-full.hex");
-    WriteHexFile(path);
+    (void)WriteHexFile(path);
     MeasureRead(state, [&] { return ReadHexFile(path, true).ok(); });
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kHexFileSize));
     std::filesystem::remove(path);
@@ -120,7 +120,7 @@ void BM_WriteHexFile(benchmark::State& state) {
     FillRandom();
     const std::string path = FilePath("haldrix-bench-out.hex");
     for (auto _ : state) {
-        if (!WriteHexFile(path).ok) {
+        if (!WriteHexFile(path).ok()) {
             state.SkipWithError("write failed");
             break;
         }
@@ -137,10 +137,10 @@ void BM_WriteHexFileOverSettledFile(benchmark::State& state) {
     const std::string path = FilePath("haldrix-bench-settled.hex");
     for (auto _ : state) {
         state.PauseTiming();
-        WriteHexFile(path);
+        (void)WriteHexFile(path);
         ::sync();
         state.ResumeTiming();
-        if (!WriteHexFile(path).ok) {
+        if (!WriteHexFile(path).ok()) {
             state.SkipWithError("write failed");
             break;
         }
@@ -157,7 +157,7 @@ void BM_WriteNewHexFile(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::remove(path);
         state.ResumeTiming();
-        if (!WriteHexFile(path).ok) {
+        if (!WriteHexFile(path).ok()) {
             state.SkipWithError("write failed");
             break;
         }
@@ -179,7 +179,7 @@ void BM_FormatHexText(benchmark::State& state) {
 void BM_ReadBinFile(benchmark::State& state) {
     FillRandom();
     const std::string path = FilePath("haldrix-bench-full.bin");
-    WriteBinFile(path);
+    (void)WriteBinFile(path);
     MeasureRead(state, [&] { return ReadBinFile(path, true).ok(); });
     std::filesystem::remove(path);
 }
@@ -188,7 +188,7 @@ void BM_WriteBinFile(benchmark::State& state) {
     FillRandom();
     const std::string path = FilePath("haldrix-bench-out.bin");
     for (auto _ : state) {
-        if (!WriteBinFile(path).ok) {
+        if (!WriteBinFile(path).ok()) {
             state.SkipWithError("write failed");
             break;
         }

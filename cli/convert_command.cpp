@@ -39,9 +39,9 @@ int ConvertCommand(const std::string& in, const std::string& outPath) {
     if (const std::string warning = DroppedBytesWarning(read); !warning.empty()) {
         std::fputs(ErrorLines("warning: " + EscapeControls(in) + ": " + warning).c_str(), stderr);
     }
-    const WriteResult written = writer == ImageFormat::Hex ? WriteHexFile(out) : WriteBinFile(out);
-    if (!written.ok) {
-        return FileError(out, written.message);
+    const Status written = writer == ImageFormat::Hex ? WriteHexFile(out) : WriteBinFile(out);
+    if (!written.ok()) {
+        return FileError(out, written.error().message);
     }
     return ExitSuccess;
 }

@@ -153,10 +153,9 @@ DeviceSession::DeviceSession(LoadedProgrammerLibrary library, const OutputOption
 }
 
 std::unique_ptr<DeviceSession> DeviceSession::Open(const OutputOptions& output, ResetMode mode) {
-    std::string error;
-    auto library = LoadProgrammerLibrary(error);
-    if (!library) {
-        std::fputs(ErrorLines(error).c_str(), stderr);
+    auto library = LoadProgrammerLibrary();
+    if (!library.ok()) {
+        std::fputs(ErrorLines(library.error().message).c_str(), stderr);
         return nullptr;
     }
     if (library->simulated && !output.quiet) {

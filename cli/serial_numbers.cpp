@@ -50,7 +50,7 @@ std::string Hex(std::uint32_t value) {
 
 } // namespace
 
-std::optional<SerialPlan> ParseSerialPlan(std::string_view text, std::string& error) {
+Result<SerialPlan> ParseSerialPlan(std::string_view text) {
     std::vector<std::string_view> parts;
     for (std::size_t colon; (colon = text.find(':')) != std::string_view::npos;) {
         parts.push_back(text.substr(0, colon));
@@ -59,8 +59,7 @@ std::optional<SerialPlan> ParseSerialPlan(std::string_view text, std::string& er
     parts.push_back(text);
     const std::size_t count = parts.size();
     if (count < 2 || count > 3) {
-        error = "--serial takes ADDR:FIRST or ADDR:FIRST:STEP";
-        return std::nullopt;
+        return Fail("--serial takes ADDR:FIRST or ADDR:FIRST:STEP");
     }
     SerialPlan plan;
     const char* names[3] = {"ADDR", "FIRST", "STEP"};
@@ -68,39 +67,34 @@ std::optional<SerialPlan> ParseSerialPlan(std::string_view text, std::string& er
     for (std::size_t i = 0; i < count; ++i) {
         const auto value = ParseNumber(parts[i]);
         if (!value) {
-            error =
-                std::string("--serial: ") + names[i] + " is not a 32-bit number (decimal or 0x hexadecimal)";
-            return std::nullopt;
+            return Fail(std::string("--serial: ") + names[i] +
+                        " is not a 32-bit number (decimal or 0x hexadecimal)");
         }
         *fields[i] = *value;
     }
     if (plan.step == 0) {
-        error = "--serial: STEP must not be 0 (every unit would get the same serial number)";
-        return std::nullopt;
+        return Fail("--serial: STEP must not be 0 (every unit would get the same serial number)");
     }
     return plan;
 }
 
-bool CheckSerialPlace(const SerialPlan& plan, const CodeImage& image, bool overwrite, std::string& error) {
+Status CheckSerialPlace(const SerialPlan& plan, const CodeImage& image, bool overwrite) {
     if (plan.address > image.size() - 4) {
-        error = "--serial: ADDR " + Hex(plan.address) + " lies outside the image (0x0 to " +
-                Hex(static_cast<std::uint32_t>(image.size() - 4)) + ")";
-        return false;
+        return Fail("--serial: ADDR " + Hex(plan.address) + " lies outside the image (0x0 to " +
+                    Hex(static_cast<std::uint32_t>(image.size() - 4)) + ")");
     }
     if (plan.address % 4 != 0) {
-        error = "--serial: ADDR " + Hex(plan.address) + " is not a multiple of 4";
-        return false;
+        return Fail("--serial: ADDR " + Hex(plan.address) + " is not a multiple of 4");
     }
     if (!overwrite) {
         for (std::uint32_t i = 0; i < 4; ++i) {
             if (image[plan.address + i] != ErasedByte) {
-                error = "--serial: the file holds data at " + Hex(plan.address + i) +
-                        " (not erased, 0xFF); --serial-overwrite puts the serial number there anyway";
-                return false;
+                return Fail("--serial: the file holds data at " + Hex(plan.address + i) +
+                            " (not erased, 0xFF); --serial-overwrite puts the serial number there anyway");
             }
         }
     }
-    return true;
+    return {};
 }
 
 void StampSerial(CodeImage& image, std::uint32_t address, std::uint32_t serial) {
@@ -117,15 +111,13 @@ std::optional<std::uint32_t> NextSerial(std::uint32_t serial, std::uint32_t step
     return static_cast<std::uint32_t>(next);
 }
 
-std::optional<std::uint32_t> ReadSerialState(const std::string& path, std::string& error) {
-    error.clear();
+Result<std::optional<std::uint32_t>> ReadSerialState(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (errno == ENOENT) {
-            return std::nullopt;
+            return std::optional<std::uint32_t>();
         }
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
+        return Fail(path + ": " + std::strerror(errno));
     }
     std::ostringstream text;
     text << in.rdbuf();
@@ -135,18 +127,18 @@ std::optional<std::uint32_t> ReadSerialState(const std::string& path, std::strin
     }
     const auto value = ParseNumber(number);
     if (!value) {
-        error = path + ": does not hold the next serial number (one decimal number)";
+        return Fail(path + ": does not hold the next serial number (one decimal number)");
     }
     return value;
 }
 
-bool WriteSerialState(const std::string& path, std::uint32_t next, std::string& error) {
+Status WriteSerialState(const std::string& path, std::uint32_t next) {
     const std::string text = std::to_string(next) + "\n";
-    const platform::FileWriteResult written = platform::WriteFileAtomically(path, text.data(), text.size());
-    if (!written.ok) {
-        error = path + ": " + written.reason;
+    const Status written = platform::WriteFileAtomically(path, text.data(), text.size());
+    if (!written.ok()) {
+        return Fail(path + ": " + written.error().message);
     }
-    return written.ok;
+    return {};
 }
 
 } // namespace haldrix::cli

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "image/code_buffer.h"
+#include "platform/result.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,11 +26,11 @@ struct SerialPlan {
     std::uint32_t step = 1;
 };
 
-// Parses ADDR:FIRST[:STEP]; on failure error says why.
-std::optional<SerialPlan> ParseSerialPlan(std::string_view text, std::string& error);
+// Parses ADDR:FIRST[:STEP]; a failure says why.
+Result<SerialPlan> ParseSerialPlan(std::string_view text);
 
-// Whether the serial may go at plan.address in image; on refusal error says why.
-bool CheckSerialPlace(const SerialPlan& plan, const CodeImage& image, bool overwrite, std::string& error);
+// Whether the serial may go at plan.address in image; a refusal says why.
+Status CheckSerialPlace(const SerialPlan& plan, const CodeImage& image, bool overwrite);
 
 // Puts serial at address (inside the image, checked before) as 32-bit little-endian.
 void StampSerial(CodeImage& image, std::uint32_t address, std::uint32_t serial);
@@ -37,11 +38,11 @@ void StampSerial(CodeImage& image, std::uint32_t address, std::uint32_t serial);
 // serial + step, or nothing when that passes 0xFFFFFFFF.
 std::optional<std::uint32_t> NextSerial(std::uint32_t serial, std::uint32_t step);
 
-// The number kept in a state file. Nothing, with error empty, when the file does not exist;
-// nothing with error set when it cannot be read or does not hold one number.
-std::optional<std::uint32_t> ReadSerialState(const std::string& path, std::string& error);
+// The number kept in a state file; nothing when the file does not exist, a failure when it
+// cannot be read or does not hold one number.
+Result<std::optional<std::uint32_t>> ReadSerialState(const std::string& path);
 
-// Replaces the state file with next; false and error set when it could not.
-bool WriteSerialState(const std::string& path, std::uint32_t next, std::string& error);
+// Replaces the state file with next; a failure names the path and the reason.
+Status WriteSerialState(const std::string& path, std::uint32_t next);
 
 } // namespace haldrix::cli

@@ -64,14 +64,13 @@ std::string CsvLine(const UnitReport& report, std::chrono::system_clock::time_po
     return line;
 }
 
-bool AppendUnitRecord(const std::string& path, const UnitReport& report,
-                      std::chrono::system_clock::time_point when, std::string& error) {
-    const platform::FileWriteResult written =
-        platform::AppendDurably(path, CsvHeader(), CsvLine(report, when));
-    if (!written.ok) {
-        error = path + ": " + written.reason;
+Status AppendUnitRecord(const std::string& path, const UnitReport& report,
+                        std::chrono::system_clock::time_point when) {
+    const Status written = platform::AppendDurably(path, CsvHeader(), CsvLine(report, when));
+    if (!written.ok()) {
+        return Fail(path + ": " + written.error().message);
     }
-    return written.ok;
+    return {};
 }
 
 } // namespace haldrix::cli

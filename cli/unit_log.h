@@ -8,6 +8,7 @@
 #pragma once
 
 #include "cli/run_report.h"
+#include "platform/result.h"
 
 #include <chrono>
 #include <string>
@@ -24,8 +25,8 @@ std::string CsvHeader();
 std::string CsvLine(const UnitReport& report, std::chrono::system_clock::time_point when);
 
 // Appends the unit's line (after the header when the file is new or empty) and waits
-// until it is on the disk; false and error set when that failed.
-bool AppendUnitRecord(const std::string& path, const UnitReport& report,
-                      std::chrono::system_clock::time_point when, std::string& error);
+// until it is on the disk; a failure names the path and the reason.
+Status AppendUnitRecord(const std::string& path, const UnitReport& report,
+                        std::chrono::system_clock::time_point when);
 
 } // namespace haldrix::cli

@@ -63,25 +63,34 @@ UnitReport ProgramUnit(DeviceSession& session, const Production& run) {
 // serial number moves on in the state file, then the unit's line goes into the record. Both
 // are on the disk before the next unit starts; when one cannot be kept the run stops.
 void KeepRecords(Production& run, const UnitReport& report) {
-    std::string error;
     if (report.ok && run.serialPlan) {
         const auto next = NextSerial(run.nextSerial, run.serialPlan->step);
         if (!next) {
             run.serialsUsedUp = true;
         } else {
             run.nextSerial = *next;
-            if (!run.options.serialState.empty() &&
-                !WriteSerialState(run.options.serialState, run.nextSerial, error)) {
-                std::fputs(ErrorLines("the serial state cannot be kept: " + EscapeControls(error)).c_str(),
-                           stderr);
-                run.stopStatus = ExitFileError;
+            if (!run.options.serialState.empty()) {
+                if (const Status kept = WriteSerialState(run.options.serialState, run.nextSerial);
+                    !kept.ok()) {
+                    std::fputs(
+                        ErrorLines("the serial state cannot be kept: " + EscapeControls(kept.error().message))
+                            .c_str(),
+                        stderr);
+                    run.stopStatus = ExitFileError;
+                }
             }
         }
     }
-    if (!run.options.log.empty() &&
-        !AppendUnitRecord(run.options.log, report, std::chrono::system_clock::now(), error)) {
-        std::fputs(ErrorLines("the unit record cannot be written: " + EscapeControls(error)).c_str(), stderr);
-        run.stopStatus = ExitFileError;
+    if (!run.options.log.empty()) {
+        if (const Status recorded =
+                AppendUnitRecord(run.options.log, report, std::chrono::system_clock::now());
+            !recorded.ok()) {
+            std::fputs(
+                ErrorLines("the unit record cannot be written: " + EscapeControls(recorded.error().message))
+                    .c_str(),
+                stderr);
+            run.stopStatus = ExitFileError;
+        }
     }
 }
 
@@ -185,22 +194,26 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
 
     Production run{options, Sha256Hex(CodeBuffer.data(), CodeBuffer.size()), std::nullopt};
     if (!options.serial.empty()) {
-        std::string error;
-        run.serialPlan = ParseSerialPlan(options.serial, error);
-        if (!run.serialPlan ||
-            !CheckSerialPlace(*run.serialPlan, CodeBuffer, options.serialOverwrite, error)) {
-            std::fputs(ErrorLines(error).c_str(), stderr);
+        const Result<SerialPlan> plan = ParseSerialPlan(options.serial);
+        if (!plan.ok()) {
+            std::fputs(ErrorLines(plan.error().message).c_str(), stderr);
             return ExitUsageError;
         }
+        if (const Status placed = CheckSerialPlace(*plan, CodeBuffer, options.serialOverwrite);
+            !placed.ok()) {
+            std::fputs(ErrorLines(placed.error().message).c_str(), stderr);
+            return ExitUsageError;
+        }
+        run.serialPlan = *plan;
         run.nextSerial = run.serialPlan->first;
         if (!options.serialState.empty()) {
-            const auto kept = ReadSerialState(options.serialState, error);
-            if (!error.empty()) {
-                std::fputs(ErrorLines(EscapeControls(error)).c_str(), stderr);
+            const auto kept = ReadSerialState(options.serialState);
+            if (!kept.ok()) {
+                std::fputs(ErrorLines(EscapeControls(kept.error().message)).c_str(), stderr);
                 return ExitFileError;
             }
-            if (kept) {
-                run.nextSerial = *kept; // a restarted run goes on where the last one stopped
+            if (*kept) {
+                run.nextSerial = **kept; // a restarted run goes on where the last one stopped
             }
         }
     }

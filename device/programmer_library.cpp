@@ -89,9 +89,8 @@ std::string ResolveEntryPoints(const platform::DynamicLibrary& module, Programme
     return missing;
 }
 
-std::optional<LoadedProgrammerLibrary> LoadProgrammerLibraryFrom(const std::vector<std::string>& folders,
-                                                                 const std::string& fileName,
-                                                                 bool trySystemPath, std::string& error) {
+Result<LoadedProgrammerLibrary> LoadProgrammerLibraryFrom(const std::vector<std::string>& folders,
+                                                          const std::string& fileName, bool trySystemPath) {
     LoadedProgrammerLibrary loaded;
     std::string searched;
     std::string reasons;
@@ -104,32 +103,30 @@ std::optional<LoadedProgrammerLibrary> LoadProgrammerLibraryFrom(const std::vect
             continue; // an unknown folder is never taken to mean the current one
         }
         const std::string path = platform::JoinPath(folder, fileName);
-        std::string why;
-        loaded.module = platform::DynamicLibrary::OpenPath(path, why);
-        if (loaded.module.IsLoaded()) {
+        Result<platform::DynamicLibrary> module = platform::DynamicLibrary::OpenPath(path);
+        if (module.ok()) {
+            loaded.module = std::move(module).value();
             loaded.path = path;
             break;
         }
-        note(folder, why);
+        note(folder, module.error().message);
     }
     if (!loaded.module.IsLoaded() && trySystemPath) {
-        std::string why;
-        loaded.module = platform::DynamicLibrary::OpenFromSystemPath(fileName, why);
-        if (loaded.module.IsLoaded()) {
+        Result<platform::DynamicLibrary> module = platform::DynamicLibrary::OpenFromSystemPath(fileName);
+        if (module.ok()) {
+            loaded.module = std::move(module).value();
             loaded.path = fileName + " (from " + platform::SystemLibraryPathDescription() + ")";
         } else {
-            note(platform::SystemLibraryPathDescription(), why);
+            note(platform::SystemLibraryPathDescription(), module.error().message);
         }
     }
     if (!loaded.module.IsLoaded()) {
-        error =
-            "The programmer library " + fileName + " was not found. Searched: " + searched + "." + reasons;
-        return std::nullopt;
+        return Fail("The programmer library " + fileName + " was not found. Searched: " + searched + "." +
+                    reasons);
     }
     const std::string missing = ResolveEntryPoints(loaded.module, loaded.entries);
     if (!missing.empty()) {
-        error = "The programmer library " + loaded.path + " lacks the entry point " + missing + ".";
-        return std::nullopt;
+        return Fail("The programmer library " + loaded.path + " lacks the entry point " + missing + ".");
     }
     FT9SIM_SimulatorName_t name = nullptr;
     if (Resolve(loaded.module, kSimulatorSymbol, name)) {
@@ -137,13 +134,11 @@ std::optional<LoadedProgrammerLibrary> LoadProgrammerLibraryFrom(const std::vect
         const char* text = name();
         loaded.simulatorName = text != nullptr ? text : "simulated target";
     }
-    error.clear();
-    return std::optional<LoadedProgrammerLibrary>(std::move(loaded));
+    return loaded;
 }
 
-std::optional<LoadedProgrammerLibrary> LoadProgrammerLibrary(std::string& error) {
-    return LoadProgrammerLibraryFrom({platform::ExecutableFolder()}, ProgrammerLibraryFileName(), true,
-                                     error);
+Result<LoadedProgrammerLibrary> LoadProgrammerLibrary() {
+    return LoadProgrammerLibraryFrom({platform::ExecutableFolder()}, ProgrammerLibraryFileName(), true);
 }
 
 } // namespace haldrix

@@ -14,9 +14,9 @@
 
 #include "device/ft9_entry_points.h"
 #include "platform/dynamic_library.h"
+#include "platform/result.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,15 +75,14 @@ struct LoadedProgrammerLibrary {
 };
 
 // Loads the programmer library with the safe search (executable folder, then the system's
-// library path). On failure returns nothing and sets error to a sentence naming the library,
-// the places searched, and the missing entry point when one is missing.
-std::optional<LoadedProgrammerLibrary> LoadProgrammerLibrary(std::string& error);
+// library path). A failure's message is a sentence naming the library, the places searched,
+// and the missing entry point when one is missing.
+Result<LoadedProgrammerLibrary> LoadProgrammerLibrary();
 
 // Loads the library file fileName from the given folders in order and then, when
 // trySystemPath is true, from the system's library path. For tests and tools.
-std::optional<LoadedProgrammerLibrary> LoadProgrammerLibraryFrom(const std::vector<std::string>& folders,
-                                                                 const std::string& fileName,
-                                                                 bool trySystemPath, std::string& error);
+Result<LoadedProgrammerLibrary> LoadProgrammerLibraryFrom(const std::vector<std::string>& folders,
+                                                          const std::string& fileName, bool trySystemPath);
 
 // Resolves the entry points from an already loaded module; returns the name of the first
 // missing entry point, or an empty string when all 27 are present.

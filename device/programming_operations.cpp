@@ -15,14 +15,9 @@ constexpr std::chrono::milliseconds kAfterReset{100};
 constexpr ProgrammerStatus kMpsseNotSupported = 0xE00;
 } // namespace
 
-void ProgrammingOperations::CountingErrorBox::ShowError(std::string_view text) {
-    ++count;
-    view_.ShowError(text);
-}
-
 ProgrammingOperations::ProgrammingOperations(const ProgrammerLibrary& library, ProgrammingView& view,
                                              const CodeImage& image)
-    : library_(library), view_(view), image_(image), errors_(view), target_(library, errors_) {}
+    : library_(library), view_(view), image_(image), target_(library, view) {}
 
 ProgrammingOperations::~ProgrammingOperations() {
     if (progressReceiver == this) {
@@ -64,18 +59,18 @@ bool ProgrammingOperations::OpenAndIdentify(OperationResult& result) {
     return true;
 }
 
-void ProgrammingOperations::CloseAndFinish(OperationResult& result, int errorsBefore) {
-    target_.CloseProgrammer();
+void ProgrammingOperations::CloseAndFinish(OperationResult& result, bool stepsSucceeded) {
+    const bool closed = target_.CloseProgrammer();
     programmerOpen_ = false;
     view_.EnableControls();
-    if (errors_.count != errorsBefore) {
+    if (!stepsSucceeded || !closed) {
         result.outcome = OperationOutcome::Failed;
     }
 }
 
 OperationResult ProgrammingOperations::Detect() {
     OperationResult result;
-    const int errorsBefore = errors_.count;
+    bool closed = true;
     view_.DisableControls();
     if (!programmerOpen_) {
         programmerOpen_ = target_.OpenProgrammer();
@@ -87,14 +82,14 @@ OperationResult ProgrammingOperations::Detect() {
         } else {
             result.outcome = OperationOutcome::NoChip;
         }
-        target_.CloseProgrammer();
+        closed = target_.CloseProgrammer();
     } else {
         view_.SetDeviceLabel(kNoDeviceConnected, kDeviceLabelColour);
         result.outcome = OperationOutcome::NoProgrammer;
     }
     programmerOpen_ = false;
     view_.EnableControls();
-    if (result.outcome == OperationOutcome::Success && errors_.count != errorsBefore) {
+    if (result.outcome == OperationOutcome::Success && !closed) {
         result.outcome = OperationOutcome::Failed;
     }
     return result;
@@ -102,7 +97,6 @@ OperationResult ProgrammingOperations::Detect() {
 
 OperationResult ProgrammingOperations::Write() {
     OperationResult result;
-    const int errorsBefore = errors_.count;
     if (!OpenAndIdentify(result)) {
         return result;
     }
@@ -124,22 +118,22 @@ OperationResult ProgrammingOperations::Write() {
     std::uint16_t flashCrc = 0;
     const bool written = target_.WriteFlashImage(image_.data(), flashSize, includeBootFile_, 0, &imageCrc);
     view_.SetResetMode(ResetMode::Software);
-    ResetTarget();
+    const bool reset = ResetTarget();
     view_.Sleep(kAfterWriteReset);
     const bool crcRead = target_.ReadFlashCrc(&flashCrc);
     const bool mismatch = flashCrc != imageCrc;
     if (mismatch) {
-        errors_.ShowError(kVerifyFailed);
+        view_.ShowError(kVerifyFailed);
     }
-    target_.CloseProgrammer();
+    const bool closed = target_.CloseProgrammer();
     view_.SetGaugePosition(0);
     programmerOpen_ = false;
     view_.EnableControls();
 
-    const bool onlyMismatch = written && crcRead && mismatch && errors_.count == errorsBefore + 1;
-    if (onlyMismatch) {
+    const bool stepsSucceeded = written && reset && crcRead && closed;
+    if (stepsSucceeded && mismatch) {
         result.outcome = OperationOutcome::VerifyFailed;
-    } else if (errors_.count != errorsBefore) {
+    } else if (!stepsSucceeded || mismatch) {
         result.outcome = OperationOutcome::Failed;
     }
     return result;
@@ -147,7 +141,6 @@ OperationResult ProgrammingOperations::Write() {
 
 OperationResult ProgrammingOperations::Erase() {
     OperationResult result;
-    const int errorsBefore = errors_.count;
     if (!OpenAndIdentify(result)) {
         return result;
     }
@@ -158,20 +151,19 @@ OperationResult ProgrammingOperations::Erase() {
     }
     view_.Sleep(kAfterErase);
     view_.SetResetMode(ResetMode::Software);
-    ResetTarget();
-    CloseAndFinish(result, errorsBefore);
+    const bool reset = ResetTarget();
+    CloseAndFinish(result, reset);
     return result;
 }
 
 OperationResult ProgrammingOperations::Reset() {
     OperationResult result;
-    const int errorsBefore = errors_.count;
     if (!Opening()) {
         result.outcome = OperationOutcome::NoProgrammer;
         return result;
     }
-    ResetTarget();
-    CloseAndFinish(result, errorsBefore);
+    const bool reset = ResetTarget();
+    CloseAndFinish(result, reset);
     return result;
 }
 
@@ -187,12 +179,12 @@ bool ProgrammingOperations::ResetTarget() {
     } else if (mode == ResetMode::Software) {
         status = library_.FT9_Reset(1);
     } else {
-        errors_.ShowError(kErrorResetingTarget);
+        view_.ShowError(kErrorResetingTarget);
         return false;
     }
     view_.Sleep(kAfterReset);
     if (status != 0) {
-        errors_.ShowError(kTargetCommunicationError);
+        view_.ShowError(kTargetCommunicationError);
         return false;
     }
     return true;

@@ -97,28 +97,18 @@ class ProgrammingOperations {
     static void FT9_CALL LoadProgressCallback(std::int32_t position);
 
   private:
-    class CountingErrorBox : public ErrorBox {
-      public:
-        explicit CountingErrorBox(ProgrammingView& view) : view_(view) {}
-        void ShowError(std::string_view text) override;
-        int count = 0;
-
-      private:
-        ProgrammingView& view_;
-    };
-
     bool Opening(); // DisableControls, lazy open; EnableControls when it failed
     // Write and Erase: Opening, then the chip identity shown in the device label; on an early
     // stop the controls are enabled again and result says why.
     bool OpenAndIdentify(OperationResult& result);
-    // Erase and Reset: close the connection, enable the controls; any error box makes it a failure.
-    void CloseAndFinish(OperationResult& result, int errorsBefore);
+    // Erase and Reset: close the connection, enable the controls; a failed step or close makes
+    // it a failure.
+    void CloseAndFinish(OperationResult& result, bool stepsSucceeded);
     OperationResult Finish(OperationResult result);
 
     const ProgrammerLibrary& library_;
     ProgrammingView& view_;
     const CodeImage& image_;
-    CountingErrorBox errors_;
     TargetOperations target_;
     bool programmerOpen_ = false;
     bool includeBootFile_ = false;

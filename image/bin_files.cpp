@@ -39,9 +39,8 @@ ReadResult ReadBinFile(const std::string& path, bool clearFirst) {
     return result;
 }
 
-WriteResult WriteBinFile(const std::string& path) {
-    auto written = platform::WriteFileAtomically(path, CodeBuffer.data(), CodeBuffer.size());
-    return {written.ok, std::move(written.reason)};
+Status WriteBinFile(const std::string& path) {
+    return platform::WriteFileAtomically(path, CodeBuffer.data(), CodeBuffer.size());
 }
 
 } // namespace haldrix

@@ -103,11 +103,10 @@ std::string FormatHexText(const CodeImage& image) {
     return text;
 }
 
-WriteResult WriteHexFile(const std::string& path) {
+Status WriteHexFile(const std::string& path) {
     const auto text = std::make_unique_for_overwrite<char[]>(kHexFileSize);
     FormatHexTextInto(CodeBuffer, text.get());
-    auto written = platform::WriteFileAtomically(path, text.get(), kHexFileSize);
-    return {written.ok, std::move(written.reason)};
+    return platform::WriteFileAtomically(path, text.get(), kHexFileSize);
 }
 
 } // namespace haldrix

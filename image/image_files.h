@@ -35,6 +35,7 @@
 #pragma once
 
 #include "code_buffer.h"
+#include "platform/result.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -73,17 +74,15 @@ struct ReadResult {
     std::uint64_t droppedBytes = 0;
     std::uint64_t lowestDroppedAddress = 0;
     bool ok() const { return status == ReadStatus::Ok; }
+    // The outcome in the core's common form: the message on failure (the status and the
+    // dropped bytes stay here).
+    Status ToStatus() const { return ok() ? Status() : Status(Fail(message)); }
 };
 
 // The warning for a read that dropped records outside the buffer, as the window and the
 // command line show it: "N bytes outside the 256 KiB program memory were ignored (lowest
 // address 0x40000)". Empty when nothing was dropped.
 std::string DroppedBytesWarning(const ReadResult& result);
-
-struct WriteResult {
-    bool ok = true;
-    std::string message; // the system's reason on failure
-};
 
 ReadResult ReadHexFile(const std::string& path, bool clearFirst);
 ReadResult ReadBinFile(const std::string& path, bool clearFirst);
@@ -125,7 +124,8 @@ std::string FormatHexText(const CodeImage& image);
 // The same into out, which must hold kHexFileSize bytes.
 void FormatHexTextInto(const CodeImage& image, char* out);
 
-WriteResult WriteHexFile(const std::string& path);
-WriteResult WriteBinFile(const std::string& path);
+// A failure's message is the system's reason.
+Status WriteHexFile(const std::string& path);
+Status WriteBinFile(const std::string& path);
 
 } // namespace haldrix

@@ -20,18 +20,16 @@
 // contents, as with any editor that saves through a new file.
 #pragma once
 
+#include "platform/result.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace haldrix::platform {
 
-struct FileWriteResult {
-    bool ok = true;
-    std::string reason; // the system's text, empty on success
-};
-
-FileWriteResult WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
+// A failure's message is the system's text.
+Status WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
 
 // The path as the program keeps it: unchanged where file names are case-sensitive,
 // upper-cased (in the system's code page) where they are not.

@@ -11,12 +11,12 @@
 namespace haldrix::platform {
 namespace {
 
-FileWriteResult Failure(int error) {
-    return {false, std::strerror(error)};
+Error Failure(int error) {
+    return Fail(std::strerror(error));
 }
 
-FileWriteResult Refusal(std::string reason) {
-    return {false, std::move(reason)};
+Error Refusal(std::string reason) {
+    return Fail(std::move(reason));
 }
 
 // Owns an open file descriptor; closes it on scope exit unless released by Close().
@@ -101,41 +101,37 @@ bool MayFollow(const std::string& folder, uid_t linkOwner) {
 
 // Follows the symbolic links of the last component of path one by one, as the kernel would
 // for this user, and gives the path of the file the save replaces (which may not exist yet).
-// False with reason set when a link must not be followed or the chain does not end.
-bool ResolveTarget(const std::string& path, std::string& target, std::string& reason) {
-    target = path;
+// A failure when a link must not be followed or the chain does not end.
+Result<std::string> ResolveTarget(const std::string& path) {
+    std::string target = path;
     for (int hop = 0; hop < 40; ++hop) {
         struct stat info {};
         if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return true;
+            return target;
         }
         const std::string folder = FolderOf(target);
         if (!MayFollow(folder, info.st_uid)) {
-            reason = target + " is a symbolic link of another user (uid " + std::to_string(info.st_uid) +
-                     ") in a shared folder; it is not followed";
-            return false;
+            return Refusal(target + " is a symbolic link of another user (uid " +
+                           std::to_string(info.st_uid) + ") in a shared folder; it is not followed");
         }
         std::string next(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
         const ssize_t length = ::readlink(target.c_str(), next.data(), next.size());
         if (length < 0) {
-            reason = std::strerror(errno);
-            return false;
+            return Failure(errno);
         }
         if (static_cast<std::size_t>(length) >= next.size()) {
             continue; // the link changed while it was read: read it again
         }
         next.resize(static_cast<std::size_t>(length));
         if (next.empty()) {
-            reason = std::strerror(ENOENT);
-            return false;
+            return Failure(ENOENT);
         }
         if (next[0] != '/' && !folder.empty()) {
             next = (folder == "/" ? folder : folder + "/") + next;
         }
         target = next;
     }
-    reason = std::strerror(ELOOP);
-    return false;
+    return Failure(ELOOP);
 }
 
 // Creates a new file next to the target with a name no other writer uses.
@@ -159,7 +155,7 @@ int CreateTemporary(const std::string& target, std::string& tmpPath) {
 
 // Gives the temporary file the owner, group and permissions of the file it replaces. The
 // owner and group come first: changing them clears the set-id bits that the mode then sets.
-FileWriteResult KeepOwnerAndMode(int fd, const struct stat& old) {
+Status KeepOwnerAndMode(int fd, const struct stat& old) {
     struct stat fresh {};
     if (::fstat(fd, &fresh) != 0) {
         return Failure(errno);
@@ -177,7 +173,7 @@ FileWriteResult KeepOwnerAndMode(int fd, const struct stat& old) {
     return {};
 }
 
-FileWriteResult WriteAll(int fd, const void* data, std::size_t size) {
+Status WriteAll(int fd, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const char*>(data);
     std::size_t left = size;
     while (left > 0) {
@@ -198,7 +194,7 @@ FileWriteResult WriteAll(int fd, const void* data, std::size_t size) {
 }
 
 // Makes the rename itself durable. A file system that cannot flush a folder says EINVAL.
-FileWriteResult SyncFolder(const std::string& folder) {
+Status SyncFolder(const std::string& folder) {
     FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) {
         return Failure(errno);
@@ -211,12 +207,12 @@ FileWriteResult SyncFolder(const std::string& folder) {
 
 } // namespace
 
-FileWriteResult WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
-    std::string target;
-    std::string reason;
-    if (!ResolveTarget(path, target, reason)) {
-        return Refusal(reason);
+Status WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
+    const Result<std::string> resolved = ResolveTarget(path);
+    if (!resolved.ok()) {
+        return resolved.error();
     }
+    const std::string& target = *resolved;
     struct stat existing {};
     const bool exists = ::lstat(target.c_str(), &existing) == 0;
     if (exists) {
@@ -241,11 +237,11 @@ FileWriteResult WriteFileAtomically(const std::string& path, const void* data, s
     }
     TemporaryPath tmp(tmpName);
     if (exists) {
-        if (auto kept = KeepOwnerAndMode(fd.get(), existing); !kept.ok) {
+        if (auto kept = KeepOwnerAndMode(fd.get(), existing); !kept.ok()) {
             return kept;
         }
     }
-    if (auto written = WriteAll(fd.get(), data, size); !written.ok) {
+    if (auto written = WriteAll(fd.get(), data, size); !written.ok()) {
         return written;
     }
     if (::fsync(fd.get()) != 0) {

@@ -26,8 +26,8 @@ std::string SystemMessage(DWORD error) {
     return message;
 }
 
-FileWriteResult Failure(DWORD error) {
-    return {false, SystemMessage(error)};
+Error Failure(DWORD error) {
+    return Fail(SystemMessage(error));
 }
 
 // Owns a file handle; closes it on scope exit unless closed by Close().
@@ -93,14 +93,14 @@ HANDLE CreateTemporary(const std::string& target, std::string& tmpPath) {
 
 } // namespace
 
-FileWriteResult WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
+Status WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
             return Failure(ERROR_ACCESS_DENIED);
         }
         if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
-            return {false, path + " is not a regular file (a device)"};
+            return Fail(path + " is not a regular file (a device)");
         }
     }
 

@@ -12,6 +12,6 @@
 
 namespace haldrix::platform {
 
-FileWriteResult AppendDurably(const std::string& path, std::string_view header, std::string_view text);
+Status AppendDurably(const std::string& path, std::string_view header, std::string_view text);
 
 } // namespace haldrix::platform

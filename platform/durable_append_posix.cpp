@@ -26,10 +26,10 @@ bool WriteAll(int fd, std::string_view text) {
 
 } // namespace
 
-FileWriteResult AppendDurably(const std::string& path, std::string_view header, std::string_view text) {
+Status AppendDurably(const std::string& path, std::string_view header, std::string_view text) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return {false, std::strerror(errno)};
+        return Fail(std::strerror(errno));
     }
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0;
@@ -40,7 +40,7 @@ FileWriteResult AppendDurably(const std::string& path, std::string_view header, 
     const int error = errno;
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
-        return {false, std::strerror(error != 0 ? error : errno)};
+        return Fail(std::strerror(error != 0 ? error : errno));
     }
     return {};
 }

@@ -32,11 +32,11 @@ bool WriteAll(HANDLE file, std::string_view text) {
 
 } // namespace
 
-FileWriteResult AppendDurably(const std::string& path, std::string_view header, std::string_view text) {
+Status AppendDurably(const std::string& path, std::string_view header, std::string_view text) {
     HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return {false, LastErrorText()};
+        return Fail(LastErrorText());
     }
     LARGE_INTEGER size{};
     bool ok = GetFileSizeEx(file, &size) != 0;
@@ -44,9 +44,9 @@ FileWriteResult AppendDurably(const std::string& path, std::string_view header, 
         ok = WriteAll(file, header);
     }
     ok = ok && WriteAll(file, text) && FlushFileBuffers(file) != 0;
-    FileWriteResult result;
+    Status result;
     if (!ok) {
-        result = {false, LastErrorText()};
+        result = Fail(LastErrorText());
     }
     CloseHandle(file);
     return result;

@@ -9,6 +9,8 @@
 // element of LD_LIBRARY_PATH as the current folder); on Windows, the System32 folder.
 #pragma once
 
+#include "platform/result.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,12 +28,11 @@ class DynamicLibrary {
     DynamicLibrary(DynamicLibrary&& other) noexcept;
     DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;
 
-    // Loads the file at path (absolute). On failure the result is not loaded and error
-    // holds the system's reason.
-    static DynamicLibrary OpenPath(const std::string& path, std::string& error);
+    // Loads the file at path (absolute). A failure's message is the system's reason.
+    static Result<DynamicLibrary> OpenPath(const std::string& path);
 
     // Loads a library by bare file name from the system's library path only.
-    static DynamicLibrary OpenFromSystemPath(const std::string& fileName, std::string& error);
+    static Result<DynamicLibrary> OpenFromSystemPath(const std::string& fileName);
 
     bool IsLoaded() const { return handle_ != nullptr; }
 

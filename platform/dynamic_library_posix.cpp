@@ -100,29 +100,26 @@ void DynamicLibrary::Close() {
     }
 }
 
-DynamicLibrary DynamicLibrary::OpenPath(const std::string& path, std::string& error) {
+Result<DynamicLibrary> DynamicLibrary::OpenPath(const std::string& path) {
     // A name with a slash is never looked up on any search path.
     if (path.find('/') == std::string::npos) {
-        error = "not a path: " + path;
-        return DynamicLibrary();
+        return Fail("not a path: " + path);
     }
     // A named pipe or device under the name would block the loader's open or feed it junk.
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        error = path + ": not a regular file";
-        return DynamicLibrary();
+        return Fail(path + ": not a regular file");
     }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        error = LastDlError();
+        return Fail(LastDlError());
     }
     return DynamicLibrary(handle);
 }
 
-DynamicLibrary DynamicLibrary::OpenFromSystemPath(const std::string& fileName, std::string& error) {
+Result<DynamicLibrary> DynamicLibrary::OpenFromSystemPath(const std::string& fileName) {
     if (fileName.empty() || fileName.find('/') != std::string::npos) {
-        error = "not a bare library name: " + fileName;
-        return DynamicLibrary();
+        return Fail("not a bare library name: " + fileName);
     }
     // Never a bare name to dlopen: the loader would try the current folder for an empty or
     // relative element of LD_LIBRARY_PATH. Each folder is tried by absolute path instead.
@@ -132,15 +129,13 @@ DynamicLibrary DynamicLibrary::OpenFromSystemPath(const std::string& fileName, s
         if (::access(path.c_str(), F_OK) != 0) {
             continue;
         }
-        std::string why;
-        DynamicLibrary library = OpenPath(path, why);
-        if (library.IsLoaded()) {
+        Result<DynamicLibrary> library = OpenPath(path);
+        if (library.ok()) {
             return library;
         }
-        reasons += (reasons.empty() ? "" : "; ") + why;
+        reasons += (reasons.empty() ? "" : "; ") + library.error().message;
     }
-    error = reasons.empty() ? fileName + ": not found in the system's library folders" : reasons;
-    return DynamicLibrary();
+    return Fail(reasons.empty() ? fileName + ": not found in the system's library folders" : reasons);
 }
 
 DynamicLibrary::Proc DynamicLibrary::Symbol(const char* name) const {

@@ -65,29 +65,27 @@ void DynamicLibrary::Close() {
     }
 }
 
-DynamicLibrary DynamicLibrary::OpenPath(const std::string& path, std::string& error) {
+Result<DynamicLibrary> DynamicLibrary::OpenPath(const std::string& path) {
     if (!HasSeparator(path)) {
-        error = "not a path: " + path;
-        return DynamicLibrary();
+        return Fail("not a path: " + path);
     }
     // The library's own dependencies are looked for beside it and in the system folders,
     // never in the current folder.
     HMODULE module = LoadLibraryExA(path.c_str(), nullptr,
                                     LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (module == nullptr) {
-        error = LastErrorText();
+        return Fail(LastErrorText());
     }
     return DynamicLibrary(module);
 }
 
-DynamicLibrary DynamicLibrary::OpenFromSystemPath(const std::string& fileName, std::string& error) {
+Result<DynamicLibrary> DynamicLibrary::OpenFromSystemPath(const std::string& fileName) {
     if (fileName.empty() || HasSeparator(fileName)) {
-        error = "not a bare library name: " + fileName;
-        return DynamicLibrary();
+        return Fail("not a bare library name: " + fileName);
     }
     HMODULE module = LoadLibraryExA(fileName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr) {
-        error = LastErrorText();
+        return Fail(LastErrorText());
     }
     return DynamicLibrary(module);
 }

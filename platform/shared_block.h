@@ -18,6 +18,8 @@
 // process only try once.
 #pragma once
 
+#include "platform/result.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -49,21 +51,23 @@ class BlockHandle {
     bool held_ = false;
 };
 
-// Creates the block "name" of the given size, or opens it when it exists; alreadyExists tells
-// which. An invalid handle when the system refuses (an unusable name or folder, size <= 0).
-BlockHandle CreateBlock(const std::string& name, std::int32_t size, bool& alreadyExists);
+// Every failure below carries the reason as a sentence (for diagnostics and tests).
 
-// Opens an existing block; an invalid handle when there is none.
-BlockHandle OpenBlock(const std::string& name);
+// Creates the block "name" of the given size, or opens it when it exists; alreadyExists tells
+// which. A failure when the system refuses (an unusable name or folder, size <= 0).
+Result<BlockHandle> CreateBlock(const std::string& name, std::int32_t size, bool& alreadyExists);
+
+// Opens an existing block; a failure when there is none.
+Result<BlockHandle> OpenBlock(const std::string& name);
 
 // Creates or opens the companion mutex of the block "name" ("<name>_SMMutex").
-BlockHandle CreateCompanionMutex(const std::string& name);
+Result<BlockHandle> CreateCompanionMutex(const std::string& name);
 
 // Opens the existing companion mutex of the block "name".
-BlockHandle OpenCompanionMutex(const std::string& name);
+Result<BlockHandle> OpenCompanionMutex(const std::string& name);
 
-// Maps size bytes of the block from offset 0, read-only or read-write; nullptr when refused.
-void* MapBlockView(const BlockHandle& block, std::int32_t size, bool readOnly);
+// Maps size bytes of the block from offset 0, read-only or read-write.
+Result<void*> MapBlockView(const BlockHandle& block, std::int32_t size, bool readOnly);
 
 // Unmaps a view that MapBlockView gave with the same size.
 void UnmapBlockView(void* view, std::int32_t size);
@@ -81,9 +85,6 @@ class BlockTextLock {
     BlockHandle file_;
     bool held_ = false;
 };
-
-// Why the last call of this thread failed, as a sentence (for diagnostics and tests).
-std::string LastBlockError();
 
 // The sentences of the lock waits that ran out since the last call, one per line (empty on
 // Windows, where nothing waits).

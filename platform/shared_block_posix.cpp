@@ -20,14 +20,8 @@ namespace haldrix::platform {
 
 namespace {
 
-thread_local std::string lastError;
-
-void Fail(const std::string& what) {
-    lastError = what;
-}
-
-void FailErrno(const std::string& what) {
-    lastError = what + ": " + std::strerror(errno);
+Error FailErrno(const std::string& what) {
+    return Fail(what + ": " + std::strerror(errno));
 }
 
 int Fd(const BlockHandle& handle) {
@@ -48,16 +42,14 @@ std::string FileNameFor(const std::string& name) {
     return file;
 }
 
-std::string PathFor(const std::string& name, const char* suffix) {
+Result<std::string> PathFor(const std::string& name, const char* suffix) {
     const std::string file = FileNameFor(name);
     if (file.empty()) {
-        Fail("The block name \"" + name + "\" is not usable");
-        return {};
+        return Fail("The block name \"" + name + "\" is not usable");
     }
     const PrivateFolder folder = OpenPrivateFolder();
     if (!folder.ok()) {
-        Fail(folder.error);
-        return {};
+        return Fail(folder.error);
     }
     return folder.path + "/" + file + suffix;
 }
@@ -65,7 +57,7 @@ std::string PathFor(const std::string& name, const char* suffix) {
 // Opens a file of the private folder without following a link; it must be a regular file of
 // this user. With create, anything else found under the name (a link, a socket, a stranger's
 // file) is removed and a new file made in its place.
-BlockHandle OpenOwnFile(const std::string& path, bool create) {
+Result<BlockHandle> OpenOwnFile(const std::string& path, bool create) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
         const int fd = ::open(path.c_str(), flags, 0600);
@@ -74,26 +66,23 @@ BlockHandle OpenOwnFile(const std::string& path, bool create) {
                 ::unlink(path.c_str());
                 continue;
             }
-            FailErrno("Cannot open " + path);
-            return {};
+            return FailErrno("Cannot open " + path);
         }
         BlockHandle handle(fd);
         struct stat info {};
         if (::fstat(fd, &info) != 0) {
-            FailErrno("Cannot inspect " + path);
-            return {};
+            return FailErrno("Cannot inspect " + path);
         }
         if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
             return handle;
         }
         handle.reset();
         if (!create || attempt > 0) {
-            Fail(path + " is not a file of this user");
-            return {};
+            return Fail(path + " is not a file of this user");
         }
         ::unlink(path.c_str());
     }
-    return {};
+    return Fail(path + " is not a file of this user");
 }
 
 int LockRetrying(int fd, int operation) {
@@ -168,21 +157,21 @@ bool ZeroFile(int fd, std::int32_t size) {
 }
 
 // The gate: held only around "is the block held?" and "take the block". When another process
-// keeps it past the wait limit, the caller goes on without it (passed stays true): the gate
-// only orders two starts of the same moment, and a start must never hang on it.
-BlockHandle EnterGate(const std::string& blockPath, bool& passed) {
+// keeps it past the wait limit, the caller goes on without it (an empty handle, no failure):
+// the gate only orders two starts of the same moment, and a start must never hang on it.
+Result<BlockHandle> EnterGate(const std::string& blockPath) {
     const std::string path = blockPath + "_SMGate";
-    BlockHandle gate = OpenOwnFile(path, true);
-    passed = gate.valid();
+    Result<BlockHandle> gate = OpenOwnFile(path, true);
+    if (!gate.ok()) {
+        return gate;
+    }
     bool ranOut = false;
-    if (gate.valid() && LockWithin(Fd(gate), LOCK_EX, ranOut) != 0) {
-        if (ranOut) {
-            Note(RanOutSentence(path) + "; going on without it.");
-        } else {
-            FailErrno("Cannot lock " + path);
-            passed = false;
+    if (LockWithin(Fd(*gate), LOCK_EX, ranOut) != 0) {
+        if (!ranOut) {
+            return FailErrno("Cannot lock " + path);
         }
-        gate.reset();
+        Note(RanOutSentence(path) + "; going on without it.");
+        gate->reset();
     }
     return gate;
 }
@@ -206,93 +195,89 @@ void BlockHandle::reset() {
     }
 }
 
-BlockHandle CreateBlock(const std::string& name, std::int32_t size, bool& alreadyExists) {
+Result<BlockHandle> CreateBlock(const std::string& name, std::int32_t size, bool& alreadyExists) {
     alreadyExists = false;
     if (size <= 0) {
-        Fail("A block needs a size above zero");
-        return {};
+        return Fail("A block needs a size above zero");
     }
-    const std::string path = PathFor(name, "");
-    if (path.empty()) {
-        return {};
+    const Result<std::string> path = PathFor(name, "");
+    if (!path.ok()) {
+        return path.error();
     }
-    bool passed = false;
-    const BlockHandle gate = EnterGate(path, passed);
-    if (!passed) {
-        return {};
+    const Result<BlockHandle> gate = EnterGate(*path);
+    if (!gate.ok()) {
+        return gate.error();
     }
-    BlockHandle block = OpenOwnFile(path, true);
-    if (!block.valid()) {
-        return {};
+    Result<BlockHandle> block = OpenOwnFile(*path, true);
+    if (!block.ok()) {
+        return block;
     }
-    if (LockRetrying(Fd(block), LOCK_EX | LOCK_NB) != 0) {
+    if (LockRetrying(Fd(*block), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
             alreadyExists = true; // a living holder has it
             return block;
         }
-        FailErrno("Cannot lock " + path);
-        return {};
+        return FailErrno("Cannot lock " + *path);
     }
     // Taken: new, or left behind by a holder that has died. It starts zeroed either way.
-    if (!ZeroFile(Fd(block), size)) {
-        FailErrno("Cannot size " + path);
-        return {};
+    if (!ZeroFile(Fd(*block), size)) {
+        return FailErrno("Cannot size " + *path);
     }
     return block;
 }
 
-BlockHandle OpenBlock(const std::string& name) {
-    const std::string path = PathFor(name, "");
-    if (path.empty()) {
-        return {};
+Result<BlockHandle> OpenBlock(const std::string& name) {
+    const Result<std::string> path = PathFor(name, "");
+    if (!path.ok()) {
+        return path.error();
     }
-    bool passed = false;
-    const BlockHandle gate = EnterGate(path, passed);
-    if (!passed) {
-        return {};
+    const Result<BlockHandle> gate = EnterGate(*path);
+    if (!gate.ok()) {
+        return gate.error();
     }
-    BlockHandle block = OpenOwnFile(path, false);
-    if (!block.valid()) {
-        return {};
+    Result<BlockHandle> block = OpenOwnFile(*path, false);
+    if (!block.ok()) {
+        return block;
     }
     // A shared lock is granted only when no holder has the block.
-    if (LockRetrying(Fd(block), LOCK_SH | LOCK_NB) == 0) {
-        Fail("No running instance holds " + path);
-        return {};
+    if (LockRetrying(Fd(*block), LOCK_SH | LOCK_NB) == 0) {
+        return Fail("No running instance holds " + *path);
     }
     if (errno != EWOULDBLOCK) {
-        FailErrno("Cannot inspect the lock of " + path);
-        return {};
+        return FailErrno("Cannot inspect the lock of " + *path);
     }
     return block;
 }
 
-BlockHandle CreateCompanionMutex(const std::string& name) {
-    const std::string path = PathFor(name, "_SMMutex");
-    return path.empty() ? BlockHandle{} : OpenOwnFile(path, true);
+Result<BlockHandle> CreateCompanionMutex(const std::string& name) {
+    const Result<std::string> path = PathFor(name, "_SMMutex");
+    if (!path.ok()) {
+        return path.error();
+    }
+    return OpenOwnFile(*path, true);
 }
 
-BlockHandle OpenCompanionMutex(const std::string& name) {
-    const std::string path = PathFor(name, "_SMMutex");
-    return path.empty() ? BlockHandle{} : OpenOwnFile(path, false);
+Result<BlockHandle> OpenCompanionMutex(const std::string& name) {
+    const Result<std::string> path = PathFor(name, "_SMMutex");
+    if (!path.ok()) {
+        return path.error();
+    }
+    return OpenOwnFile(*path, false);
 }
 
-void* MapBlockView(const BlockHandle& block, std::int32_t size, bool readOnly) {
+Result<void*> MapBlockView(const BlockHandle& block, std::int32_t size, bool readOnly) {
     if (!block.valid() || size <= 0) {
-        Fail("Nothing to map");
-        return nullptr;
+        return Fail("Nothing to map");
     }
     // A view past the end of the file would fault on first touch; refuse it instead.
     struct stat info {};
     if (::fstat(Fd(block), &info) != 0 || info.st_size < size) {
-        Fail("The block is smaller than the view");
-        return nullptr;
+        return Fail("The block is smaller than the view");
     }
     const int protection = readOnly ? PROT_READ : PROT_READ | PROT_WRITE;
     void* view = ::mmap(nullptr, static_cast<std::size_t>(size), protection, MAP_SHARED, Fd(block), 0);
     if (view == MAP_FAILED) {
-        FailErrno("Cannot map the block");
-        return nullptr;
+        return FailErrno("Cannot map the block");
     }
     return view;
 }
@@ -305,13 +290,16 @@ void UnmapBlockView(void* view, std::int32_t size) {
 
 BlockTextLock BlockTextLock::ForWriting(const std::string& name) {
     BlockTextLock lock;
-    const std::string path = PathFor(name, "_SMMutex");
-    if (!path.empty()) {
-        lock.file_ = OpenOwnFile(path, true);
+    const Result<std::string> path = PathFor(name, "_SMMutex");
+    if (!path.ok()) {
+        return lock;
+    }
+    if (Result<BlockHandle> file = OpenOwnFile(*path, true); file.ok()) {
+        lock.file_ = std::move(file).value();
         bool ranOut = false;
-        lock.held_ = lock.file_.valid() && LockWithin(Fd(lock.file_), LOCK_EX, ranOut) == 0;
+        lock.held_ = LockWithin(Fd(lock.file_), LOCK_EX, ranOut) == 0;
         if (ranOut) {
-            Note(RanOutSentence(path) + ".");
+            Note(RanOutSentence(*path) + ".");
         }
     }
     return lock;
@@ -319,16 +307,15 @@ BlockTextLock BlockTextLock::ForWriting(const std::string& name) {
 
 BlockTextLock BlockTextLock::TryForReading(const std::string& name) {
     BlockTextLock lock;
-    const std::string path = PathFor(name, "_SMMutex");
-    if (!path.empty()) {
-        lock.file_ = OpenOwnFile(path, true);
-        lock.held_ = lock.file_.valid() && LockRetrying(Fd(lock.file_), LOCK_SH | LOCK_NB) == 0;
+    const Result<std::string> path = PathFor(name, "_SMMutex");
+    if (!path.ok()) {
+        return lock;
+    }
+    if (Result<BlockHandle> file = OpenOwnFile(*path, true); file.ok()) {
+        lock.file_ = std::move(file).value();
+        lock.held_ = LockRetrying(Fd(lock.file_), LOCK_SH | LOCK_NB) == 0;
     }
     return lock;
-}
-
-std::string LastBlockError() {
-    return lastError;
 }
 
 std::string TakeLockWaitNotes() {

@@ -7,10 +7,8 @@ namespace haldrix::platform {
 
 namespace {
 
-thread_local std::string lastError;
-
-void FailWithSystemError(const std::string& what) {
-    lastError = what + " (system error " + std::to_string(::GetLastError()) + ")";
+Error SystemError(const std::string& what) {
+    return Fail(what + " (system error " + std::to_string(::GetLastError()) + ")");
 }
 
 HANDLE Native(const BlockHandle& handle) {
@@ -44,49 +42,48 @@ void BlockHandle::reset() {
     }
 }
 
-BlockHandle CreateBlock(const std::string& name, std::int32_t size, bool& alreadyExists) {
+Result<BlockHandle> CreateBlock(const std::string& name, std::int32_t size, bool& alreadyExists) {
     HANDLE mapping = ::CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                           static_cast<DWORD>(size), name.c_str());
     alreadyExists = mapping != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS;
     if (mapping == nullptr) {
-        FailWithSystemError("CreateFileMappingA refused " + name);
+        return SystemError("CreateFileMappingA refused " + name);
     }
     return Wrap(mapping);
 }
 
-BlockHandle OpenBlock(const std::string& name) {
+Result<BlockHandle> OpenBlock(const std::string& name) {
     HANDLE mapping = ::OpenFileMappingA(FILE_MAP_ALL_ACCESS, TRUE, name.c_str());
     if (mapping == nullptr) {
-        FailWithSystemError("OpenFileMappingA found no " + name);
+        return SystemError("OpenFileMappingA found no " + name);
     }
     return Wrap(mapping);
 }
 
-BlockHandle CreateCompanionMutex(const std::string& name) {
+Result<BlockHandle> CreateCompanionMutex(const std::string& name) {
     HANDLE mutex = ::CreateMutexA(nullptr, FALSE, MutexName(name).c_str());
     if (mutex == nullptr) {
-        FailWithSystemError("CreateMutexA refused " + MutexName(name));
+        return SystemError("CreateMutexA refused " + MutexName(name));
     }
     return Wrap(mutex);
 }
 
-BlockHandle OpenCompanionMutex(const std::string& name) {
+Result<BlockHandle> OpenCompanionMutex(const std::string& name) {
     HANDLE mutex = ::OpenMutexA(MUTEX_ALL_ACCESS, TRUE, MutexName(name).c_str());
     if (mutex == nullptr) {
-        FailWithSystemError("OpenMutexA found no " + MutexName(name));
+        return SystemError("OpenMutexA found no " + MutexName(name));
     }
     return Wrap(mutex);
 }
 
-void* MapBlockView(const BlockHandle& block, std::int32_t size, bool readOnly) {
+Result<void*> MapBlockView(const BlockHandle& block, std::int32_t size, bool readOnly) {
     if (!block.valid()) {
-        lastError = "Nothing to map";
-        return nullptr;
+        return Fail("Nothing to map");
     }
     void* view = ::MapViewOfFile(Native(block), readOnly ? FILE_MAP_READ : FILE_MAP_WRITE, 0, 0,
                                  static_cast<SIZE_T>(size < 0 ? 0 : size));
     if (view == nullptr) {
-        FailWithSystemError("MapViewOfFile refused");
+        return SystemError("MapViewOfFile refused");
     }
     return view;
 }
@@ -106,10 +103,6 @@ BlockTextLock BlockTextLock::ForWriting(const std::string&) {
 
 BlockTextLock BlockTextLock::TryForReading(const std::string&) {
     return ForWriting({});
-}
-
-std::string LastBlockError() {
-    return lastError;
 }
 
 std::string TakeLockWaitNotes() {

@@ -209,7 +209,7 @@ bool LoadFlash(Flash& flash) {
 }
 
 bool StoreFlash(const Flash& flash) {
-    return haldrix::platform::WriteFileAtomically(FlashPath(), flash.data(), flash.size()).ok;
+    return haldrix::platform::WriteFileAtomically(FlashPath(), flash.data(), flash.size()).ok();
 }
 
 void Log(const std::string& line) {

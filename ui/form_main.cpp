@@ -654,7 +654,7 @@ void TForm_MAIN::SpeedButton_HEXsaveClick() {
         return;
     }
     const std::string path = NormalisePathCase(ToBytes(chosen));
-    WriteResult result;
+    Status result;
     switch (WriterFormatForPath(path)) {
     case ImageFormat::Hex:
         result = WriteHexFile(path);
@@ -665,9 +665,9 @@ void TForm_MAIN::SpeedButton_HEXsaveClick() {
     case ImageFormat::None:
         return;
     }
-    if (!result.ok) {
-        ui::Boxes().ErrorBox(this,
-                             QString::fromStdString(result.message) + QLatin1Char('\n') + FromBytes(path));
+    if (!result.ok()) {
+        ui::Boxes().ErrorBox(this, QString::fromStdString(result.error().message) + QLatin1Char('\n') +
+                                       FromBytes(path));
     }
 }
 

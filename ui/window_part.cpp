@@ -39,10 +39,13 @@ class QtWindowPart final : public app::WindowPart {
         application_.reset();
     }
 
-    app::LibraryLoadResult LoadProgrammerLibrary() override {
-        std::string error;
-        library_ = haldrix::LoadProgrammerLibrary(error);
-        return {library_.has_value(), error};
+    Status LoadProgrammerLibrary() override {
+        Result<LoadedProgrammerLibrary> loaded = haldrix::LoadProgrammerLibrary();
+        if (!loaded.ok()) {
+            return loaded.error();
+        }
+        library_ = std::move(loaded).value();
+        return {};
     }
 
     void ShowErrorBox(const std::string& text) override {

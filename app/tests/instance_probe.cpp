@@ -53,12 +53,12 @@ void Log(const std::string& event, const std::string& text = {}) {
 
 class ProbeWindowPart final : public haldrix::app::WindowPart {
   public:
-    haldrix::app::LibraryLoadResult LoadProgrammerLibrary() override {
+    haldrix::Status LoadProgrammerLibrary() override {
         const char* mode = std::getenv("HALDRIX_PROBE_LIBRARY");
         if (mode != nullptr && std::string(mode) == "fail") {
-            return {false, "probe: no library here. Searched: nowhere"};
+            return haldrix::Fail("probe: no library here. Searched: nowhere");
         }
-        return {true, {}};
+        return {};
     }
     void ShowErrorBox(const std::string& text) override { Log("error-box", text.substr(0, text.find('\n'))); }
     void InitialiseApplication(const std::string& title) override { Log("title", title); }

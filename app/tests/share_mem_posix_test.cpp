@@ -57,7 +57,7 @@ TEST_F(TShMemPosixTest, AHolderKilledWithSigkillFreesTheBlock) {
 
     TShMem next;
     Configure(next);
-    ASSERT_TRUE(next.CreateShare()) << haldrix::platform::LastBlockError();
+    ASSERT_TRUE(next.CreateShare()) << next.LastError();
     auto* view = static_cast<const char*>(next.MapView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view[0], 0) << "taken over zeroed, as a new block";
@@ -97,7 +97,7 @@ TEST_P(LeftoverTest, IsRecoveredOrRefusedButNeverFollowed) {
 
     TShMem share;
     Configure(share);
-    EXPECT_EQ(share.CreateShare(), GetParam().created) << haldrix::platform::LastBlockError();
+    EXPECT_EQ(share.CreateShare(), GetParam().created) << share.LastError();
     share.CloseShare();
     std::ifstream in(outside);
     std::string content;
@@ -130,7 +130,7 @@ TEST_F(TShMemPosixTest, AnUnsafeFolderMeansNoBlockAtAll) {
     EXPECT_FALSE(share.CreateShare());
     EXPECT_FALSE(share.OpenShare());
     EXPECT_EQ(share.state(), TShMem::State::Empty);
-    EXPECT_NE(haldrix::platform::LastBlockError().find("symbolic link"), std::string::npos);
+    EXPECT_NE(share.LastError().find("symbolic link"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(folder_.runtime() + "/elsewhere"));
 }
 

@@ -41,7 +41,7 @@ TEST_F(TShMemTest, StartsEmptyWithTheDocumentedSettings) {
 
 TEST_F(TShMemTest, FirstCreatesLaterHoldsTheMutexOnlyThenOpens) {
     auto first = Make();
-    ASSERT_TRUE(first->CreateShare()) << haldrix::platform::LastBlockError();
+    ASSERT_TRUE(first->CreateShare()) << first->LastError();
     EXPECT_EQ(first->state(), State::Holding);
     EXPECT_FALSE(first->CreateShare()) << "a holding object keeps its block";
     EXPECT_FALSE(first->OpenShare());
@@ -50,7 +50,7 @@ TEST_F(TShMemTest, FirstCreatesLaterHoldsTheMutexOnlyThenOpens) {
     auto later = Make();
     EXPECT_FALSE(later->CreateShare());
     EXPECT_EQ(later->state(), State::MutexOnly);
-    ASSERT_TRUE(later->OpenShare()) << haldrix::platform::LastBlockError();
+    ASSERT_TRUE(later->OpenShare()) << later->LastError();
     EXPECT_EQ(later->state(), State::Holding);
 
     // Both reach the same bytes, which start zeroed.

@@ -27,12 +27,12 @@ using haldrix::platform::HandOffChannel;
 
 class RecordingWindowPart final : public haldrix::app::WindowPart {
   public:
-    haldrix::app::LibraryLoadResult library{true, {}};
+    haldrix::Status library;
     std::function<void()> duringLoop = [] {};
     std::vector<std::string> calls;
     haldrix::platform::HandOffChannel* attached = nullptr;
 
-    haldrix::app::LibraryLoadResult LoadProgrammerLibrary() override {
+    haldrix::Status LoadProgrammerLibrary() override {
         calls.push_back("load");
         return library;
     }
@@ -102,7 +102,7 @@ TEST_F(StartupTest, FirstInstanceRunsTheWindowsWhileHoldingTheBlock) {
 }
 
 TEST_F(StartupTest, LibraryFailureShowsTheOneMessageAndEnds) {
-    window_.library = {false, "libFT9DebugLib.so: cannot open shared object file. Searched: /opt/bin"};
+    window_.library = haldrix::Fail("libFT9DebugLib.so: cannot open shared object file. Searched: /opt/bin");
     EXPECT_EQ(Run("\"haldrix\""), StartupOutcome::FirstLibraryFailed);
     ASSERT_EQ(window_.calls.size(), 2u);
     EXPECT_EQ(window_.calls[1], "error:Failed to load FT9DebugLib.dll\n\n"

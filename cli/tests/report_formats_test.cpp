@@ -174,13 +174,15 @@ TEST(Csv, LineHasTheHeadersColumnsAndEndsInCrLf) {
 TEST(Csv, AppendWritesTheHeaderOnceAndKeepsEarlierLines) {
     testing::TempFolder folder;
     const std::string log = folder / "units.csv";
-    std::string error;
     const auto when = std::chrono::system_clock::time_point{};
-    ASSERT_TRUE(AppendUnitRecord(log, Written(), when, error)) << error;
-    ASSERT_TRUE(AppendUnitRecord(log, Written(), when, error)) << error;
+    for (int i = 0; i < 2; ++i) {
+        const Status appended = AppendUnitRecord(log, Written(), when);
+        ASSERT_TRUE(appended.ok()) << appended.error().message;
+    }
     EXPECT_EQ(testing::ReadFileBytes(log), CsvHeader() + CsvLine(Written(), when) + CsvLine(Written(), when));
-    EXPECT_FALSE(AppendUnitRecord(folder / "none/units.csv", Written(), when, error));
-    EXPECT_NE(error.find("none/units.csv: "), std::string::npos) << error;
+    const Status refused = AppendUnitRecord(folder / "none/units.csv", Written(), when);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message.find("none/units.csv: "), std::string::npos) << refused.error().message;
 }
 
 } // namespace

@@ -7,6 +7,11 @@
 namespace haldrix::cli {
 namespace {
 
+// The refusal's message; empty when the call succeeded.
+template <typename T> std::string Refusal(const Result<T>& result) {
+    return result.ok() ? std::string() : result.error().message;
+}
+
 struct PlanRow {
     const char* name;
     const char* text;
@@ -22,15 +27,14 @@ class SerialPlans : public ::testing::TestWithParam<PlanRow> {};
 
 TEST_P(SerialPlans, Parse) {
     const PlanRow& row = GetParam();
-    std::string error;
-    const auto plan = ParseSerialPlan(row.text, error);
-    ASSERT_EQ(plan.has_value(), row.plan.has_value()) << error;
-    if (plan) {
+    const auto plan = ParseSerialPlan(row.text);
+    ASSERT_EQ(plan.ok(), row.plan.has_value()) << (plan.ok() ? "" : plan.error().message);
+    if (plan.ok()) {
         EXPECT_EQ(plan->address, row.plan->address);
         EXPECT_EQ(plan->first, row.plan->first);
         EXPECT_EQ(plan->step, row.plan->step);
     } else {
-        EXPECT_NE(error.find(row.errorHas), std::string::npos) << error;
+        EXPECT_NE(plan.error().message.find(row.errorHas), std::string::npos) << plan.error().message;
     }
 }
 
@@ -53,16 +57,14 @@ TEST(SerialPlace, RefusedOutsideUnalignedOrOverDataUnlessOverwriting) {
     static CodeImage image;
     image.fill(ErasedByte);
     image[0x1001] = 0x00;
-    std::string error;
-    EXPECT_TRUE(CheckSerialPlace({0x3FFFC, 1, 1}, image, false, error)) << error;
-    EXPECT_FALSE(CheckSerialPlace({0x40000, 1, 1}, image, false, error));
-    EXPECT_NE(error.find("outside the image"), std::string::npos) << error;
-    EXPECT_FALSE(CheckSerialPlace({0xFFFFFFFF, 1, 1}, image, true, error)); // no wrap-around
-    EXPECT_FALSE(CheckSerialPlace({0x102, 1, 1}, image, false, error));
-    EXPECT_NE(error.find("not a multiple of 4"), std::string::npos) << error;
-    EXPECT_FALSE(CheckSerialPlace({0x1000, 1, 1}, image, false, error));
-    EXPECT_NE(error.find("0x1001"), std::string::npos) << error;
-    EXPECT_TRUE(CheckSerialPlace({0x1000, 1, 1}, image, true, error));
+    EXPECT_EQ(Refusal(CheckSerialPlace({0x3FFFC, 1, 1}, image, false)), "");
+    EXPECT_NE(Refusal(CheckSerialPlace({0x40000, 1, 1}, image, false)).find("outside the image"),
+              std::string::npos);
+    EXPECT_FALSE(CheckSerialPlace({0xFFFFFFFF, 1, 1}, image, true).ok()); // no wrap-around
+    EXPECT_NE(Refusal(CheckSerialPlace({0x102, 1, 1}, image, false)).find("not a multiple of 4"),
+              std::string::npos);
+    EXPECT_NE(Refusal(CheckSerialPlace({0x1000, 1, 1}, image, false)).find("0x1001"), std::string::npos);
+    EXPECT_TRUE(CheckSerialPlace({0x1000, 1, 1}, image, true).ok());
 }
 
 TEST(SerialPlace, StampsLittleEndianAndTouchesNothingElse) {
@@ -82,16 +84,19 @@ TEST(SerialPlace, StampsLittleEndianAndTouchesNothingElse) {
 TEST(SerialState, RoundTripsAndRefusesGarbage) {
     testing::TempFolder folder;
     const std::string state = folder / "next.txt";
-    std::string error;
-    EXPECT_EQ(ReadSerialState(state, error), std::nullopt);
-    EXPECT_EQ(error, "");
-    ASSERT_TRUE(WriteSerialState(state, 1005, error)) << error;
+    const auto missing = ReadSerialState(state);
+    ASSERT_TRUE(missing.ok()) << missing.error().message;
+    EXPECT_EQ(*missing, std::nullopt);
+    const Status written = WriteSerialState(state, 1005);
+    ASSERT_TRUE(written.ok()) << written.error().message;
     EXPECT_EQ(testing::ReadFileBytes(state), "1005\n");
-    EXPECT_EQ(ReadSerialState(state, error), 1005u);
+    const auto kept = ReadSerialState(state);
+    ASSERT_TRUE(kept.ok()) << kept.error().message;
+    EXPECT_EQ(*kept, 1005u);
     testing::WriteFileBytes(state, "twelve\n");
-    EXPECT_EQ(ReadSerialState(state, error), std::nullopt);
-    EXPECT_NE(error.find("does not hold"), std::string::npos);
-    EXPECT_FALSE(WriteSerialState(folder / "none/next.txt", 1, error));
+    EXPECT_NE(Refusal(ReadSerialState(state)).find("does not hold"), std::string::npos);
+    EXPECT_NE(Refusal(WriteSerialState(folder / "none/next.txt", 1)).find("none/next.txt: "),
+              std::string::npos);
 }
 
 } // namespace

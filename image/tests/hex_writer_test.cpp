@@ -73,7 +73,7 @@ TEST(HexWriter, RandomBufferIsUppercaseAndChecksummed) {
 struct RoundTrip {
     const char* name;
     const char* fileName;
-    WriteResult (*write)(const std::string&);
+    Status (*write)(const std::string&);
     ReadResult (*read)(const std::string&, bool);
     std::size_t size;
 };
@@ -90,8 +90,8 @@ TEST_P(RoundTripTest, RandomBuffersComeBackByteForByte) {
             byte = static_cast<std::uint8_t>(random());
         }
         const CodeImage written = CodeBuffer;
-        const WriteResult wrote = c.write(path);
-        ASSERT_TRUE(wrote.ok) << wrote.message;
+        const Status wrote = c.write(path);
+        ASSERT_TRUE(wrote.ok()) << wrote.error().message;
         EXPECT_EQ(std::filesystem::file_size(path), c.size);
         EXPECT_TRUE(CodeBuffer == written) << "a writer changed the buffer";
         CodeBuffer.fill(0);
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HexWriter, WrittenFileEqualsFormattedText) {
     RandomiseCodeBuffer();
     testing::TempFolder folder;
-    ASSERT_TRUE(WriteHexFile(folder / "a.hex").ok);
+    ASSERT_TRUE(WriteHexFile(folder / "a.hex").ok());
     EXPECT_EQ(testing::ReadFileBytes(folder / "a.hex"), FormatHexText(CodeBuffer));
 }
 

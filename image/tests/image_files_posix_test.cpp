@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 struct WriterCase {
     const char* name;
-    WriteResult (*write)(const std::string&);
+    Status (*write)(const std::string&);
 };
 
 const WriterCase kWriters[] = {{"Hex", WriteHexFile}, {"Bin", WriteBinFile}};
@@ -30,9 +30,9 @@ class SaveTest : public ::testing::TestWithParam<WriterCase> {
   protected:
     void SetUp() override { RandomiseCodeBuffer(); }
     void ExpectFailureKeeps(const std::string& path, const std::string& reason) {
-        const WriteResult result = GetParam().write(path);
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.message, reason);
+        const Status result = GetParam().write(path);
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.error().message, reason);
         if (fs::is_regular_file(path)) {
             EXPECT_EQ(testing::ReadFileBytes(path), kOld);
         }
@@ -69,20 +69,20 @@ TEST_P(SaveTest, WriteFailsPartWay) {
     rlimit limited = saved;
     limited.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const WriteResult result = GetParam().write(path);
+    const Status result = GetParam().write(path);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message, "File too large");
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message, "File too large");
     EXPECT_EQ(testing::ReadFileBytes(path), kOld);
     EXPECT_EQ(folder_.EntryCount(), 1U) << "the temporary file was left behind";
 }
 
 TEST_P(SaveTest, LongestFileNameStillSaves) {
     const std::string path = folder_ / (std::string(251, 'n') + ".img");
-    const WriteResult result = GetParam().write(path);
-    ASSERT_TRUE(result.ok) << result.message;
+    const Status result = GetParam().write(path);
+    ASSERT_TRUE(result.ok()) << result.error().message;
     EXPECT_EQ(folder_.EntryCount(), 1U);
 }
 
@@ -92,9 +92,9 @@ TEST_P(SaveTest, SuccessKeepsPermissionsAndFollowsLinks) {
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink(path, folder_.path() / "link.img");
 
-    const WriteResult result = GetParam().write(folder_ / "link.img");
+    const Status result = GetParam().write(folder_ / "link.img");
 
-    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(result.ok()) << result.error().message;
     EXPECT_TRUE(fs::is_symlink(folder_.path() / "link.img"));
     EXPECT_NE(testing::ReadFileBytes(path), kOld);
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,

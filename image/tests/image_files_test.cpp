@@ -50,6 +50,7 @@ TEST_P(BinSizeTest, LoadsUpToBufferSize) {
         return;
     }
     ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_TRUE(result.ToStatus().ok());
     for (std::size_t i = 0; i < CodeBufferSize; ++i) {
         const std::uint8_t expected = i < c.size ? static_cast<std::uint8_t>(bytes[i]) : 0xFF;
         ASSERT_EQ(CodeBuffer[i], expected) << "at " << i;
@@ -86,6 +87,9 @@ TEST_P(ReadFailureTest, ReportsAndLeavesBufferUnchanged) {
         EXPECT_FALSE(result.message.empty());
         EXPECT_NE(result.message, kFileNotFound);
     }
+    const Status common = result.ToStatus();
+    ASSERT_FALSE(common.ok());
+    EXPECT_EQ(common.error().message, result.message);
     EXPECT_TRUE(Unchanged());
 }
 

@@ -224,7 +224,7 @@ const SaveTarget kTargets[] = {
 std::string SaveAs(uid_t saver, const std::string& path) {
     if (saver == 0) {
         const auto result = WriteFileAtomically(path, kNew.data(), kNew.size());
-        return result.ok ? std::string() : result.reason;
+        return result.ok() ? std::string() : result.error().message;
     }
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
@@ -239,7 +239,7 @@ std::string SaveAs(uid_t saver, const std::string& path) {
             _exit(2);
         }
         const auto result = WriteFileAtomically(path, kNew.data(), kNew.size());
-        const std::string text = result.ok ? std::string() : result.reason;
+        const std::string text = result.ok() ? std::string() : result.error().message;
         [[maybe_unused]] const auto written = ::write(pipeFds[1], text.data(), text.size());
         _exit(0);
     }

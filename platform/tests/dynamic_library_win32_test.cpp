@@ -46,29 +46,26 @@ class PlantedLibraryTest : public testing::Test {
 
 TEST_F(PlantedLibraryTest, BareNameIsNotLoadedFromTheCurrentFolder) {
     for (const char* name : {"FT9DebugLib.dll", "haldrix-planted.dll"}) {
-        std::string error;
-        DynamicLibrary library = DynamicLibrary::OpenFromSystemPath(name, error);
-        EXPECT_FALSE(library.IsLoaded()) << name << " was taken from the current folder";
-        EXPECT_FALSE(error.empty()) << name;
+        const auto library = DynamicLibrary::OpenFromSystemPath(name);
+        ASSERT_FALSE(library.ok()) << name << " was taken from the current folder";
+        EXPECT_FALSE(library.error().message.empty()) << name;
         EXPECT_EQ(GetModuleHandleA(name), nullptr) << name << " is mapped into the process";
     }
 }
 
 TEST_F(PlantedLibraryTest, RelativePathsAreNotResolvedAgainstTheCurrentFolder) {
     for (const char* path : {".\\FT9DebugLib.dll", "FT9DebugLib.dll", ""}) {
-        std::string error;
-        EXPECT_FALSE(DynamicLibrary::OpenPath(path, error).IsLoaded()) << "'" << path << "'";
+        EXPECT_FALSE(DynamicLibrary::OpenPath(path).ok()) << "'" << path << "'";
     }
 }
 
 TEST_F(PlantedLibraryTest, ThePlantedFileItselfIsALoadableLibrary) {
     // The refusals above come from the search, not from the file: by its full path it
     // loads and has the programmer's entry points...
-    std::string error;
-    DynamicLibrary byPath = DynamicLibrary::OpenPath((folder_ / "haldrix-planted.dll").string(), error);
-    ASSERT_TRUE(byPath.IsLoaded()) << error;
-    EXPECT_NE(byPath.Symbol("FT9_OpenProg"), nullptr);
-    EXPECT_EQ(byPath.Symbol("FT9_NoSuchEntry"), nullptr);
+    const auto byPath = DynamicLibrary::OpenPath((folder_ / "haldrix-planted.dll").string());
+    ASSERT_TRUE(byPath.ok()) << byPath.error().message;
+    EXPECT_NE(byPath->Symbol("FT9_OpenProg"), nullptr);
+    EXPECT_EQ(byPath->Symbol("FT9_NoSuchEntry"), nullptr);
 
     // ...and the system's default search, which looks in the current folder, finds it.
     HMODULE careless = LoadLibraryA("haldrix-planted.dll");
@@ -79,13 +76,12 @@ TEST_F(PlantedLibraryTest, ThePlantedFileItselfIsALoadableLibrary) {
 }
 
 TEST(SystemLibrary, BareNameLoadsFromTheSystemFolder) {
-    std::string error;
-    DynamicLibrary library = DynamicLibrary::OpenFromSystemPath("version.dll", error);
-    ASSERT_TRUE(library.IsLoaded()) << error;
-    EXPECT_NE(library.Symbol("GetFileVersionInfoSizeA"), nullptr);
+    const auto library = DynamicLibrary::OpenFromSystemPath("version.dll");
+    ASSERT_TRUE(library.ok()) << library.error().message;
+    EXPECT_NE(library->Symbol("GetFileVersionInfoSizeA"), nullptr);
 
     for (const char* notBare : {"C:\\Windows\\System32\\version.dll", "sub\\version.dll", ""}) {
-        EXPECT_FALSE(DynamicLibrary::OpenFromSystemPath(notBare, error).IsLoaded()) << notBare;
+        EXPECT_FALSE(DynamicLibrary::OpenFromSystemPath(notBare).ok()) << notBare;
     }
 }
 

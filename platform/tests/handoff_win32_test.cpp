@@ -16,6 +16,12 @@
 namespace {
 
 using namespace haldrix::platform;
+using haldrix::Result;
+
+// The view of a successful map, nullptr when the map failed.
+void* Mapped(Result<void*> view) {
+    return view.ok() ? *view : nullptr;
+}
 
 constexpr std::int32_t kBlockSize = 4096;
 constexpr std::size_t kTextArea = 1024;
@@ -34,7 +40,7 @@ bool WriteText(const BlockHandle& block, const std::string& text) {
         return false;
     }
     std::memcpy(area, text.c_str(), text.size() + 1);
-    void* view = MapBlockView(block, kBlockSize, false);
+    void* view = Mapped(MapBlockView(block, kBlockSize, false));
     if (view == nullptr) {
         return false;
     }
@@ -44,8 +50,8 @@ bool WriteText(const BlockHandle& block, const std::string& text) {
 }
 
 std::string ReadText(const std::string& blockName) {
-    BlockHandle block = OpenBlock(blockName);
-    void* view = block.valid() ? MapBlockView(block, kBlockSize, true) : nullptr;
+    Result<BlockHandle> block = OpenBlock(blockName);
+    void* view = block.ok() ? Mapped(MapBlockView(*block, kBlockSize, true)) : nullptr;
     if (view == nullptr) {
         return {};
     }
@@ -63,16 +69,16 @@ int RunLaterStart() {
         return 1;
     }
     bool exists = false;
-    BlockHandle probe = CreateBlock(blockName, kBlockSize, exists);
+    Result<BlockHandle> probe = CreateBlock(blockName, kBlockSize, exists);
     if (!exists) {
         return 2; // the first instance holds the block
     }
-    probe.reset();
-    BlockHandle block = OpenBlock(blockName);
-    if (!block.valid() || !WriteText(block, ProcessCommandLine(0, nullptr))) {
+    probe = BlockHandle{};
+    Result<BlockHandle> block = OpenBlock(blockName);
+    if (!block.ok() || !WriteText(*block, ProcessCommandLine(0, nullptr))) {
         return 3;
     }
-    block.reset();
+    block = BlockHandle{};
     return channel.Post() ? 0 : 4;
 }
 
@@ -171,10 +177,10 @@ TEST_F(HandOffTwoProcesses, LaterStartHandsItsCommandLineToTheFirstInstance) {
     ASSERT_NE(channel.Self(), 0u) << "the application window exists before anything is posted";
 
     bool exists = true;
-    BlockHandle block = CreateBlock(blockName_, kBlockSize, exists);
-    ASSERT_TRUE(block.valid()) << LastBlockError();
+    Result<BlockHandle> block = CreateBlock(blockName_, kBlockSize, exists);
+    ASSERT_TRUE(block.ok()) << block.error().message;
     ASSERT_FALSE(exists);
-    ASSERT_TRUE(WriteText(block, "first instance's own command line"));
+    ASSERT_TRUE(WriteText(*block, "first instance's own command line"));
     ASSERT_TRUE(channel.Post()) << "the first instance broadcasts too";
 
     PROCESS_INFORMATION later = StartLaterStart("-e -w F\"C:\\my firmware\\blink.hex\" -q");

@@ -11,6 +11,12 @@
 namespace {
 
 using namespace haldrix::platform;
+using haldrix::Result;
+
+// The view of a successful map, nullptr when the map failed.
+void* Mapped(Result<void*> view) {
+    return view.ok() ? *view : nullptr;
+}
 
 constexpr std::int32_t kSize = 4096;
 
@@ -62,11 +68,11 @@ TEST_P(BlockNameTakenTest, RefusesCreateAndOpen) {
     ASSERT_NE(foreign.value, nullptr);
 
     bool exists = true;
-    BlockHandle created = CreateBlock(name, kSize, exists);
-    EXPECT_FALSE(created.valid());
+    Result<BlockHandle> created = CreateBlock(name, kSize, exists);
+    ASSERT_FALSE(created.ok());
     EXPECT_FALSE(exists);
-    EXPECT_FALSE(LastBlockError().empty());
-    EXPECT_FALSE(OpenBlock(name).valid());
+    EXPECT_FALSE(created.error().message.empty());
+    EXPECT_FALSE(OpenBlock(name).ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,39 +85,39 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SharedBlockWin32, LivesExactlyAsLongAsItsLastHandle) {
     const std::string name = UniqueName("block");
-    EXPECT_FALSE(OpenBlock(name).valid()) << "no block before the first create";
+    EXPECT_FALSE(OpenBlock(name).ok()) << "no block before the first create";
     {
         bool exists = true;
-        BlockHandle first = CreateBlock(name, kSize, exists);
-        ASSERT_TRUE(first.valid()) << LastBlockError();
+        Result<BlockHandle> first = CreateBlock(name, kSize, exists);
+        ASSERT_TRUE(first.ok()) << first.error().message;
         EXPECT_FALSE(exists);
-        void* view = MapBlockView(first, kSize, false);
+        void* view = Mapped(MapBlockView(*first, kSize, false));
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(AllZero(view, kSize)) << "a new block starts zeroed";
         std::memcpy(view, "first", 6);
         UnmapBlockView(view, kSize);
 
         // A second create of the same name opens the same memory and says so.
-        BlockHandle second = CreateBlock(name, kSize, exists);
-        ASSERT_TRUE(second.valid());
+        Result<BlockHandle> second = CreateBlock(name, kSize, exists);
+        ASSERT_TRUE(second.ok());
         EXPECT_TRUE(exists);
-        BlockHandle opened = OpenBlock(name);
-        ASSERT_TRUE(opened.valid());
-        void* seen = MapBlockView(opened, kSize, true);
+        Result<BlockHandle> opened = OpenBlock(name);
+        ASSERT_TRUE(opened.ok());
+        void* seen = Mapped(MapBlockView(*opened, kSize, true));
         ASSERT_NE(seen, nullptr);
         EXPECT_STREQ(static_cast<const char*>(seen), "first");
         UnmapBlockView(seen, kSize);
 
-        first.reset();
-        EXPECT_TRUE(OpenBlock(name).valid()) << "other handles keep the block";
+        first->reset();
+        EXPECT_TRUE(OpenBlock(name).ok()) << "other handles keep the block";
     }
-    EXPECT_FALSE(OpenBlock(name).valid()) << "the block goes with its last handle";
+    EXPECT_FALSE(OpenBlock(name).ok()) << "the block goes with its last handle";
 
     bool exists = true;
-    BlockHandle again = CreateBlock(name, kSize, exists);
-    ASSERT_TRUE(again.valid());
+    Result<BlockHandle> again = CreateBlock(name, kSize, exists);
+    ASSERT_TRUE(again.ok());
     EXPECT_FALSE(exists);
-    void* view = MapBlockView(again, kSize, true);
+    void* view = Mapped(MapBlockView(*again, kSize, true));
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(AllZero(view, kSize)) << "a block made anew holds nothing of the old one";
     UnmapBlockView(view, kSize);
@@ -120,11 +126,11 @@ TEST(SharedBlockWin32, LivesExactlyAsLongAsItsLastHandle) {
 TEST(SharedBlockWin32, ViewsHaveTheAccessAskedFor) {
     const std::string name = UniqueName("views");
     bool exists = true;
-    BlockHandle block = CreateBlock(name, kSize, exists);
-    ASSERT_TRUE(block.valid());
+    Result<BlockHandle> block = CreateBlock(name, kSize, exists);
+    ASSERT_TRUE(block.ok());
 
-    void* writable = MapBlockView(block, kSize, false);
-    void* readable = MapBlockView(block, kSize, true);
+    void* writable = Mapped(MapBlockView(*block, kSize, false));
+    void* readable = Mapped(MapBlockView(*block, kSize, true));
     ASSERT_NE(writable, nullptr);
     ASSERT_NE(readable, nullptr);
     EXPECT_EQ(Protection(writable), static_cast<DWORD>(PAGE_READWRITE));
@@ -136,21 +142,21 @@ TEST(SharedBlockWin32, ViewsHaveTheAccessAskedFor) {
     UnmapBlockView(readable, kSize);
 
     BlockHandle none;
-    EXPECT_EQ(MapBlockView(none, kSize, false), nullptr);
+    EXPECT_FALSE(MapBlockView(none, kSize, false).ok());
 }
 
 TEST(SharedBlockWin32, CompanionMutexIsANamedMutexBesideTheBlock) {
     const std::string name = UniqueName("companion");
     const std::string mutexName = name + "_SMMutex";
-    EXPECT_FALSE(OpenCompanionMutex(name).valid());
+    EXPECT_FALSE(OpenCompanionMutex(name).ok());
 
-    BlockHandle created = CreateCompanionMutex(name);
-    ASSERT_TRUE(created.valid()) << LastBlockError();
+    Result<BlockHandle> created = CreateCompanionMutex(name);
+    ASSERT_TRUE(created.ok()) << created.error().message;
     // Another program finds it by the full name, as a mutex.
     OwnedHandle byName{OpenMutexA(SYNCHRONIZE, FALSE, mutexName.c_str())};
     EXPECT_NE(byName.value, nullptr);
-    EXPECT_TRUE(OpenCompanionMutex(name).valid());
-    EXPECT_TRUE(CreateCompanionMutex(name).valid()) << "creating an existing mutex opens it";
+    EXPECT_TRUE(OpenCompanionMutex(name).ok());
+    EXPECT_TRUE(CreateCompanionMutex(name).ok()) << "creating an existing mutex opens it";
 
     // Nobody ever owns it: any thread can take it at once.
     EXPECT_EQ(WaitForSingleObject(byName.value, 0), static_cast<DWORD>(WAIT_OBJECT_0));

@@ -22,14 +22,18 @@ using ft9sim::testing::ReadBytes;
 using ft9sim::testing::ReadLines;
 using ft9sim::testing::SimulatorScratch;
 
-std::optional<LoadedProgrammerLibrary> LoadFrom(const std::string& folder, std::string& error) {
-    return LoadProgrammerLibraryFrom({folder}, ProgrammerLibraryFileName(), false, error);
+Result<LoadedProgrammerLibrary> LoadFrom(const std::string& folder) {
+    return LoadProgrammerLibraryFrom({folder}, ProgrammerLibraryFileName(), false);
+}
+
+// The failure's message; empty when the load succeeded.
+std::string FailureOf(const Result<LoadedProgrammerLibrary>& loaded) {
+    return loaded.ok() ? std::string() : loaded.error().message;
 }
 
 TEST(Binding, SimulatorResolvesAllEntryPointsAndIsRecognised) {
-    std::string error;
-    auto loaded = LoadFrom(SIMULATOR_DIR, error);
-    ASSERT_TRUE(loaded.has_value()) << error;
+    auto loaded = LoadFrom(SIMULATOR_DIR);
+    ASSERT_TRUE(loaded.ok()) << FailureOf(loaded);
     EXPECT_TRUE(loaded->simulated);
     EXPECT_FALSE(loaded->simulatorName.empty());
     EXPECT_EQ(std::filesystem::path(loaded->path).filename(), ProgrammerLibraryFileName());
@@ -42,23 +46,23 @@ TEST(Binding, SimulatorResolvesAllEntryPointsAndIsRecognised) {
 }
 
 TEST(Binding, LibraryWithoutTheSimulatorMarkIsRealHardware) {
-    std::string error;
-    auto loaded = LoadFrom(STUB_FULL_DIR, error);
-    ASSERT_TRUE(loaded.has_value()) << error;
+    auto loaded = LoadFrom(STUB_FULL_DIR);
+    ASSERT_TRUE(loaded.ok()) << FailureOf(loaded);
     EXPECT_FALSE(loaded->simulated);
 }
 
 TEST(Binding, LibraryMissingOneEntryPointIsRefusedAndNamed) {
-    std::string error;
-    EXPECT_FALSE(LoadFrom(STUB_MISSING_DIR, error).has_value());
+    const std::string error = FailureOf(LoadFrom(STUB_MISSING_DIR));
+    EXPECT_FALSE(error.empty());
     EXPECT_NE(error.find("FT9_GetFlashCRC"), std::string::npos) << error;
     EXPECT_NE(error.find(STUB_MISSING_DIR), std::string::npos) << error;
 }
 
 TEST(Binding, MissingLibraryNamesItAndThePlacesSearched) {
-    std::string error;
     const std::string nowhere = (std::filesystem::temp_directory_path() / "no_such_ft9_folder").string();
-    EXPECT_FALSE(LoadProgrammerLibraryFrom({nowhere}, ProgrammerLibraryFileName(), true, error).has_value());
+    const std::string error =
+        FailureOf(LoadProgrammerLibraryFrom({nowhere}, ProgrammerLibraryFileName(), true));
+    EXPECT_FALSE(error.empty());
     EXPECT_NE(error.find(ProgrammerLibraryFileName()), std::string::npos) << error;
     EXPECT_NE(error.find(nowhere), std::string::npos) << error;
     EXPECT_NE(error.find(platform::SystemLibraryPathDescription()), std::string::npos) << error;
@@ -67,9 +71,8 @@ TEST(Binding, MissingLibraryNamesItAndThePlacesSearched) {
 TEST(Binding, CurrentFolderIsNeverSearched) {
     const auto before = std::filesystem::current_path();
     std::filesystem::current_path(SIMULATOR_DIR);
-    std::string error;
     // An unknown executable folder must not turn into the current one.
-    const bool found = LoadProgrammerLibraryFrom({""}, ProgrammerLibraryFileName(), true, error).has_value();
+    const bool found = LoadProgrammerLibraryFrom({""}, ProgrammerLibraryFileName(), true).ok();
     std::filesystem::current_path(before);
     EXPECT_FALSE(found);
 }
@@ -81,13 +84,11 @@ TEST(Binding, LibraryPathGivesOnlyItsAbsoluteFolders) {
         saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
     const auto before = std::filesystem::current_path();
     std::filesystem::current_path(STUB_FULL_DIR);
-    std::string error;
     // An empty, "." or relative element means the current folder to the loader: never here.
     ft9sim::testing::SetEnv("LD_LIBRARY_PATH", "/no_such_ft9_folder::.:stub_full");
-    const bool fromCurrent =
-        LoadProgrammerLibraryFrom({""}, ProgrammerLibraryFileName(), true, error).has_value();
+    const bool fromCurrent = LoadProgrammerLibraryFrom({""}, ProgrammerLibraryFileName(), true).ok();
     ft9sim::testing::SetEnv("LD_LIBRARY_PATH", std::string("/no_such_ft9_folder:") + STUB_FULL_DIR);
-    auto fromAbsolute = LoadProgrammerLibraryFrom({""}, ProgrammerLibraryFileName(), true, error);
+    auto fromAbsolute = LoadProgrammerLibraryFrom({""}, ProgrammerLibraryFileName(), true);
     std::filesystem::current_path(before);
     if (previous) {
         ft9sim::testing::SetEnv("LD_LIBRARY_PATH", *previous);
@@ -95,7 +96,7 @@ TEST(Binding, LibraryPathGivesOnlyItsAbsoluteFolders) {
         ft9sim::testing::UnsetEnv("LD_LIBRARY_PATH");
     }
     EXPECT_FALSE(fromCurrent);
-    ASSERT_TRUE(fromAbsolute.has_value()) << error;
+    ASSERT_TRUE(fromAbsolute.ok()) << FailureOf(fromAbsolute);
     EXPECT_FALSE(fromAbsolute->simulated) << "the stand-in in the absolute folder";
 }
 
@@ -103,26 +104,25 @@ TEST(Binding, NamedPipeUnderTheLibraryNameIsRefusedAtOnce) {
     const auto folder = std::filesystem::temp_directory_path() / ("ft9-pipe-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     ASSERT_EQ(::mkfifo((folder / ProgrammerLibraryFileName()).c_str(), 0644), 0);
-    std::string error;
-    EXPECT_FALSE(LoadFrom(folder.string(), error).has_value());
+    const std::string error = FailureOf(LoadFrom(folder.string()));
+    EXPECT_FALSE(error.empty());
     std::filesystem::remove_all(folder);
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 #endif
 
 TEST(Binding, DefaultSearchFindsTheSimulatorBesideTheExecutable) {
-    std::string error;
-    auto loaded = LoadProgrammerLibrary(error);
-    ASSERT_TRUE(loaded.has_value()) << error;
+    auto loaded = LoadProgrammerLibrary();
+    ASSERT_TRUE(loaded.ok()) << FailureOf(loaded);
     EXPECT_TRUE(loaded->simulated);
 }
 
 class SimulatorOperations : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string error;
-        loaded = LoadFrom(SIMULATOR_DIR, error);
-        ASSERT_TRUE(loaded.has_value()) << error;
+        auto found = LoadFrom(SIMULATOR_DIR);
+        ASSERT_TRUE(found.ok()) << FailureOf(found);
+        loaded = std::move(found).value();
         std::mt19937 random(7);
         for (auto& byte : image) {
             byte = static_cast<std::uint8_t>(random());

@@ -17,9 +17,9 @@ class MainWindowSimulator : public MainWindowFixture {
   protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        std::string error;
-        loaded_ = LoadProgrammerLibrary(error); // bin/libFT9DebugLib.so, beside this test
-        ASSERT_TRUE(loaded_.has_value()) << error;
+        auto loaded = LoadProgrammerLibrary(); // bin/libFT9DebugLib.so, beside this test
+        ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+        loaded_ = std::move(loaded).value();
         ASSERT_TRUE(loaded_->simulated);
         flash_ = dir.filePath(QStringLiteral("flash.bin")).toStdString();
         qputenv("FT9SIM_FLASH", QByteArray::fromStdString(flash_));
