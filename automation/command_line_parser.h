@@ -39,7 +39,7 @@ struct ParseInputs {
     std::string programName; // file name of the program's executable, with extension, no folder
     std::string currentFile; // the main window's CurrentFile
     bool autoReload = false; // the main window's AutoReload ("Automatic HEX File Reload")
-    PathRules rules = kSystemPathRules;
+    PathRules rules = SystemPathRules();
     std::function<bool(const std::string&)> fileExists; // empty: the real file system
 };
 

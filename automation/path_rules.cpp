@@ -1,7 +1,13 @@
 // The folder part of a path under either system's rules.
 #include "automation/path_rules.h"
 
+#include "platform/atomic_file.h"
+
 namespace haldrix {
+
+const PathRules& SystemPathRules() {
+    return platform::kFileNamesIgnoreCase ? kWindowsPathRules : kPosixPathRules;
+}
 
 std::string FolderPart(std::string_view path, const PathRules& rules) {
     const auto end = path.find_last_of(rules.folderEnds);

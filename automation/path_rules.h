@@ -3,9 +3,9 @@
 // Windows file names do not depend on case, and the program keeps them upper-cased, as
 // users of the original tools expect. POSIX file names do: there the values of the F and
 // P words keep their case (option words still match without regard to case) and a
-// folder ends at the last slash. kSystemPathRules is defined by the per-system source
-// that CMake picks (path_rules_posix.cpp or path_rules_win32.cpp); callers pass rules
-// explicitly where they want the other system's behaviour, as the tests do.
+// folder ends at the last slash. SystemPathRules() follows the platform's case rule of file
+// names; callers pass rules explicitly where they want the other system's behaviour, as
+// the tests do.
 #pragma once
 
 #include <string>
@@ -22,7 +22,7 @@ inline constexpr PathRules kWindowsPathRules{true, "\\:"};
 inline constexpr PathRules kPosixPathRules{false, "/"};
 
 // The rules of the system the program was built for.
-extern const PathRules kSystemPathRules;
+const PathRules& SystemPathRules();
 
 // The folder part of a path: everything up to and including the last folder-ending
 // character; empty when there is none.

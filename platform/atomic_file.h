@@ -31,6 +31,10 @@ namespace haldrix::platform {
 // A failure's message is the system's text.
 Status WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
 
+// Whether this system's file names ignore case (Windows) or not (POSIX): the one owner of
+// the case rule, which the command-line parser follows too.
+extern const bool kFileNamesIgnoreCase;
+
 // The path as the program keeps it: unchanged where file names are case-sensitive,
 // upper-cased (in the system's code page) where they are not.
 std::string SystemPathCase(std::string_view path);

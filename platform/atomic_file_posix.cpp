@@ -257,6 +257,8 @@ Status WriteFileAtomically(const std::string& path, const void* data, std::size_
     return SyncFolder(FolderOf(target));
 }
 
+constinit const bool kFileNamesIgnoreCase = false;
+
 std::string SystemPathCase(std::string_view path) {
     return std::string(path);
 }

@@ -140,6 +140,8 @@ Status WriteFileAtomically(const std::string& path, const void* data, std::size_
     return {};
 }
 
+constinit const bool kFileNamesIgnoreCase = true;
+
 std::string SystemPathCase(std::string_view path) {
     std::vector<char> text(path.begin(), path.end());
     if (!text.empty()) {

@@ -281,7 +281,7 @@ TEST(FolderPart, EndsAtTheSystemsSeparator) {
     EXPECT_EQ(FolderPart("APP.HEX", kWindowsPathRules), "");
     EXPECT_EQ(FolderPart("/home/me/My Firmware/app-1.hex", kPosixPathRules), "/home/me/My Firmware/");
     EXPECT_EQ(FolderPart(R"(a\b:c.hex)", kPosixPathRules), "");
-    EXPECT_EQ(kSystemPathRules.upperCaseText, kSystemPathRules.folderEnds != "/"); // one of the two rule sets
+    EXPECT_EQ(SystemPathRules().upperCaseText, SystemPathRules().folderEnds != "/"); // one of the two rule sets
 }
 
 TEST(FileExistsAt, FilesButNotFolders) {
