@@ -1,14 +1,15 @@
 // Which reader and writer a path gets: ".HEX" anywhere without regard to case, else
 // raw for reading; ".HEX", else ".BIN", else nothing for writing.
 #include "image/image_paths.h"
-#include "testsupport/row_names.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace haldrix {
 namespace {
 
 struct PathCase {
+    const char* name; // what the row shows
     const char* path;
     ImageFormat reader;
     ImageFormat writer;
@@ -24,19 +25,20 @@ TEST_P(ImagePathsTest, ChoosesReaderAndWriter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ImagePathsTest,
-    ::testing::Values(PathCase{"IMAGE.HEX", ImageFormat::Hex, ImageFormat::Hex},
-                      PathCase{"firmware.hex", ImageFormat::Hex, ImageFormat::Hex},
-                      PathCase{"Firmware.Hex", ImageFormat::Hex, ImageFormat::Hex},
-                      PathCase{"image.bin", ImageFormat::Bin, ImageFormat::Bin},
-                      PathCase{"IMAGE.BiN", ImageFormat::Bin, ImageFormat::Bin},
-                      PathCase{"C:\\OUT.HEX\\IMAGE.BIN", ImageFormat::Hex, ImageFormat::Hex},
-                      PathCase{"/tmp/a.hexdump/image.bin", ImageFormat::Hex, ImageFormat::Hex},
-                      PathCase{"/tmp/a.bin/image", ImageFormat::Bin, ImageFormat::Bin},
-                      PathCase{"FIRMWARE.ELF", ImageFormat::Bin, ImageFormat::None},
-                      PathCase{"image", ImageFormat::Bin, ImageFormat::None},
-                      PathCase{"imagehex", ImageFormat::Bin, ImageFormat::None},
-                      PathCase{"", ImageFormat::Bin, ImageFormat::None}),
-    testsupport::RowNumber{});
+    ::testing::Values(
+        PathCase{"UpperHex", "IMAGE.HEX", ImageFormat::Hex, ImageFormat::Hex},
+        PathCase{"LowerHex", "firmware.hex", ImageFormat::Hex, ImageFormat::Hex},
+        PathCase{"MixedHex", "Firmware.Hex", ImageFormat::Hex, ImageFormat::Hex},
+        PathCase{"LowerBin", "image.bin", ImageFormat::Bin, ImageFormat::Bin},
+        PathCase{"MixedBin", "IMAGE.BiN", ImageFormat::Bin, ImageFormat::Bin},
+        PathCase{"HexInWindowsFolderName", "C:\\OUT.HEX\\IMAGE.BIN", ImageFormat::Hex, ImageFormat::Hex},
+        PathCase{"HexInPosixFolderName", "/tmp/a.hexdump/image.bin", ImageFormat::Hex, ImageFormat::Hex},
+        PathCase{"BinOnlyInFolderName", "/tmp/a.bin/image", ImageFormat::Bin, ImageFormat::Bin},
+        PathCase{"OtherExtension", "FIRMWARE.ELF", ImageFormat::Bin, ImageFormat::None},
+        PathCase{"NoExtension", "image", ImageFormat::Bin, ImageFormat::None},
+        PathCase{"HexWithoutDot", "imagehex", ImageFormat::Bin, ImageFormat::None},
+        PathCase{"EmptyPath", "", ImageFormat::Bin, ImageFormat::None}),
+    [](const ::testing::TestParamInfo<PathCase>& row) { return std::string(row.param.name); });
 
 TEST(ImagePaths, ContainsNoCase) {
     EXPECT_TRUE(ContainsNoCase("a.hEx", ".HEX"));
