@@ -195,58 +195,70 @@ void BlockHandle::reset() {
     }
 }
 
+// The block file of name, opened (or created) while the gate is held; the gate is let go
+// when the result is dropped.
+struct GatedBlock {
+    BlockHandle gate;
+    BlockHandle block;
+    std::string path;
+};
+
+Result<GatedBlock> OpenBehindGate(const std::string& name, bool create) {
+    Result<std::string> path = PathFor(name, "");
+    if (!path.ok()) {
+        return path.error();
+    }
+    Result<BlockHandle> gate = EnterGate(*path);
+    if (!gate.ok()) {
+        return gate.error();
+    }
+    Result<BlockHandle> block = OpenOwnFile(*path, create);
+    if (!block.ok()) {
+        return block.error();
+    }
+    return GatedBlock{std::move(*gate), std::move(*block), std::move(*path)};
+}
+
 Result<BlockHandle> CreateBlock(const std::string& name, std::int32_t size, bool& alreadyExists) {
     alreadyExists = false;
     if (size <= 0) {
         return Fail("A block needs a size above zero");
     }
-    const Result<std::string> path = PathFor(name, "");
-    if (!path.ok()) {
-        return path.error();
+    Result<GatedBlock> opened = OpenBehindGate(name, true);
+    if (!opened.ok()) {
+        return opened.error();
     }
-    const Result<BlockHandle> gate = EnterGate(*path);
-    if (!gate.ok()) {
-        return gate.error();
-    }
-    Result<BlockHandle> block = OpenOwnFile(*path, true);
-    if (!block.ok()) {
-        return block;
-    }
-    if (LockRetrying(Fd(*block), LOCK_EX | LOCK_NB) != 0) {
+    const std::string& path = opened->path;
+    BlockHandle& block = opened->block;
+    if (LockRetrying(Fd(block), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
             alreadyExists = true; // a living holder has it
-            return block;
+            return std::move(block);
         }
-        return FailErrno("Cannot lock " + *path);
+        return FailErrno("Cannot lock " + path);
     }
     // Taken: new, or left behind by a holder that has died. It starts zeroed either way.
-    if (!ZeroFile(Fd(*block), size)) {
-        return FailErrno("Cannot size " + *path);
+    if (!ZeroFile(Fd(block), size)) {
+        return FailErrno("Cannot size " + path);
     }
-    return block;
+    return std::move(block);
 }
 
 Result<BlockHandle> OpenBlock(const std::string& name) {
-    const Result<std::string> path = PathFor(name, "");
-    if (!path.ok()) {
-        return path.error();
+    Result<GatedBlock> opened = OpenBehindGate(name, false);
+    if (!opened.ok()) {
+        return opened.error();
     }
-    const Result<BlockHandle> gate = EnterGate(*path);
-    if (!gate.ok()) {
-        return gate.error();
-    }
-    Result<BlockHandle> block = OpenOwnFile(*path, false);
-    if (!block.ok()) {
-        return block;
-    }
+    const std::string& path = opened->path;
+    BlockHandle& block = opened->block;
     // A shared lock is granted only when no holder has the block.
-    if (LockRetrying(Fd(*block), LOCK_SH | LOCK_NB) == 0) {
-        return Fail("No running instance holds " + *path);
+    if (LockRetrying(Fd(block), LOCK_SH | LOCK_NB) == 0) {
+        return Fail("No running instance holds " + path);
     }
     if (errno != EWOULDBLOCK) {
-        return FailErrno("Cannot inspect the lock of " + *path);
+        return FailErrno("Cannot inspect the lock of " + path);
     }
-    return block;
+    return std::move(block);
 }
 
 Result<BlockHandle> CreateCompanionMutex(const std::string& name) {
