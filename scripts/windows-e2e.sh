@@ -58,20 +58,9 @@ mkdir -p "$work/fw dir"
 hex="$work/fw dir/firmware.hex"
 other="$work/fw dir/other.hex"
 expected=$work/expected.bin
-: >"$hex"
-: >"$expected"
-for ((off = 0; off < 256; off += 16)); do
-  line=$(printf ':10%04X00' "$off")
-  sum=$((16 + (off >> 8) + (off & 255)))
-  for ((i = off; i < off + 16; i++)); do
-    b=$(((i * 7 + 3) & 255))
-    line+=$(printf '%02X' "$b")
-    sum=$((sum + b))
-    printf "\\$(printf '%03o' "$b")" >>"$expected"
-  done
-  printf '%s%02X\r\n' "$line" $(((256 - sum % 256) % 256)) >>"$hex"
-done
-printf ':00000001FF\r\n' >>"$hex"
+# shellcheck source=scripts/lib/firmware.sh
+source "$root/scripts/lib/firmware.sh"
+make_test_firmware "$hex" "$expected"
 cp "$hex" "$other"
 
 # 1. A start shows the window with the simulated target's caption; screenshot; it closes

@@ -62,19 +62,9 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 # firmware.hex: 256 bytes (i*7+3) mod 256 at address 0; expected.bin the flash it gives.
 hex=$work/firmware.hex
 expected=$work/expected.bin
-: >"$hex"
-for ((off = 0; off < 256; off += 16)); do
-  line=$(printf ':10%04X00' "$off")
-  sum=$((16 + (off >> 8) + (off & 255)))
-  for ((i = off; i < off + 16; i++)); do
-    b=$(((i * 7 + 3) & 255))
-    line+=$(printf '%02X' "$b")
-    sum=$((sum + b))
-    printf "\\$(printf '%03o' "$b")"
-  done >>"$expected"
-  printf '%s%02X\r\n' "$line" $(((256 - sum % 256) % 256)) >>"$hex"
-done
-printf ':00000001FF\r\n' >>"$hex"
+# shellcheck source=scripts/lib/firmware.sh
+source "$root/scripts/lib/firmware.sh"
+make_test_firmware "$hex" "$expected"
 head -c $((262144 - 256)) /dev/zero | tr '\0' '\377' >>"$expected"
 
 calls() { # calls NAME: how many calls of that entry point the simulator logged

@@ -32,20 +32,9 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 # The firmware: 256 bytes (i*7+3) mod 256 at address 0, as sixteen HEX records.
 hex=$work/firmware.hex
 expected=$work/expected.bin
-: >"$hex"
-: >"$expected"
-for ((off = 0; off < 256; off += 16)); do
-  line=$(printf ':10%04X00' "$off")
-  sum=$((16 + (off >> 8) + (off & 255)))
-  for ((i = off; i < off + 16; i++)); do
-    b=$(((i * 7 + 3) & 255))
-    line+=$(printf '%02X' "$b")
-    sum=$((sum + b))
-    printf "\\$(printf '%03o' "$b")" >>"$expected"
-  done
-  printf '%s%02X\r\n' "$line" $(((256 - sum % 256) % 256)) >>"$hex"
-done
-printf ':00000001FF\r\n' >>"$hex"
+# shellcheck source=scripts/lib/firmware.sh
+source "$root/scripts/lib/firmware.sh"
+make_test_firmware "$hex" "$expected"
 
 # shellcheck source=scripts/lib/xvfb.sh
 source "$root/scripts/lib/xvfb.sh"
