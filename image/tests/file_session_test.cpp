@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,9 @@ class RecordingView : public FileSessionView {
     std::filesystem::path folderOnReload; // where ReloadingFrom moves, as the window does
 };
 
-// A path as the session keeps it (upper-cased on Windows).
+// A path as the session keeps it (with the system's separators, upper-cased on Windows).
 std::string Kept(const std::string& path) {
-    return NormalisePathCase(path);
+    return NormalisePathCase(std::filesystem::path(path).make_preferred().string());
 }
 
 std::string HexWithFirstByte(std::uint8_t value) {
@@ -99,6 +100,11 @@ struct LoadRow {
     std::uint8_t last = 0x33; // CodeBuffer[0x3FFFF] afterwards
     std::vector<std::string> events{};
 };
+
+// Rows show as their name in test output.
+void PrintTo(const LoadRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const std::vector<std::string> kEntered = {"dump", "store", "menu"};
 std::vector<std::string> EnteredThen(const std::string& box) {
