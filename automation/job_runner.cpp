@@ -56,7 +56,7 @@ struct FlagScope {
 } // namespace
 
 void JobRunner::RunJobStep() {
-    if (busy_ || inHandoff_ || host_.OperationRunning()) {
+    if (Occupied()) {
         return;
     }
     if (handoffPending_ && TakeHandoff()) {
@@ -137,7 +137,7 @@ void JobRunner::LoadStep() {
 }
 
 void JobRunner::HandoffReceived() {
-    if (busy_ || inHandoff_ || host_.OperationRunning()) {
+    if (Occupied()) {
         handoffPending_ = true;
         return;
     }

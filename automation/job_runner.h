@@ -150,6 +150,8 @@ class JobRunner {
     const TCmdRec& Job() const { return rec_; }
 
   private:
+    // A step or a hand-off is under way, or the window runs an operation: nothing new starts.
+    bool Occupied() const { return busy_ || inHandoff_ || host_.OperationRunning(); }
     void RunStep();
     bool TakeHandoff(); // false: the text is empty, nothing was done
     void Parse(std::string_view text);
