@@ -1,0 +1,104 @@
+// What the user is told about a read: the warnings of a good read and the failure of a
+// read that stored nothing.
+#include "image/image_files.h"
+
+#include <cstdio>
+
+namespace haldrix {
+namespace {
+
+// An address as "0x40000": uppercase digits, at least five.
+std::string Address(std::uint64_t address) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%05llX", static_cast<unsigned long long>(address));
+    return text;
+}
+
+std::string TypeText(unsigned type) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", type);
+    return text;
+}
+
+std::string Count(std::uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "line 7" for the one record of a kind, "the first on line 7" for several.
+std::string Where(std::uint64_t count, std::uint64_t line) {
+    return (count == 1 ? "line " : "the first on line ") + std::to_string(line);
+}
+
+} // namespace
+
+std::string_view FileNameOf(std::string_view path) {
+    const auto separator = path.find_last_of("/\\");
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+std::string NoDataMessage(std::string_view fileName, std::optional<std::uint64_t> lowestAddress, bool raw) {
+    std::string message = "No data for the 256 KiB program memory";
+    if (!fileName.empty()) {
+        message += " in " + std::string(fileName);
+    }
+    if (raw) {
+        return message + " (the file is empty)";
+    }
+    if (!lowestAddress) {
+        return message + " (no data records)";
+    }
+    char address[24];
+    std::snprintf(address, sizeof address, "0x%08llX", static_cast<unsigned long long>(*lowestAddress));
+    return message + " (lowest address " + address + ")";
+}
+
+std::string DroppedBytesWarning(const ReadResult& result) {
+    if (result.droppedBytes == 0) {
+        return {};
+    }
+    return std::to_string(result.droppedBytes) +
+           " bytes outside the 256 KiB program memory were ignored (lowest address " +
+           Address(result.lowestDroppedAddress) + ")";
+}
+
+std::vector<std::string> ReadWarnings(const ReadResult& result) {
+    std::vector<std::string> warnings;
+    if (!result.ok()) {
+        return warnings;
+    }
+    const HexNotes& notes = result.notes;
+    if (notes.endRecordMissing) {
+        warnings.emplace_back("No end-of-file record: the file may be cut short");
+    }
+    if (notes.recordsAfterEnd != 0) {
+        warnings.push_back(Count(notes.recordsAfterEnd, "record follows", "records follow") +
+                           " the end-of-file record and " + (notes.recordsAfterEnd == 1 ? "was" : "were") +
+                           " applied (" + Where(notes.recordsAfterEnd, notes.firstLineAfterEnd) + ")");
+    }
+    if (notes.unknownRecords != 0) {
+        warnings.push_back(Count(notes.unknownRecords, "record", "records") + " of unknown type " +
+                           (notes.unknownRecords == 1 ? "was" : "were") + " ignored (" +
+                           Where(notes.unknownRecords, notes.firstUnknownLine) + ", type " +
+                           TypeText(notes.firstUnknownType) + ")");
+    }
+    if (notes.crossingRecords != 0) {
+        std::string text = "The record on line " + std::to_string(notes.firstCrossingLine) + " at " +
+                           Address(notes.firstCrossingAddress) +
+                           " crosses the end of the 256 KiB program memory (" +
+                           std::to_string(notes.firstCrossingOutside) + " of its " +
+                           std::to_string(notes.firstCrossingSize) +
+                           (notes.firstCrossingOutside == 1 ? " bytes lies" : " bytes lie") +
+                           " outside) and was ignored whole";
+        if (notes.crossingRecords > 1) {
+            text += "; " + std::to_string(notes.crossingRecords - 1) + " more such " +
+                    (notes.crossingRecords == 2 ? "record" : "records");
+        }
+        warnings.push_back(std::move(text));
+    }
+    if (std::string outside = DroppedBytesWarning(result); !outside.empty()) {
+        warnings.push_back(std::move(outside));
+    }
+    return warnings;
+}
+
+} // namespace haldrix
