@@ -2,16 +2,29 @@
 // read that stored nothing.
 #include "image/image_files.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace haldrix {
 namespace {
 
-// An address as "0x40000": uppercase digits, at least five.
+// value as "0x" and uppercase hexadecimal digits, at least minDigits of them.
+std::string Hex(std::uint64_t value, std::size_t minDigits) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+    std::string text(digits, end);
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; });
+    if (text.size() < minDigits) {
+        text.insert(0, minDigits - text.size(), '0');
+    }
+    return "0x" + text;
+}
+
+// An address as "0x40000": at least five digits, as many as the 256 KiB need.
 std::string Address(std::uint64_t address) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%05llX", static_cast<unsigned long long>(address));
-    return text;
+    return Hex(address, 5);
 }
 
 std::string TypeText(unsigned type) {
@@ -47,9 +60,7 @@ std::string NoDataMessage(std::string_view fileName, std::optional<std::uint64_t
     if (!lowestAddress) {
         return message + " (no data records)";
     }
-    char address[24];
-    std::snprintf(address, sizeof address, "0x%08llX", static_cast<unsigned long long>(*lowestAddress));
-    return message + " (lowest address " + address + ")";
+    return message + " (lowest address " + Hex(*lowestAddress, 8) + ")";
 }
 
 std::string DroppedBytesWarning(const ReadResult& result) {
