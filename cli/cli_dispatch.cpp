@@ -205,6 +205,7 @@ int Dispatch(int argc, char** argv) {
     }
 
     if (convert->parsed()) {
+        convertOptions.json = output.json;
         return ConvertCommand(convertOptions);
     }
     if (detect->parsed()) {

@@ -26,6 +26,7 @@ struct ConvertOptions {
     std::string in, out;
     std::string from, to; // "hex", "bin" or empty
     bool strict = false;  // refuse an IN with any warning
+    bool json = false;    // --json: one object on standard output after a good conversion
 };
 int ConvertCommand(const ConvertOptions& options);
 

@@ -1,7 +1,7 @@
 // The firmware files of testsupport/firmware_file_cases.h through haldrix-cli on the simulated
 // target: a file that fails to load exits 3 and never opens the programmer; a good one is
 // written with its warnings on standard error and in --json; --strict refuses any warning
-// before the programmer opens; convert says the same as write.
+// before the programmer opens; convert says the same as write (with --json too).
 #include "cli/tests/cli_process.h"
 #include "testsupport/firmware_file_cases.h"
 #include "testsupport/simulator_env.h"
@@ -34,7 +34,8 @@ TEST_P(FirmwareFilesTest, WriteAndConvertRefuseOrWarn) {
 
     const CliRun write = RunCli({"--json", "write", path}, scratch.folder);
     const std::vector<std::string> calls = Names(ReadLines(scratch.log));
-    const CliRun convert = RunCli({"convert", path, (scratch.folder / "out.bin").string()}, scratch.folder);
+    const CliRun convert =
+        RunCli({"--json", "convert", path, (scratch.folder / "out.bin").string()}, scratch.folder);
 
     if (!c.failure.empty()) {
         EXPECT_EQ(write.code, 3);
@@ -43,6 +44,7 @@ TEST_P(FirmwareFilesTest, WriteAndConvertRefuseOrWarn) {
         EXPECT_EQ(calls, std::vector<std::string>{}) << "the programmer was opened";
         EXPECT_FALSE(std::filesystem::exists(scratch.flash)) << "the flash was touched";
         EXPECT_EQ(convert.code, 3);
+        EXPECT_EQ(convert.out, "");
         EXPECT_EQ(convert.err, write.err);
         EXPECT_FALSE(std::filesystem::exists(scratch.folder / "out.bin"));
         return;
@@ -57,6 +59,7 @@ TEST_P(FirmwareFilesTest, WriteAndConvertRefuseOrWarn) {
     EXPECT_EQ(flash[c.probe], c.value);
     EXPECT_EQ(convert.code, 0) << convert.err;
     EXPECT_EQ(convert.err, warningLines);
+    EXPECT_EQ(nlohmann::json::parse(convert.out)["warnings"], nlohmann::json(c.warnings));
     EXPECT_EQ(ReadBytes(scratch.folder / "out.bin"), flash);
 
     // --strict: any warning refuses the file before the programmer is opened.
