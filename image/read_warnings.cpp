@@ -67,8 +67,8 @@ std::string DroppedBytesWarning(const ReadResult& result) {
     if (result.droppedBytes == 0) {
         return {};
     }
-    return std::to_string(result.droppedBytes) +
-           " bytes outside the 256 KiB program memory were ignored (lowest address " +
+    return Count(result.droppedBytes, "byte", "bytes") + " outside the 256 KiB program memory " +
+           (result.droppedBytes == 1 ? "was" : "were") + " ignored (lowest address " +
            Address(result.lowestDroppedAddress) + ")";
 }
 

@@ -156,7 +156,7 @@ const std::vector<HexCase> kCases = {
      {},
      {{0x30000, {2}}},
      {1, 0xF0000},
-     {"1 bytes outside the 256 KiB program memory were ignored (lowest address 0xF0000)"}},
+     {"1 byte outside the 256 KiB program memory was ignored (lowest address 0xF0000)"}},
     {"SegmentAddressTakesGroupsWhateverTheCount",
      Record(2, 0x1234, {0x12, 0x34, 0x77}) + "\r\n" + Record(0, 0, {5}),
      {},
