@@ -20,18 +20,23 @@ struct CommandHelp {
 
 // The commands, in the order --help lists them.
 constexpr CommandHelp kCommands[] = {
-    {"convert", "convert IN OUT",
-     "Read IN into a 256 KiB image of 0xFF bytes: as Intel HEX\n"
-     "when its path holds \".hex\" (in any case), else as a raw\n"
-     "image of at most 262144 bytes. Write the whole image to\n"
-     "OUT: Intel HEX when OUT holds \".hex\", else a raw image\n"
-     "when it holds \".bin\". OUT is replaced only when complete."},
+    {"convert", "convert IN OUT [OPTIONS]",
+     "Read IN into a 256 KiB image of 0xFF bytes and write the\n"
+     "whole image to OUT, replaced only when complete. Each\n"
+     "name's last extension gives its format, in any case: .hex,\n"
+     ".ihx, .ihex Intel HEX, .bin a raw image of at most 262144\n"
+     "bytes; any other name is refused.\n"
+     "--from hex|bin   the format of IN, whatever its name\n"
+     "--to hex|bin     the format of OUT, whatever its name\n"
+     "--strict         refuse an IN that gives any warning"},
     {"detect", "detect", "Read the chip identity and show it (\"FT900 rev 2: detected\")."},
     {"erase", "erase", "Erase the target's flash, then reset it by software."},
     {"write", "write FILE [OPTIONS]",
-     "Load FILE (.hex: Intel HEX, .bin: raw image, in any case;\n"
-     "an empty file is refused), write the whole image, reset\n"
-     "by software and compare the flash CRC.\n"
+     "Load FILE (.hex, .ihx, .ihex: Intel HEX, .bin: raw image,\n"
+     "in any case; an empty file is refused), write the whole\n"
+     "image, reset by software and compare the flash CRC.\n"
+     "--from hex|bin   the format of FILE, whatever its name\n"
+     "--strict         refuse a FILE that gives any warning\n"
      "--repeat         unit after unit: wait until the target\n"
      "                 goes and the next one answers, until\n"
      "                 Ctrl+C (after the current unit)\n"
@@ -152,7 +157,7 @@ int Dispatch(int argc, char** argv) {
     }
 
     OutputOptions output;
-    std::string in, out;
+    ConvertOptions convertOptions;
     WriteOptions write;
     bool hardware = false;
     CLI::App app("haldrix-cli", "haldrix-cli");
@@ -161,8 +166,12 @@ int Dispatch(int argc, char** argv) {
     app.add_flag("--json", output.json);
     app.require_subcommand(1, 1);
     CLI::App* convert = app.add_subcommand("convert")->fallthrough();
-    convert->add_option("IN", in)->required();
-    convert->add_option("OUT", out)->required();
+    convert->add_option("IN", convertOptions.in)->required();
+    convert->add_option("OUT", convertOptions.out)->required();
+    const auto formatWord = CLI::IsMember({"hex", "bin"}, CLI::ignore_case);
+    convert->add_option("--from", convertOptions.from)->check(formatWord);
+    convert->add_option("--to", convertOptions.to)->check(formatWord);
+    convert->add_flag("--strict", convertOptions.strict);
     CLI::App* detect = app.add_subcommand("detect")->fallthrough();
     CLI::App* erase = app.add_subcommand("erase")->fallthrough();
     CLI::App* writeCommand = app.add_subcommand("write")->fallthrough();
@@ -173,6 +182,8 @@ int Dispatch(int argc, char** argv) {
     writeCommand->add_flag("--serial-overwrite", write.serialOverwrite)->needs(serial);
     writeCommand->add_option("--serial-state", write.serialState)->needs(serial);
     writeCommand->add_option("--log", write.log);
+    writeCommand->add_option("--from", write.from)->check(formatWord);
+    writeCommand->add_flag("--strict", write.strict);
     CLI::App* reset = app.add_subcommand("reset")->fallthrough();
     reset->add_flag("--hardware", hardware);
 
@@ -194,7 +205,8 @@ int Dispatch(int argc, char** argv) {
     }
 
     if (convert->parsed()) {
-        return ConvertCommand(in, out);
+        convertOptions.json = output.json;
+        return ConvertCommand(convertOptions);
     }
     if (detect->parsed()) {
         return DetectCommand(output);

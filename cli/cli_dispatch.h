@@ -20,8 +20,15 @@ enum ExitStatus : int {
     ExitCrcMismatch = 6,     // the flash CRC differs from the written image's
 };
 
-// convert IN OUT: reads IN as the program loads a file and writes OUT as it saves one.
-int ConvertCommand(const std::string& in, const std::string& out);
+// convert IN OUT [--from hex|bin] [--to hex|bin] [--strict]: reads IN and writes OUT, each
+// in the format of its name's last extension unless the option names it (cli/firmware_file.h).
+struct ConvertOptions {
+    std::string in, out;
+    std::string from, to; // "hex", "bin" or empty
+    bool strict = false;  // refuse an IN with any warning
+    bool json = false;    // --json: one object on standard output after a good conversion
+};
+int ConvertCommand(const ConvertOptions& options);
 
 // Runs the command line; returns the process exit status.
 int Dispatch(int argc, char** argv);

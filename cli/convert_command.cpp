@@ -1,47 +1,40 @@
-// haldrix-cli convert IN OUT: reads IN with the load rule and writes OUT with the save rule.
+// haldrix-cli convert IN OUT: reads IN and writes OUT, each in the format its name's last
+// extension (or --from, --to) gives; with --json one object tells the file's warnings.
 #include "cli/cli_dispatch.h"
+#include "cli/firmware_file.h"
 #include "cli/run_report.h"
 #include "image/image_files.h"
 #include "image/image_paths.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace haldrix::cli {
-namespace {
 
-int FileError(const std::string& path, const std::string& message) {
-    std::fputs(ErrorLines(EscapeControls(path) + ": " + message).c_str(), stderr);
-    return ExitFileError;
-}
-
-} // namespace
-
-int ConvertCommand(const std::string& in, const std::string& outPath) {
-    const std::string out = NormalisePathCase(outPath);
-    const ImageFormat writer = WriterFormatForPath(out);
+int ConvertCommand(const ConvertOptions& options) {
+    const std::string out = NormalisePathCase(options.out);
+    const ImageFormat reader = FirmwareFormat(options.in, options.from);
+    if (reader == ImageFormat::None) {
+        return RefuseFormat(options.in, "--from");
+    }
+    const ImageFormat writer = FirmwareFormat(out, options.to);
     if (writer == ImageFormat::None) {
-        std::fputs(ErrorLines(EscapeControls(out) +
-                              ": the output path must hold \".hex\" (Intel HEX) or \".bin\" (raw image)\n"
-                              "usage: haldrix-cli convert IN OUT")
-                       .c_str(),
-                   stderr);
-        return ExitUsageError;
+        return RefuseFormat(out, "--to");
     }
-
-    // The file goes straight into the erased code buffer: a failed read ends the command, so
-    // the buffer needs no scratch copy to stay as it was.
-    EraseCodeBuffer();
-    const ReadResult read = ReaderFormatForPath(in) == ImageFormat::Hex ? ApplyHexFile(in, CodeBuffer)
-                                                                        : ApplyBinFile(in, CodeBuffer);
-    if (!read.ok()) {
-        return FileError(in, read.message);
-    }
-    if (const std::string warning = DroppedBytesWarning(read); !warning.empty()) {
-        std::fputs(ErrorLines("warning: " + EscapeControls(in) + ": " + warning).c_str(), stderr);
+    const FirmwareLoad load = LoadFirmware(options.in, reader, options.strict);
+    if (load.exitStatus != 0) {
+        return load.exitStatus;
     }
     const Status written = writer == ImageFormat::Hex ? WriteHexFile(out) : WriteBinFile(out);
     if (!written.ok()) {
-        return FileError(out, written.error().message);
+        std::fputs(ErrorLines(EscapeControls(out) + ": " + written.error().message).c_str(), stderr);
+        return ExitFileError;
+    }
+    if (options.json) {
+        const nlohmann::json object = {{"command", "convert"},      {"file", options.in}, {"output", out},
+                                       {"warnings", load.warnings}, {"result", "ok"},     {"exit_status", 0}};
+        // Paths are bytes in the system's code page: anything that is not UTF-8 is replaced.
+        std::puts(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     }
     return ExitSuccess;
 }

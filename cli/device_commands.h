@@ -3,7 +3,8 @@
 //
 //   detect             shows the chip identity ("FT900 rev 2: detected, 0.05 s")
 //   erase              erases the flash and resets the target by software
-//   write FILE         loads FILE (.hex: Intel HEX, .bin: raw image), writes the whole
+//   write FILE         loads FILE (.hex, .ihx, .ihex: Intel HEX, .bin: raw image, or as
+//                      --from says; --strict refuses a file with warnings), writes the whole
 //                      256 KiB image, resets by software and compares the CRCs; with
 //                      --repeat unit after unit, with serial numbers and a record
 //   reset [--hardware] resets the target by software, or by hardware (falling back to
@@ -24,6 +25,8 @@ struct WriteOptions {
     bool serialOverwrite = false;
     std::string serialState;
     std::string log;
+    std::string from;    // "hex", "bin" or empty: the format by the name (cli/firmware_file.h)
+    bool strict = false; // refuse a file with any warning
 };
 
 int DetectCommand(const OutputOptions& output);

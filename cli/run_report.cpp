@@ -122,6 +122,7 @@ std::string JsonLine(const UnitReport& report) {
         object["file"] = report.file;
         object["image_size"] = report.imageSize;
         object["image_sha256"] = report.imageSha256;
+        object["warnings"] = report.warnings;
     }
     object["chip"] = report.chipIdentity != 0 ? nlohmann::json(ChipName(report.chipIdentity)) : nullptr;
     object["chip_id"] = report.chipIdentity;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace haldrix::cli {
 
@@ -33,6 +34,8 @@ struct UnitReport {
     double librarySeconds = 0.0;            // inside library calls and the specified waits
     std::optional<ProgrammerStatus> status; // the first failing library status
     std::string error;                      // the first error text shown
+    // write: the warnings of the file's load.
+    std::vector<std::string> warnings;
 };
 
 // Control characters (and DEL) as \xNN, every other byte as it is.

@@ -1,6 +1,7 @@
 // haldrix-cli write FILE [--repeat [--count N]] [--serial ADDR:FIRST[:STEP]] ...: check and
 // load the firmware file, then program one unit, or unit after unit on a production bench.
 #include "cli/device_commands.h"
+#include "cli/firmware_file.h"
 #include "cli/serial_numbers.h"
 #include "cli/sha256.h"
 #include "cli/unit_log.h"
@@ -22,18 +23,11 @@ void Refuse(const std::string& path, const std::string& reason) {
     std::fputs(ErrorLines(EscapeControls(path) + ": " + reason).c_str(), stderr);
 }
 
-// ".hex" or ".bin" in any case, else "" (not a firmware file).
-std::string FirmwareExtension(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".hex" || extension == ".bin" ? extension : std::string();
-}
-
 // What every unit of the run shares, and where the serial numbers stand.
 struct Production {
     const WriteOptions& options;
     std::string imageSha256;
+    std::vector<std::string> warnings; // of the file's load
     std::optional<SerialPlan> serialPlan;
     std::uint32_t nextSerial = 0;
     bool serialsUsedUp = false;
@@ -52,6 +46,7 @@ UnitReport ProgramUnit(DeviceSession& session, const Production& run) {
     report.file = run.options.file;
     report.imageSize = CodeBufferSize;
     report.imageSha256 = run.imageSha256;
+    report.warnings = run.warnings;
     if (run.serialPlan) {
         report.serial = run.nextSerial;
     }
@@ -172,10 +167,9 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
     const std::string& path = options.file;
     // The file is checked and loaded before the programmer is opened; a file that failed to
     // load is never written.
-    const std::string extension = FirmwareExtension(path);
-    if (extension.empty()) {
-        Refuse(path, "not a firmware file: the name must end in .hex (Intel HEX) or .bin (raw image)");
-        return ExitUsageError;
+    const ImageFormat format = FirmwareFormat(path, options.from);
+    if (format == ImageFormat::None) {
+        return RefuseFormat(path, "--from");
     }
     std::error_code sizeError;
     if (std::filesystem::is_regular_file(path, sizeError) &&
@@ -183,16 +177,13 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
         Refuse(path, "the file is empty: nothing to write");
         return ExitUsageError;
     }
-    const ReadResult loaded = extension == ".hex" ? ReadHexFile(path, true) : ReadBinFile(path, true);
-    if (!loaded.ok()) {
-        Refuse(path, loaded.message);
-        return ExitFileError;
-    }
-    if (const std::string warning = DroppedBytesWarning(loaded); !warning.empty()) {
-        std::fputs(ErrorLines("warning: " + EscapeControls(path) + ": " + warning).c_str(), stderr);
+    FirmwareLoad loaded = LoadFirmware(path, format, options.strict);
+    if (loaded.exitStatus != ExitSuccess) {
+        return loaded.exitStatus; // nothing for this chip, a bad line, or --strict: never written
     }
 
-    Production run{options, Sha256Hex(CodeBuffer.data(), CodeBuffer.size()), std::nullopt};
+    Production run{options, Sha256Hex(CodeBuffer.data(), CodeBuffer.size()), std::move(loaded.warnings),
+                   std::nullopt};
     if (!options.serial.empty()) {
         const Result<SerialPlan> plan = ParseSerialPlan(options.serial);
         if (!plan.ok()) {

@@ -4,15 +4,17 @@
 // and the way in: the whole read, the rules applied to text in memory, or the block feeder
 // of the file reader with a small block, so that lines cut by a block's end are carried
 // over; the rest is the HEX text. Every input must either read successfully or fail with
-// one of the reader's line messages and leave the buffer unchanged byte for byte. Either
-// way the outcome, and the count of dropped bytes, must match a plain line-by-line reading
-// of the same rules below, which shares no code with the reader.
+// one of the reader's line messages and its line number, or as a text that stores no byte,
+// and leave the buffer unchanged byte for byte. Either way the outcome, the dropped bytes
+// and the notes behind the warnings must match a plain line-by-line reading of the same
+// rules below, which shares no code with the reader but the text of a no-data failure.
 #include "image/image_files.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,53 +68,113 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
-struct Dropped {
-    std::uint64_t bytes = 0;
-    std::uint64_t lowest = 0;
+bool AllCtrlZ(const std::string& line) {
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == '\x1A'; });
+}
+
+// What a plain reading finds: the failure text and its line, or the notes of a good read.
+struct Outcome {
+    std::string_view failure; // empty: no bad line
+    std::uint64_t line = 0;
+    std::uint64_t stored = 0;
+    std::uint64_t lowestData = UINT64_MAX;
+    std::uint64_t droppedBytes = 0;
+    std::uint64_t lowestDropped = UINT64_MAX;
+    haldrix::HexNotes notes;
 };
 
-// Returns the failure text, or an empty view on success.
-std::string_view ReferenceApply(std::string_view text, CodeImage& image, Dropped& dropped) {
+void Fail(Outcome& outcome, std::string_view failure, std::uint64_t line) {
+    outcome.failure = failure;
+    outcome.line = line;
+}
+
+Outcome ReferenceApply(std::string_view text, CodeImage& image) {
     text = text.substr(0, text.find('\0'));
     std::uint64_t base = 0;
-    dropped = {};
-    for (const std::string& line : SplitLines(text)) {
+    Outcome outcome;
+    bool endSeen = false;
+    std::uint64_t ctrlZLine = 0;
+    const std::vector<std::string> lines = SplitLines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const std::uint64_t number = i + 1;
+        if (ctrlZLine != 0) {
+            if (!line.empty() && !AllCtrlZ(line)) {
+                Fail(outcome, haldrix::kLineMustBeginWithColon, ctrlZLine);
+                return outcome;
+            }
+            continue;
+        }
         if (line.empty() || line[0] == ';') {
             continue;
         }
+        if (AllCtrlZ(line)) {
+            ctrlZLine = number;
+            continue;
+        }
         if (line[0] != ':' || line.size() < 11) {
-            return haldrix::kLineMustBeginWithColon;
+            Fail(outcome, haldrix::kLineMustBeginWithColon, number);
+            return outcome;
         }
         const unsigned n = Field(line, 1, 2);
         if (line.size() != 2 * n + 11) {
-            return haldrix::kLineTooShort;
+            Fail(outcome, line.size() < 2 * n + 11 ? haldrix::kLineTooShort : haldrix::kLineTooLong, number);
+            return outcome;
         }
         unsigned sum = Field(line, 1, 2) + Field(line, 3, 2) + Field(line, 5, 2) + Field(line, 7, 2);
         for (unsigned j = 0; j < n; ++j) {
             sum += Field(line, 9 + 2 * j, 2);
         }
         if ((256 - sum % 256) % 256 != Field(line, line.size() - 2, 2)) {
-            return haldrix::kChecksumError;
+            Fail(outcome, haldrix::kChecksumError, number);
+            return outcome;
+        }
+        haldrix::HexNotes& notes = outcome.notes;
+        if (endSeen) {
+            notes.firstLineAfterEnd = notes.recordsAfterEnd == 0 ? number : notes.firstLineAfterEnd;
+            ++notes.recordsAfterEnd;
         }
         const unsigned type = Field(line, 7, 2);
-        if (type == 0) {
+        if (type == 0 && n >= 1) {
             const std::uint64_t first = base + Field(line, 3, 4);
-            if (n >= 1 && first + n - 1 <= 0x3FFFF) {
+            const std::uint64_t last = first + n - 1;
+            outcome.lowestData = std::min(outcome.lowestData, first);
+            if (last <= 0x3FFFF) {
                 for (unsigned j = 0; j < n; ++j) {
                     const bool valid = Digit(line[9 + 2 * j]) >= 0 && Digit(line[10 + 2 * j]) >= 0;
                     image[first + j] = valid ? static_cast<std::uint8_t>(Field(line, 9 + 2 * j, 2)) : 0xFF;
                 }
-            } else if (n >= 1) {
-                dropped.lowest = dropped.bytes == 0 ? first : std::min(dropped.lowest, first);
-                dropped.bytes += n;
+                outcome.stored += n;
+            } else if (first <= 0x3FFFF) {
+                if (notes.crossingRecords == 0) {
+                    notes.firstCrossingLine = number;
+                    notes.firstCrossingAddress = first;
+                    notes.firstCrossingSize = n;
+                    notes.firstCrossingOutside = static_cast<unsigned>(last - 0x3FFFF);
+                }
+                ++notes.crossingRecords;
+                outcome.droppedBytes += last - 0x3FFFF;
+                outcome.lowestDropped = std::min<std::uint64_t>(outcome.lowestDropped, 0x40000);
+            } else {
+                outcome.droppedBytes += n;
+                outcome.lowestDropped = std::min(outcome.lowestDropped, first);
             }
+        } else if (type == 1) {
+            endSeen = true;
         } else if (type == 4) {
             base = std::uint64_t{Field(line, 9, 2)} << 24 | std::uint64_t{Field(line, 11, 2)} << 16;
         } else if (type == 2) {
             base = std::uint64_t{Field(line, 9, 2)} << 12 | std::uint64_t{Field(line, 11, 2)} << 4;
+        } else if (type > 5) {
+            if (notes.unknownRecords == 0) {
+                notes.firstUnknownLine = number;
+                notes.firstUnknownType = type;
+            }
+            ++notes.unknownRecords;
         }
     }
-    return {};
+    outcome.notes.endRecordMissing = !endSeen;
+    return outcome;
 }
 
 void Check(bool condition) {
@@ -142,12 +204,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         expected = before;
     }
-    Dropped dropped;
-    const std::string_view failure = ReferenceApply(text, expected, dropped);
-    const auto checkDropped = [&](const haldrix::ReadResult& result) {
-        if (failure.empty()) {
-            Check(result.droppedBytes == dropped.bytes);
-            Check(dropped.bytes == 0 || result.lowestDroppedAddress == dropped.lowest);
+    const Outcome outcome = ReferenceApply(text, expected);
+    const bool good = outcome.failure.empty() && outcome.stored != 0;
+    const auto checkResult = [&](const haldrix::ReadResult& result) {
+        if (!outcome.failure.empty()) {
+            Check(result.status == haldrix::ReadStatus::BadFormat);
+            Check(result.message ==
+                  std::string(outcome.failure) + " \u2014 line " + std::to_string(outcome.line));
+            Check(result.line == outcome.line);
+        } else if (!good) {
+            Check(result.status == haldrix::ReadStatus::NoData);
+            Check(result.message ==
+                  haldrix::NoDataMessage({},
+                                         outcome.lowestData != UINT64_MAX
+                                             ? std::optional<std::uint64_t>(outcome.lowestData)
+                                             : std::nullopt,
+                                         false));
+        } else {
+            Check(result.ok());
+            Check(result.droppedBytes == outcome.droppedBytes);
+            Check(outcome.droppedBytes == 0 || result.lowestDroppedAddress == outcome.lowestDropped);
+            const haldrix::HexNotes& a = result.notes;
+            const haldrix::HexNotes& b = outcome.notes;
+            Check(a.endRecordMissing == b.endRecordMissing && a.recordsAfterEnd == b.recordsAfterEnd &&
+                  a.firstLineAfterEnd == b.firstLineAfterEnd && a.unknownRecords == b.unknownRecords &&
+                  a.firstUnknownLine == b.firstUnknownLine && a.firstUnknownType == b.firstUnknownType &&
+                  a.crossingRecords == b.crossingRecords && a.firstCrossingLine == b.firstCrossingLine &&
+                  a.firstCrossingAddress == b.firstCrossingAddress &&
+                  a.firstCrossingSize == b.firstCrossingSize &&
+                  a.firstCrossingOutside == b.firstCrossingOutside);
         }
     };
 
@@ -156,10 +241,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // them fed in blocks of 1024 to 1939 bytes.
     if ((data[0] & 4) != 0) {
         const haldrix::ReadResult result = haldrix::ReadHexText(text, clearFirst);
-        Check(result.message == failure);
-        Check(result.status == (failure.empty() ? haldrix::ReadStatus::Ok : haldrix::ReadStatus::BadFormat));
-        Check(haldrix::CodeBuffer == (failure.empty() ? expected : before));
-        checkDropped(result);
+        checkResult(result);
+        Check(haldrix::CodeBuffer == (good ? expected : before));
         return 0;
     }
     applied = before;
@@ -179,11 +262,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         result = haldrix::ApplyHexText(text, applied);
     }
-    Check(result.message == failure);
-    Check(result.ok() == failure.empty());
-    if (failure.empty()) {
+    checkResult(result);
+    if (good) {
         Check(applied == expected);
     }
-    checkDropped(result);
     return 0;
 }

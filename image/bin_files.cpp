@@ -1,4 +1,5 @@
-// The raw image reader and writer: the buffer's bytes from address 0, no header.
+// The raw image reader and writer: the buffer's bytes from address 0, no header; an
+// empty file holds no data and is refused.
 #include "image/file_input.h"
 #include "image/image_files.h"
 #include "image/scratch_image.h"
@@ -26,6 +27,10 @@ ReadResult ApplyBinFile(const std::string& path, CodeImage& image) {
         if (std::ferror(file.get())) {
             return detail::ReadFailure(errno);
         }
+    }
+    if (got == 0) {
+        // Nothing to program: writing the erased image would only wipe the target.
+        return {ReadStatus::NoData, NoDataMessage(FileNameOf(path), std::nullopt, true)};
     }
     return {};
 }

@@ -39,8 +39,13 @@ bool FileSession::LoadCodeFile(const std::string& path) {
                                                            : "The file could not be read!";
         }
         view_.ShowLoadError(reason, full);
-    } else if (const std::string warning = DroppedBytesWarning(result); !warning.empty()) {
-        view_.ShowLoadWarning(warning, full);
+    } else if (const std::vector<std::string> warnings = ReadWarnings(result); !warnings.empty()) {
+        // One box for everything the file gave reason to doubt, a line each.
+        std::string text;
+        for (const std::string& warning : warnings) {
+            text += (text.empty() ? "" : "\n") + warning;
+        }
+        view_.ShowLoadWarning(text, full);
     }
     return result.ok();
 }

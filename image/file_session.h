@@ -9,8 +9,9 @@
 //   either way neither CurrentFile nor the history changes;
 //   - any other outcome makes the path CurrentFile and entry 1 of RecentFiles and stores
 //   the list; a failed read leaves the code buffer as it was and is reported, so that
-//   Reload can try the file again; a good read that dropped bytes outside the buffer is
-//   reported as a warning.
+//   Reload can try the file again (a file that put no byte into the buffer is such a
+//   failure); a good read with warnings (ReadWarnings: no end-of-file record, records
+//   after it, unknown record types, data outside the buffer) shows them in one box.
 // The session shows nothing itself: it tells its FileSessionView, in the order the user
 // sees it, what to store, rebuild, refresh and report. One session per main window; it
 // runs on the main thread only.

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -155,8 +154,14 @@ unsigned DecodeData(const char* chars, unsigned n, std::uint8_t* out) {
 
 constexpr std::uint64_t kLastAddress = std::uint64_t{CodeBufferBase} + CodeBufferSize - 1;
 
-// The rules for whole lines, with the reader's state: the base address, the records
-// dropped so far, and a comment line that runs past the end of a block.
+constexpr char kCtrlZ = '\x1A'; // the DOS end of file
+
+bool AllCtrlZ(const char* line, std::size_t length) {
+    return std::all_of(line, line + length, [](char c) { return c == kCtrlZ; });
+}
+
+// The rules for whole lines, with the reader's state: the base address, the line count,
+// what the user is told afterwards, and a line that runs past the end of a block.
 class HexParser {
   public:
     explicit HexParser(CodeImage& image) : image_(image) {}
@@ -166,49 +171,101 @@ class HexParser {
     const char* Feed(const char* p, const char* end, bool final);
 
     // The text of an unfinished line that fills a whole block (longer than any record): a
-    // comment is skipped up to its line end; any other line fails now.
+    // comment is skipped up to its line end, a line of Ctrl-Z is checked up to it; any other
+    // line fails now.
     void FeedOverlongLine(const char* line, std::size_t length) {
-        if (line[0] == ';') {
-            inComment_ = true;
+        if (line[0] == ';' && ctrlZLine_ == 0) {
+            ++line_;
+            continuing_ = Continuing::Comment;
         } else {
             failure_ = ApplyLine(line, length);
+            if (failure_ == nullptr) {
+                continuing_ = Continuing::CtrlZ; // the only longer lines that pass
+            }
         }
     }
 
     const std::string_view* failure() const { return failure_; }
 
-    ReadResult Result() const {
-        if (failure_ != nullptr) {
-            return {ReadStatus::BadFormat, std::string(*failure_)};
-        }
-        ReadResult result;
-        result.droppedBytes = droppedBytes_;
-        result.lowestDroppedAddress = droppedBytes_ != 0 ? lowestDropped_ : 0;
-        return result;
-    }
+    // The outcome; fileName (when not empty) is named in a failure's message.
+    ReadResult Result(std::string_view fileName) const;
 
   private:
     // One line (no line end inside). Returns the failure text or nullptr.
     const std::string_view* ApplyLine(const char* line, std::size_t length);
+    const std::string_view* ApplyRecord(const char* line, std::size_t length);
+    // Steps over the line end at p; a CR that ends the block may have its LF in the next.
+    const char* EndLine(const char* p, const char* end, bool final);
 
     CodeImage& image_;
     std::uint32_t base_ = 0;
+    std::uint64_t line_ = 0;      // the number of the line being applied
+    std::uint64_t ctrlZLine_ = 0; // the line of Ctrl-Z that ended the text, 0 before
+    std::uint64_t storedBytes_ = 0;
+    std::uint64_t lowestData_ = UINT64_MAX; // of every data record with bytes
     std::uint64_t droppedBytes_ = 0;
     std::uint64_t lowestDropped_ = UINT64_MAX;
-    bool inComment_ = false;
+    bool endSeen_ = false;
+    HexNotes notes_;
+    // A line longer than a block goes on at the start of the next one.
+    enum class Continuing { No, Comment, CtrlZ } continuing_ = Continuing::No;
+    bool lfMayFollow_ = false; // the last block ended with a CR
     const std::string_view* failure_ = nullptr;
 };
 
+ReadResult HexParser::Result(std::string_view fileName) const {
+    ReadResult result;
+    if (failure_ != nullptr) {
+        result.status = ReadStatus::BadFormat;
+        result.message = std::string(*failure_) + " \u2014 line " + std::to_string(line_);
+        if (!fileName.empty()) {
+            result.message += " of " + std::string(fileName);
+        }
+        result.line = line_;
+        return result;
+    }
+    if (storedBytes_ == 0) {
+        result.status = ReadStatus::NoData;
+        result.message = NoDataMessage(
+            fileName, lowestData_ != UINT64_MAX ? std::optional<std::uint64_t>(lowestData_) : std::nullopt,
+            false);
+        return result;
+    }
+    result.droppedBytes = droppedBytes_;
+    result.lowestDroppedAddress = droppedBytes_ != 0 ? lowestDropped_ : 0;
+    result.notes = notes_;
+    result.notes.endRecordMissing = !endSeen_;
+    return result;
+}
+
 const std::string_view* HexParser::ApplyLine(const char* line, std::size_t length) {
+    ++line_;
+    if (ctrlZLine_ != 0) {
+        // After the DOS end of file only empty lines and more Ctrl-Z may follow; anything else
+        // makes the Ctrl-Z line a line that is not a record, as it always was.
+        if (length == 0 || AllCtrlZ(line, length)) {
+            return nullptr;
+        }
+        line_ = ctrlZLine_;
+        return &kLineMustBeginWithColon;
+    }
     if (length == 0 || line[0] == ';') {
         return nullptr;
     }
+    if (line[0] == kCtrlZ && AllCtrlZ(line, length)) {
+        ctrlZLine_ = line_;
+        return nullptr;
+    }
+    return ApplyRecord(line, length);
+}
+
+const std::string_view* HexParser::ApplyRecord(const char* line, std::size_t length) {
     if (line[0] != ':' || length < 11) {
         return &kLineMustBeginWithColon;
     }
     const unsigned n = Field2(line + 1);
     if (length != 2 * n + 11) {
-        return &kLineTooShort;
+        return length < 2 * n + 11 ? &kLineTooShort : &kLineTooLong;
     }
     // The offset is one four-digit field: a bad digit anywhere makes all of it 0, while the
     // checksum still adds its two pairs one by one.
@@ -229,28 +286,67 @@ const std::string_view* HexParser::ApplyLine(const char* line, std::size_t lengt
     if (((sum + Field2(line + length - 2)) & 0xFF) != 0) {
         return &kChecksumError;
     }
-    if (type == 0x00) {
-        if (!inside && n != 0) {
+    if (endSeen_ && notes_.recordsAfterEnd++ == 0) {
+        notes_.firstLineAfterEnd = line_;
+    }
+    if (type == 0x00 && n != 0) {
+        lowestData_ = std::min(lowestData_, first);
+        if (inside) {
+            storedBytes_ += n;
+        } else if (first <= kLastAddress) {
+            // Crosses the end: dropped whole, and only its bytes past the end lie outside.
+            const auto outside = static_cast<unsigned>(first + n - 1 - kLastAddress);
+            if (notes_.crossingRecords++ == 0) {
+                notes_.firstCrossingLine = line_;
+                notes_.firstCrossingAddress = first;
+                notes_.firstCrossingSize = n;
+                notes_.firstCrossingOutside = outside;
+            }
+            droppedBytes_ += outside;
+            lowestDropped_ = std::min(lowestDropped_, kLastAddress + 1);
+        } else {
             droppedBytes_ += n;
             lowestDropped_ = std::min(lowestDropped_, first);
         }
+    } else if (type == 0x01) {
+        endSeen_ = true;
     } else if (type == 0x02 || type == 0x04) {
         // The groups at positions 10-11 and 12-13 whatever the count; one past the line reads
         // as 0. Type 04 gives the upper 16 address bits, type 02 a paragraph number.
         const unsigned value = Field2(line + 9) << 8 | (length >= 13 ? Field2(line + 11) : 0U);
         base_ = type == 0x04 ? value << 16 : value << 4;
+    } else if (type > 0x05 && notes_.unknownRecords++ == 0) {
+        notes_.firstUnknownLine = line_;
+        notes_.firstUnknownType = type;
     }
     return nullptr;
 }
 
+const char* HexParser::EndLine(const char* p, const char* end, bool final) {
+    const char* next = SkipLineEnd(p, end);
+    lfMayFollow_ = !final && p < end && *p == '\r' && next == end;
+    return next;
+}
+
 const char* HexParser::Feed(const char* p, const char* end, bool final) {
-    if (inComment_) {
+    if (lfMayFollow_) {
+        lfMayFollow_ = false;
+        if (p < end && *p == '\n') {
+            ++p; // the rest of a CR LF cut by the block's end
+        }
+    }
+    if (continuing_ != Continuing::No) {
         const char* lineEnd = FindLineEnd(p, end);
+        if (continuing_ == Continuing::CtrlZ && !AllCtrlZ(p, static_cast<std::size_t>(lineEnd - p))) {
+            line_ = ctrlZLine_;
+            failure_ = &kLineMustBeginWithColon;
+            return p;
+        }
         if (lineEnd == end) {
             return end;
         }
-        inComment_ = false;
-        p = SkipLineEnd(lineEnd, end);
+        continuing_ = Continuing::No;
+        p = EndLine(lineEnd, end, final);
     }
     while (p < end) {
         const char* lineEnd = FindLineEnd(p, end);
@@ -261,7 +357,7 @@ const char* HexParser::Feed(const char* p, const char* end, bool final) {
         if (failure_ != nullptr) {
             return p;
         }
-        p = SkipLineEnd(lineEnd, end);
+        p = EndLine(lineEnd, end, final);
     }
     return p;
 }
@@ -274,29 +370,14 @@ const char* TextEnd(const char* p, std::size_t size) {
 
 } // namespace
 
-std::string DroppedBytesWarning(const ReadResult& result) {
-    if (result.droppedBytes == 0) {
-        return {};
-    }
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, result.lowestDroppedAddress, 16).ptr;
-    std::string address(digits, end);
-    std::transform(address.begin(), address.end(), address.begin(),
-                   [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; });
-    if (address.size() < 5) {
-        address.insert(0, 5 - address.size(), '0');
-    }
-    return std::to_string(result.droppedBytes) +
-           " bytes outside the 256 KiB program memory were ignored (lowest address 0x" + address + ")";
-}
-
 ReadResult ApplyHexText(std::string_view text, CodeImage& image) {
     HexParser parser(image);
     parser.Feed(text.data(), TextEnd(text.data(), text.size()), true);
-    return parser.Result();
+    return parser.Result({});
 }
 
-ReadResult ApplyHexBlocks(const HexSource& source, std::size_t blockSize, CodeImage& image) {
+ReadResult ApplyHexBlocks(const HexSource& source, std::size_t blockSize, CodeImage& image,
+                          std::string_view fileName) {
     blockSize = std::max(blockSize, kMinHexBlockSize);
     const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
     HexParser parser(image);
@@ -319,7 +400,7 @@ ReadResult ApplyHexBlocks(const HexSource& source, std::size_t blockSize, CodeIm
             }
         }
         if (parser.failure() != nullptr || final) {
-            return parser.Result();
+            return parser.Result(fileName);
         }
     }
 }
@@ -344,7 +425,7 @@ ReadResult ApplyHexFile(const std::string& path, CodeImage& image) {
         const int error = errno;
         return TextPiece{got, got < capacity && std::ferror(file.get()) ? (error != 0 ? error : -1) : 0};
     };
-    return ApplyHexBlocks(fromFile, kHexFileBlockSize, image);
+    return ApplyHexBlocks(fromFile, kHexFileBlockSize, image, FileNameOf(path));
 }
 
 ReadResult ReadHexFile(const std::string& path, bool clearFirst) {

@@ -7,19 +7,28 @@
 //   failure CodeBuffer is unchanged byte for byte.
 //
 //   HEX rules: a line ends at CR LF, a lone CR or a lone LF; the text ends at the
-//   first NUL. Empty lines and lines starting with ';' are skipped. A record line is
-//   ':' NN AAAA TT data.. CC and has exactly 2*NN + 11 characters. Fields that are not
-//   hexadecimal read as 0 (a data byte is stored as 0xFF). The checksum makes the sum
-//   of all bytes between ':' and itself 0 modulo 256. Type 00 stores data (a record
-//   not wholly inside the buffer is dropped whole, without error, and counted in the
-//   result), type 04 sets the base to the value of the groups at line positions 10-11
-//   and 12-13 times 0x10000, type 02 to the same value times 16 (the last 02 or 04
-//   record sets the base of the data records after it, as GNU binutils reads them),
-//   every other type is checked and ignored (01 does not end reading). The first bad
-//   line stops the read with one of the line messages below.
+//   first NUL, or at a line of Ctrl-Z bytes (0x1A, the DOS end of file) after which only
+//   empty lines and more Ctrl-Z follow. Empty lines and lines starting with ';' are
+//   skipped. A record line is ':' NN AAAA TT data.. CC and has exactly 2*NN + 11
+//   characters. Fields that are not hexadecimal read as 0 (a data byte is stored as
+//   0xFF). The checksum makes the sum of all bytes between ':' and itself 0 modulo 256.
+//   Type 00 stores data (a record not wholly inside the buffer is dropped whole, without
+//   error, and counted in the result), type 04 sets the base to the value of the groups
+//   at line positions 10-11 and 12-13 times 0x10000, type 02 to the same value times 16
+//   (the last 02 or 04 record sets the base of the data records after it, as SRecord and
+//   python-intelhex read them; GNU objcopy adds the two bases instead), every other type
+//   is checked and ignored (01 does not end reading). The first bad line stops the read
+//   with one of the line messages below and its line number: "Checksum error! — line 7
+//   of fw.hex" (lines count from 1, every line ending counts).
+//
+//   A read that stores no byte at all in the buffer fails (NoData): "No data for the
+//   256 KiB program memory in fw.hex (lowest address 0x08000000)". A good read tells what
+//   the user should know before writing (ReadWarnings): no end-of-file record, records
+//   after it, records of unknown types, a record crossing the end of the buffer, and the
+//   bytes outside the buffer.
 //
 //   BIN rules: up to CodeBufferSize bytes, byte i at address CodeBufferBase + i;
-//   a longer file is refused.
+//   a longer file is refused, and so is an empty one (NoData).
 //
 //   A missing file gives FileNotFound; anything but a regular file (a FIFO, socket,
 //   device or folder) gives NotRegularFile at once, without waiting on it; a file that
@@ -40,8 +49,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace haldrix {
 
@@ -50,6 +61,7 @@ inline constexpr std::string_view kFileNotFound = "File not found !";
 inline constexpr std::string_view kNotRegularFile = "Not a regular file !";
 inline constexpr std::string_view kLineMustBeginWithColon = "Line must begin with \":\" character!";
 inline constexpr std::string_view kLineTooShort = "Line too short!";
+inline constexpr std::string_view kLineTooLong = "Line too long!";
 inline constexpr std::string_view kChecksumError = "Checksum error!";
 inline constexpr std::string_view kFileTooLarge = "File is larger than 262144 bytes!";
 
@@ -64,15 +76,35 @@ enum class ReadStatus {
     IoError,      // the file exists but could not be opened or read; message names the reason
     // a FIFO, socket, device or folder, refused before any read; message is kNotRegularFile
     NotRegularFile,
+    NoData, // the file put no byte into the buffer; message names the file (NoDataMessage)
+};
+
+// What a good HEX read met that the user should know before the image is written. Lines
+// count from 1. All zero for a raw image.
+struct HexNotes {
+    bool endRecordMissing = false;     // no type 01 record (the file may be cut short)
+    std::uint64_t recordsAfterEnd = 0; // records after the first end-of-file record (applied)
+    std::uint64_t firstLineAfterEnd = 0;
+    std::uint64_t unknownRecords = 0; // records of types above 05 (ignored)
+    std::uint64_t firstUnknownLine = 0;
+    unsigned firstUnknownType = 0;
+    std::uint64_t crossingRecords = 0; // data records that cross the end of the buffer
+    std::uint64_t firstCrossingLine = 0;
+    std::uint64_t firstCrossingAddress = 0;
+    unsigned firstCrossingSize = 0;    // its bytes
+    unsigned firstCrossingOutside = 0; // of them, the bytes past the end of the buffer
 };
 
 struct ReadResult {
     ReadStatus status = ReadStatus::Ok;
-    std::string message; // empty on success
-    // On success: the bytes of the data records dropped for lying outside the buffer, and
-    // the lowest address among them (meaningful only when droppedBytes is not 0).
+    std::string message;    // empty on success
+    std::uint64_t line = 0; // BadFormat: the number of the bad line
+    // On success: the bytes of dropped data records whose addresses lie outside the buffer
+    // (the bytes of a crossing record that lie inside are not counted), and the lowest
+    // such address (meaningful only when droppedBytes is not 0).
     std::uint64_t droppedBytes = 0;
     std::uint64_t lowestDroppedAddress = 0;
+    HexNotes notes{};
     bool ok() const { return status == ReadStatus::Ok; }
     // The outcome in the core's common form: the message on failure (the status and the
     // dropped bytes stay here).
@@ -83,6 +115,20 @@ struct ReadResult {
 // command line show it: "N bytes outside the 256 KiB program memory were ignored (lowest
 // address 0x40000)". Empty when nothing was dropped.
 std::string DroppedBytesWarning(const ReadResult& result);
+
+// Every warning of a good read, one text each, in this order: no end-of-file record,
+// records after it, unknown record types, a record crossing the end of the buffer, bytes
+// outside the buffer. Empty for a clean file.
+std::vector<std::string> ReadWarnings(const ReadResult& result);
+
+// The failure of a read that stored no byte: "No data for the 256 KiB program memory in
+// NAME (lowest address 0x08000000)", or "(no data records)", or "(the file is empty)" for
+// a raw image. lowestAddress is that of the lowest data byte in the file, when it has one;
+// an empty name leaves out "in NAME".
+std::string NoDataMessage(std::string_view fileName, std::optional<std::uint64_t> lowestAddress, bool raw);
+
+// The last part of a path, after its last '/' or '\\', as the read messages name the file.
+std::string_view FileNameOf(std::string_view path);
 
 ReadResult ReadHexFile(const std::string& path, bool clearFirst);
 ReadResult ReadBinFile(const std::string& path, bool clearFirst);
@@ -111,7 +157,9 @@ inline constexpr std::size_t kHexFileBlockSize = 64 * 1024;
 // Applies HEX text that source gives block by block (blockSize bytes, at least
 // kMinHexBlockSize) to an image: a line cut by a block's end is carried over to the next
 // block. The same result as ApplyHexText on the whole text; a read error gives IoError.
-ReadResult ApplyHexBlocks(const HexSource& source, std::size_t blockSize, CodeImage& image);
+// fileName, when given, is named in the failure messages ("— line 7 of fw.hex").
+ReadResult ApplyHexBlocks(const HexSource& source, std::size_t blockSize, CodeImage& image,
+                          std::string_view fileName = {});
 
 // The file readers without the whole-buffer rule: apply the file at path to image, which
 // is modified even on failure (a raw image fills it from index 0). ReadHexFile and

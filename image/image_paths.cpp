@@ -12,6 +12,11 @@ char AsciiUpper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+bool EqualNoCase(std::string_view text, std::string_view upper) {
+    return text.size() == upper.size() && std::equal(text.begin(), text.end(), upper.begin(),
+                                                     [](char a, char b) { return AsciiUpper(a) == b; });
+}
+
 } // namespace
 
 bool ContainsNoCase(std::string_view text, std::string_view needle) {
@@ -32,6 +37,24 @@ ImageFormat WriterFormatForPath(std::string_view path) {
         return ImageFormat::Bin;
     }
     return ImageFormat::None;
+}
+
+ImageFormat FormatByLastExtension(std::string_view path) {
+    const auto separator = path.find_last_of("/\\");
+    const std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0) {
+        return ImageFormat::None;
+    }
+    const std::string_view extension = name.substr(dot + 1);
+    return EqualNoCase(extension, "IHX") || EqualNoCase(extension, "IHEX") ? ImageFormat::Hex
+                                                                           : FormatByWord(extension);
+}
+
+ImageFormat FormatByWord(std::string_view word) {
+    return EqualNoCase(word, "HEX")   ? ImageFormat::Hex
+           : EqualNoCase(word, "BIN") ? ImageFormat::Bin
+                                      : ImageFormat::None;
 }
 
 std::string NormalisePathCase(std::string_view path) {

@@ -64,6 +64,35 @@ TEST_F(ConvertTest, ShortRawImageIsPaddedWithErasedBytes) {
     EXPECT_EQ(out.find_first_not_of('\xFF', 3), std::string::npos);
 }
 
+// Each name's last extension gives its format, in any case; --from and --to name it
+// whatever the name is.
+TEST_F(ConvertTest, FormatsByLastExtensionOrOption) {
+    const std::string image(reinterpret_cast<const char*>(image_.data()), image_.size());
+    const std::string hex = testing::ReadFileBytes(folder_ / "in.hex");
+    testing::WriteFileBytes(folder_ / "main.ihx", hex);
+    testing::WriteFileBytes(folder_ / "app.IHEX", hex);
+    testing::WriteFileBytes(folder_ / "raw.img", image);
+    struct Row {
+        std::vector<std::string> words;
+        const char* out;
+        const std::string& expected;
+    };
+    const Row rows[] = {
+        {{"convert", "main.ihx", "a.bin"}, "a.bin", image},
+        {{"convert", "app.IHEX", "b.BIN"}, "b.BIN", image},
+        {{"convert", "in.hex", "fw.hex.bin"}, "fw.hex.bin", image},
+        {{"convert", "a.bin", "fw.bin.ihx"}, "fw.bin.ihx", hex},
+        {{"convert", "--from", "BIN", "raw.img", "--to", "hex", "out.txt"}, "out.txt", hex},
+        {{"convert", "--from", "hex", "main.ihx", "--to", "bin", "out.hex"}, "out.hex", image},
+    };
+    for (const Row& row : rows) {
+        const CliRun run = RunCli(folder_, row.words);
+        ASSERT_EQ(run.status, 0) << row.out << ": " << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(testing::ReadFileBytes(folder_ / row.out) == row.expected) << row.out;
+    }
+}
+
 struct FailureCase {
     const char* name;
     std::vector<std::string> words;
@@ -81,6 +110,7 @@ TEST_P(ConvertFailureTest, ExitsWithStatusAndLeavesOutputAlone) {
     const FailureCase& c = GetParam();
     testing::WriteFileBytes(folder_ / "bad.hex", ":0100000042BD\r\n:0100000042BE\r\n");
     testing::WriteFileBytes(folder_ / "big.bin", std::string(CodeBufferSize + 1, '\x5A'));
+    testing::WriteFileBytes(folder_ / "cut.hex", ":0100000042BD\r\n");
     testing::WriteFileBytes(folder_ / "out.bin", "previous");
     testing::WriteFileBytes(folder_ / "out.hex", "previous");
 
@@ -91,7 +121,7 @@ TEST_P(ConvertFailureTest, ExitsWithStatusAndLeavesOutputAlone) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(testing::ReadFileBytes(folder_ / "out.bin"), "previous");
     EXPECT_EQ(testing::ReadFileBytes(folder_ / "out.hex"), "previous");
-    EXPECT_EQ(folder_.EntryCount(), 5U) << "a file was created";
+    EXPECT_EQ(folder_.EntryCount(), 6U) << "a file was created";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,12 +132,31 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingOut", {"convert", "in.hex"}, 2, "usage: haldrix-cli convert IN OUT"},
         FailureCase{"ExtraWord", {"convert", "in.hex", "out.bin", "x"}, 2, "too many words"},
         FailureCase{
-            "OutWithoutHexOrBin", {"convert", "in.hex", "out.img"}, 2, "out.img: the output path must"},
+            "OutWithoutHexOrBin",
+            {"convert", "in.hex", "out.img"},
+            2,
+            "out.img: not a firmware file: the name must end in .hex, .ihx or .ihex (Intel HEX) or .bin "
+            "(raw image), or --to hex|bin names the format"},
+        FailureCase{
+            "InWithAnotherExtension", {"convert", "in.hex.txt", "out.bin"}, 2, "in.hex.txt: not a firmware"},
+        FailureCase{
+            "HexOnlyInAFolderName", {"convert", "a.hex/in", "out.bin"}, 2, "a.hex/in: not a firmware"},
+        FailureCase{
+            "UnknownFormatWord", {"convert", "--to", "elf", "in.hex", "out.img"}, 2, "--to: elf not in"},
         FailureCase{"MissingIn", {"convert", "missing.hex", "out.bin"}, 3, "missing.hex: File not found !"},
-        FailureCase{"ChecksumError", {"convert", "bad.hex", "out.bin"}, 3, "bad.hex: Checksum error!"},
+        FailureCase{"ChecksumError",
+                    {"convert", "bad.hex", "out.bin"},
+                    3,
+                    "bad.hex: Checksum error! \u2014 line 2 of bad.hex"},
+        FailureCase{"StrictRefusesAWarning",
+                    {"convert", "--strict", "cut.hex", "out.bin"},
+                    3,
+                    "haldrix-cli: warning: cut.hex: No end-of-file record: the file may be cut short\n"
+                    "haldrix-cli: cut.hex: refused by --strict: 1 warning\n"},
         FailureCase{
             "RawTooLarge", {"convert", "big.bin", "out.hex"}, 3, "big.bin: File is larger than 262144"},
-        FailureCase{"InIsAFolder", {"convert", ".", "out.bin"}, 3, ".: Not a regular file !"},
+        FailureCase{
+            "InIsAFolder", {"convert", "--from", "bin", ".", "out.bin"}, 3, ".: Not a regular file !"},
         FailureCase{"OutFolderMissing",
                     {"convert", "in.hex", "none/out.bin"},
                     3,

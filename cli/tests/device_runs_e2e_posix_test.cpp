@@ -61,6 +61,7 @@ TEST_P(DeviceRun, ReportsAndClosesTheProgrammer) {
         .write(reinterpret_cast<const char*>(image_.data()), 1000);
     std::ofstream(scratch.folder / "empty.hex").close();
     std::ofstream(scratch.folder / "image.hex.txt") << FormatHexText(image_);
+    std::ofstream(scratch.folder / "image.ihx") << FormatHexText(image_);
     std::ofstream(scratch.folder / "a\x1b[31m.txt") << FormatHexText(image_);
     for (const auto& [name, value] : row.env) {
         SetEnv(name.c_str(), value == "NO_BOARD" ? (scratch.folder / "board").string() : value);
@@ -139,6 +140,20 @@ INSTANTIATE_TEST_SUITE_P(
             "a\\x1B[31m.txt: not a firmware",
             {}},
         Row{"MissingFile", {"write", "missing.hex"}, {}, 3, "", "missing.hex: File not found !", {}},
+        Row{"IhxIsIntelHex",
+            {"write", "image.ihx"},
+            {},
+            0,
+            R"(FT900 rev 2: wrote .*image\.ihx \(262144 bytes\), CRC 0x[0-9A-F]{4} verified, \d+\.\d\d s)",
+            "",
+            kWriteCalls},
+        Row{"FromNamesTheFormat",
+            {"write", "--from", "hex", "image.hex.txt"},
+            {},
+            0,
+            R"(FT900 rev 2: wrote .*image\.hex\.txt \(262144 bytes\), CRC 0x[0-9A-F]{4} verified, \d+\.\d\d s)",
+            "",
+            kWriteCalls},
         Row{"WriteNoChipCloses",
             {"write", "FILE"},
             {{"FT9SIM_CHIPID", "0"}},
@@ -251,6 +266,7 @@ TEST(DeviceRunJson, OneObjectPerOperationWithTheImageAndTheFailure) {
     EXPECT_EQ(object["exit_status"], 0);
     EXPECT_GE(object["duration_ms"].get<int>(), 110); // the specified waits at least
     EXPECT_FALSE(object.contains("status"));
+    EXPECT_EQ(object["warnings"], nlohmann::json::array());
 
     SetEnv("FT9SIM_FAIL", "FT9_LoadBinArray=0x800");
     run = RunCli({"write", hex, "--json"}, scratch.folder);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace haldrix {
@@ -44,12 +45,23 @@ struct Dropped {
     std::uint64_t lowest = 0;
 };
 
+// The message of a bad line read from text: "Checksum error! — line 7".
+std::string Bad(std::string_view message, unsigned line) {
+    return std::string(message) + " \u2014 line " + std::to_string(line);
+}
+
+// The message of a text that stores no byte.
+std::string NoData(std::optional<std::uint64_t> lowest = std::nullopt) {
+    return NoDataMessage({}, lowest, false);
+}
+
 struct HexCase {
     const char* name;
     std::string text;
-    std::string_view failure;                  // empty: the read succeeds
+    std::string failure;                       // empty: the read succeeds
     std::map<std::uint32_t, Bytes> expected{}; // on success; every other byte is 0xFF
     Dropped dropped{};                         // on success
+    std::vector<std::string> warnings{};       // on success, but for the missing end record
 };
 
 void PrintTo(const HexCase& c, std::ostream* os) {
@@ -58,9 +70,10 @@ void PrintTo(const HexCase& c, std::ostream* os) {
 
 const std::vector<HexCase> kCases = {
     // Skipped lines and end of text.
-    {"EmptyText", "", {}},
-    {"CommentsAndEmptyLinesOnly", "; header\r\n\r\n;\n\r;x", {}},
-    {"OnlyEndRecord", kEof + "\r\n", {}},
+    // A text that stores no byte fails, whatever else it holds.
+    {"EmptyText", "", NoData()},
+    {"CommentsAndEmptyLinesOnly", "; header\r\n\r\n;\n\r;x", NoData()},
+    {"OnlyEndRecord", kEof + "\r\n", NoData()},
     {"NoFinalLineEnd", kData16, {}, {{0, Count(16, 0x10)}}},
     {"MixedLineEndings",
      Record(0, 0, {1}) + "\r" + Record(0, 1, {2}) + "\n" + Record(0, 2, {3}) + "\r\n\r\r\n" +
@@ -69,20 +82,29 @@ const std::vector<HexCase> kCases = {
      {{0, {1, 2, 3, 4}}}},
     {"NulEndsTheText", kData16 + "\r\n" + std::string(1, '\0') + "garbage\r\n", {}, {{0, Count(16, 0x10)}}},
     {"NulInsideRecordCutsIt", kData16.substr(0, 20) + std::string(1, '\0') + kData16.substr(20),
-     kLineTooShort},
-    {"ByteOrderMarkBeforeFirstRecord", "\xEF\xBB\xBF" + kData16, kLineMustBeginWithColon},
-    // Line shape and the length rule.
-    {"LeadingBlank", " " + kData16, kLineMustBeginWithColon},
-    {"TrailingBlank", kData16 + " \r\n", kLineTooShort},
-    {"BlankOnlyLine", kData16 + "\r\n   \r\n", kLineMustBeginWithColon},
-    {"ColonAndFourDigits", ":0000", kLineMustBeginWithColon},
-    {"TenCharacters", ":00000001F", kLineMustBeginWithColon},
+     Bad(kLineTooShort, 1)},
+    {"ByteOrderMarkBeforeFirstRecord", "\xEF\xBB\xBF" + kData16, Bad(kLineMustBeginWithColon, 1)},
+    // The DOS end of file: a line of Ctrl-Z with only empty lines or more Ctrl-Z after it.
+    {"CtrlZAfterLastLine", kData16 + "\r\n" + kEof + "\r\n\x1A", {}, {{0, Count(16, 0x10)}}},
+    {"CtrlZLinesAndLineEnds", kData16 + "\n\x1A\x1A\r\n\r\n\x1A", {}, {{0, Count(16, 0x10)}}},
+    {"RecordAfterCtrlZ", kData16 + "\r\n\x1A\r\n" + kData16, Bad(kLineMustBeginWithColon, 2)},
+    {"CommentAfterCtrlZ", kData16 + "\r\n\x1A\r\n;", Bad(kLineMustBeginWithColon, 2)},
+    {"CtrlZThenText", kData16 + "\r\n\x1Ax", Bad(kLineMustBeginWithColon, 2)},
+    {"CtrlZAfterRecordOnItsLine", kData16 + "\x1A", Bad(kLineTooLong, 1)},
+    // Line shape and the length rule; lines count from 1 whatever ends them.
+    {"LeadingBlank", " " + kData16, Bad(kLineMustBeginWithColon, 1)},
+    {"TrailingBlank", kData16 + " \r\n", Bad(kLineTooLong, 1)},
+    {"BlankOnlyLine", kData16 + "\r\n   \r\n", Bad(kLineMustBeginWithColon, 2)},
+    {"ColonAndFourDigits", ":0000", Bad(kLineMustBeginWithColon, 1)},
+    {"TenCharacters", ":00000001F", Bad(kLineMustBeginWithColon, 1)},
     {"CountSaysMoreThanLine", kData16.substr(0, kData16.size() - 4) + kData16.substr(kData16.size() - 2),
-     kLineTooShort},
-    {"LineLongerThanCount", Record(0, 0, {1, 2}) + "00", kLineTooShort},
-    {"LineEndInsideRecord", kData16.substr(0, 15) + "\r\n" + kData16.substr(15), kLineTooShort},
+     Bad(kLineTooShort, 1)},
+    {"LineLongerThanCount", Record(0, 0, {1, 2}) + "00", Bad(kLineTooLong, 1)},
+    {"LineEndInsideRecord", kData16.substr(0, 15) + "\r\n" + kData16.substr(15), Bad(kLineTooShort, 1)},
+    {"LineNumberCountsEveryLineEnd",
+     "; comment\r\n\r\n" + kData16 + "\r" + kData16 + "\n\n\r\r\n" + kData16 + "0", Bad(kLineTooLong, 8)},
     // Checksums.
-    {"ChecksumError", ":10000000101112131415161718191A1B1C1D1E1F00", kChecksumError},
+    {"ChecksumError", ":10000000101112131415161718191A1B1C1D1E1F00", Bad(kChecksumError, 1)},
     {"ChecksumErrorOnLastLineOfLongFile",
      [] {
          std::string text;
@@ -91,19 +113,24 @@ const std::vector<HexCase> kCases = {
          }
          return text + ":0100000000FE\r\n";
      }(),
-     kChecksumError},
+     Bad(kChecksumError, 2001)},
     {"LowercaseDigits", ":02001000abcd76", {}, {{0x10, {0xAB, 0xCD}}}},
     // Fields that are not hexadecimal read as 0; a data byte is stored as 0xFF.
     {"NonHexDataByte", ":03000000ZZ0102FA", {}, {{0, {0xFF, 0x01, 0x02}}}},
-    {"NonHexCountIsZero", ":ZZ00000000", {}},
+    {"NonHexCountIsZero", ":ZZ00000000", NoData()},
     {"NonHexTypeIsData", ":020004ZZ1234B4", {}, {{4, {0x12, 0x34}}}},
     {"NonHexOffsetIsZeroButItsPairsAddUp", ":0212G400556631", {}, {{0, {0x55, 0x66}}}},
     {"NonHexChecksumIsZero", ":0200000010EEG0", {}, {{0, {0x10, 0xEE}}}},
-    {"NonHexChecksumMismatch", ":0100000001ZZ", kChecksumError},
+    {"NonHexChecksumMismatch", ":0100000001ZZ", Bad(kChecksumError, 1)},
     // Record types.
-    {"DataAfterEndRecord", kEof + "\r\n" + kData16, {}, {{0, Count(16, 0x10)}}},
+    {"DataAfterEndRecord",
+     kEof + "\r\n" + kData16 + "\n" + kEof,
+     {},
+     {{0, Count(16, 0x10)}},
+     {},
+     {"2 records follow the end-of-file record and were applied (the first on line 2)"}},
     {"ExtendedLinearAddress", ":020000040003F7\r\n" + kData16, {}, {{0x30000, Count(16, 0x10)}}},
-    {"LinearAddressPastBufferDrops", ":020000040004F6\r\n" + kData16, {}, {}, {16, 0x40000}},
+    {"LinearAddressPastBufferStoresNothing", ":020000040004F6\r\n" + kData16, NoData(0x40000)},
     {"LinearAddressAppliesUntilNext",
      ":020000040001F9\r\n" + Record(0, 5, {7}) + "\r\n:020000040000FA\r\n" + Record(0, 5, {8}),
      {},
@@ -112,11 +139,7 @@ const std::vector<HexCase> kCases = {
      Record(4, 0x1234, {0x00, 0x02, 0x77}) + "\r\n" + kData16,
      {},
      {{0x20000, Count(16, 0x10)}}},
-    {"LinearAddressWithOneByteTakesChecksumAsLowGroup",
-     ":0100000403F8\r\n" + kData16,
-     {},
-     {},
-     {16, 0x3F80000}},
+    {"LinearAddressWithOneByteTakesChecksumAsLowGroup", ":0100000403F8\r\n" + kData16, NoData(0x3F80000)},
     // Extended segment address: the base is the value times 16; the last 02 or 04 record counts.
     {"SegmentAddressSetsBase", ":020000021000EC\r\n" + Record(0, 0x20, {9}), {}, {{0x10020, {9}}}},
     {"SegmentAddressAfterLinearReplacesIt",
@@ -132,7 +155,8 @@ const std::vector<HexCase> kCases = {
          Record(4, 0, {0, 3}) + "\r\n" + Record(0, 0, {2}),
      {},
      {{0x30000, {2}}},
-     {1, 0xF0000}},
+     {1, 0xF0000},
+     {"1 byte outside the 256 KiB program memory was ignored (lowest address 0xF0000)"}},
     {"SegmentAddressTakesGroupsWhateverTheCount",
      Record(2, 0x1234, {0x12, 0x34, 0x77}) + "\r\n" + Record(0, 0, {5}),
      {},
@@ -141,12 +165,14 @@ const std::vector<HexCase> kCases = {
      Record(2, 0, {0x10, 0x00}) + "\r\n" + Record(0, 0xFFF8, Count(16, 1)),
      {},
      {{0x1FFF8, Count(16, 1)}}},
-    {"SegmentAddressPastBufferDrops", Record(2, 0, {0x40, 0x00}) + "\r\n" + kData16, {}, {}, {16, 0x40000}},
+    {"SegmentAddressPastBufferStoresNothing", Record(2, 0, {0x40, 0x00}) + "\r\n" + kData16, NoData(0x40000)},
     {"StartAndUnassignedTypesIgnored",
      Record(3, 0, {1, 2, 3, 4}) + "\n" + Record(5, 0, {1, 2, 3, 4}) + "\n" + Record(0xFF, 0, {}) + "\n" +
-         kData16,
+         kData16 + "\n" + Record(6, 0, {1}),
      {},
-     {{0, Count(16, 0x10)}}},
+     {{0, Count(16, 0x10)}},
+     {},
+     {"2 records of unknown type were ignored (the first on line 3, type FF)"}},
     {"LaterRecordsOverwrite",
      kData16 + "\n" + Record(0, 4, {0xAA, 0xBB}),
      {},
@@ -157,24 +183,44 @@ const std::vector<HexCase> kCases = {
            b[5] = 0xBB;
            return b;
        }()}}},
-    // Records outside the buffer are dropped whole.
+    // Records outside the buffer are dropped whole; only bytes past its end count as outside.
     {"CrossingEndOfBufferDropped",
-     ":020000040003F7\r\n" + Record(0, 0xFFF8, Count(16)),
+     ":020000040003F7\r\n" + Record(0, 0xFFF7, Count(16)) + "\r\n" + Record(0, 0xFFF0, {1}),
      {},
+     {{0x3FFF0, {1}}},
+     {7, 0x40000},
+     {"The record on line 2 at 0x3FFF7 crosses the end of the 256 KiB program memory (7 of its 16 bytes "
+      "lie outside) and was ignored whole",
+      "7 bytes outside the 256 KiB program memory were ignored (lowest address 0x40000)"}},
+    {"CrossingRecordsCounted",
+     ":020000040003F7\r\n" + Record(0, 0xFFFF, {1, 2}) + "\r\n" + Record(0, 0xFFFE, Count(4)) + "\r\n" +
+         Record(0, 0, {1}),
      {},
-     {16, 0x3FFF8}},
+     {{0x30000, {1}}},
+     {3, 0x40000},
+     {"The record on line 2 at 0x3FFFF crosses the end of the 256 KiB program memory (1 of its 2 bytes "
+      "lies outside) and was ignored whole; 1 more such record",
+      "3 bytes outside the 256 KiB program memory were ignored (lowest address 0x40000)"}},
+    {"OnlyACrossingRecordStoresNothing", ":020000040003F7\r\n" + Record(0, 0xFFF8, Count(16)),
+     NoData(0x3FFF8)},
     {"DroppedBytesAddUpAndKeepLowest",
      ":020000040005F5\r\n" + Record(0, 0x10, Count(3)) + "\r\n:020000040004F6\r\n" +
-         Record(0, 0x20, Count(5)) + "\r\n" + kData16,
+         Record(0, 0x20, Count(5)) + "\r\n:020000040000FA\r\n" + kData16,
      {},
-     {},
-     {24, 0x40000}},
+     {{0, Count(16, 0x10)}},
+     {8, 0x40020},
+     {"8 bytes outside the 256 KiB program memory were ignored (lowest address 0x40020)"}},
     {"LastBytesOfBufferStored",
      ":020000040003F7\r\n" + Record(0, 0xFFF0, Count(16, 1)),
      {},
      {{0x3FFF0, Count(16, 1)}}},
-    {"Crossing4GiBDropped", ":02000004FFFFFC\r\n" + Record(0, 0xFFF0, Count(32)), {}, {}, {32, 0xFFFFFFF0}},
-    {"EmptyDataRecord", Record(0, 0, {}), {}},
+    {"Crossing4GiBDropped",
+     ":02000004FFFFFC\r\n" + Record(0, 0xFFF0, Count(32)) + "\r\n:020000040000FA\r\n" + kData16,
+     {},
+     {{0, Count(16, 0x10)}},
+     {32, 0xFFFFFFF0},
+     {"32 bytes outside the 256 KiB program memory were ignored (lowest address 0xFFFFFFF0)"}},
+    {"EmptyDataRecord", Record(0, 0, {}), NoData()},
     {"LongestRecord", Record(0, 0x100, Count(255)), {}, {{0x100, Count(255)}}},
 };
 
@@ -190,7 +236,8 @@ TEST_P(HexReaderTest, ReadsOrLeavesBufferUnchanged) {
     const ReadResult result = ReadHexText(c.text, true);
 
     if (!c.failure.empty()) {
-        EXPECT_EQ(result.status, ReadStatus::BadFormat);
+        EXPECT_EQ(result.status,
+                  c.failure.starts_with("No data") ? ReadStatus::NoData : ReadStatus::BadFormat);
         EXPECT_EQ(result.message, c.failure);
         EXPECT_TRUE(CodeBuffer == before) << "a failed read changed the buffer";
         return;
@@ -201,6 +248,10 @@ TEST_P(HexReaderTest, ReadsOrLeavesBufferUnchanged) {
     if (c.dropped.bytes != 0) {
         EXPECT_EQ(result.lowestDroppedAddress, c.dropped.lowest);
     }
+    EXPECT_EQ(result.notes.endRecordMissing, c.text.find(kEof) == std::string::npos);
+    std::vector<std::string> warnings = ReadWarnings(result);
+    std::erase(warnings, "No end-of-file record: the file may be cut short");
+    EXPECT_EQ(warnings, c.warnings);
     CodeImage expected;
     expected.fill(0xFF);
     for (const auto& [address, bytes] : c.expected) {

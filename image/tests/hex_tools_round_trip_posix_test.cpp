@@ -1,7 +1,8 @@
 // HEX files as the tools that firmware developers use write them: random images made into
 // HEX text at test time by GNU objcopy (extended segment address records below 1 MiB) and
 // srec_cat (extended linear address records), with and without an address offset. Each
-// must load as the source bytes placed at their address, byte for byte, the rest 0xFF.
+// must load as the source bytes placed at their address, byte for byte, the rest 0xFF,
+// without a warning.
 #include "image/image_files.h"
 #include "temp_folder.h"
 
@@ -68,6 +69,7 @@ TEST_P(HexToolsRoundTrip, LoadsTheSourceAtItsAddress) {
 
     ASSERT_TRUE(result.ok()) << result.message;
     EXPECT_EQ(result.droppedBytes, 0U);
+    EXPECT_EQ(ReadWarnings(result), std::vector<std::string>{}) << "the tools write clean files";
     CodeImage expected;
     expected.fill(0xFF);
     std::copy(source.begin(), source.end(), expected.begin() + c.address);

@@ -27,7 +27,8 @@ class ImageFilesTest : public ::testing::Test {
 struct BinCase {
     const char* name;
     std::size_t size;
-    bool loads;
+    ReadStatus status;
+    const char* message; // of a failure
 };
 
 class BinSizeTest : public ImageFilesTest, public ::testing::WithParamInterface<BinCase> {};
@@ -43,9 +44,9 @@ TEST_P(BinSizeTest, LoadsUpToBufferSize) {
 
     const ReadResult result = ReadBinFile(path, true);
 
-    if (!c.loads) {
-        EXPECT_EQ(result.status, ReadStatus::TooLarge);
-        EXPECT_EQ(result.message, kFileTooLarge);
+    if (c.status != ReadStatus::Ok) {
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.message, c.message);
         EXPECT_TRUE(Unchanged());
         return;
     }
@@ -58,9 +59,13 @@ TEST_P(BinSizeTest, LoadsUpToBufferSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BinSizeTest,
-                         ::testing::Values(BinCase{"Empty", 0, true}, BinCase{"TenBytes", 10, true},
-                                           BinCase{"Full", CodeBufferSize, true},
-                                           BinCase{"OneByteTooMany", CodeBufferSize + 1, false}),
+                         ::testing::Values(BinCase{"Empty", 0, ReadStatus::NoData,
+                                                   "No data for the 256 KiB program memory in image.bin "
+                                                   "(the file is empty)"},
+                                           BinCase{"TenBytes", 10, ReadStatus::Ok, ""},
+                                           BinCase{"Full", CodeBufferSize, ReadStatus::Ok, ""},
+                                           BinCase{"OneByteTooMany", CodeBufferSize + 1, ReadStatus::TooLarge,
+                                                   "File is larger than 262144 bytes!"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 struct FailureCase {
@@ -118,7 +123,8 @@ TEST_F(ImageFilesTest, HexFileWithBadLastLineLeavesBufferUnchanged) {
     const std::string path = folder_ / "bad.hex";
     testing::WriteFileBytes(path, text);
     const ReadResult result = ReadHexFile(path, true);
-    EXPECT_EQ(result.message, kChecksumError);
+    EXPECT_EQ(result.message, "Checksum error! \u2014 line 16388 of bad.hex");
+    EXPECT_EQ(result.line, 16388U);
     EXPECT_TRUE(Unchanged());
 }
 
@@ -179,6 +185,24 @@ TEST_F(ImageFilesTest, BlocksOfAnySizeReadAsTheWholeText) {
         ASSERT_TRUE(result.ok()) << "block " << blockSize << ": " << result.message;
         ASSERT_TRUE(image == whole) << "block " << blockSize;
     }
+    // A bad last line has the same number wherever the blocks cut the lines, between a CR
+    // and its LF too.
+    const std::string bad = text + "\r\n:00";
+    const ReadResult wholeBad = ApplyHexText(bad, whole);
+    ASSERT_EQ(wholeBad.status, ReadStatus::BadFormat);
+    ASSERT_EQ(wholeBad.line, 306U);
+    for (std::size_t blockSize = kMinHexBlockSize; blockSize < kMinHexBlockSize + 100; ++blockSize) {
+        std::size_t at = 0;
+        const HexSource source = [&](char* out, std::size_t capacity) {
+            const std::size_t size = std::min(capacity, bad.size() - at);
+            std::memcpy(out, bad.data() + at, size);
+            at += size;
+            return TextPiece{size, 0};
+        };
+        CodeImage image;
+        const ReadResult result = ApplyHexBlocks(source, blockSize, image, "x.hex");
+        ASSERT_EQ(result.message, wholeBad.message + " of x.hex") << "block " << blockSize;
+    }
     CodeImage image;
     int calls = 0;
     const HexSource failing = [&](char* out, std::size_t capacity) {
@@ -214,7 +238,7 @@ TEST_F(ImageFilesTest, HexFileWithDataOutsideTheBufferWarns) {
 struct LongLineCase {
     const char* name;
     std::string text;
-    std::string_view failure; // empty: reads, with 0x42 at address 0
+    std::string failure; // empty: reads, with 0x42 at address 0
 };
 
 class LongLineTest : public ImageFilesTest, public ::testing::WithParamInterface<LongLineCase> {};
@@ -237,11 +261,21 @@ const std::string kRecord42 = ":0100000042BD";
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, LongLineTest,
-    ::testing::Values(LongLineCase{"LongCommentSkipped", Repeat(";", 200000, 'c') + "\n" + kRecord42, {}},
-                      LongLineCase{"LongCommentToEndOfFile", kRecord42 + Repeat("\r\n;", 70000, 'c'), {}},
-                      LongLineCase{"LongTextLine", kRecord42 + Repeat("\n", 100000, 'x'),
-                                   kLineMustBeginWithColon},
-                      LongLineCase{"LongRecordLine", kRecord42 + Repeat("\n:", 100000, '0'), kLineTooShort}),
+    ::testing::Values(
+        LongLineCase{"LongCommentSkipped", Repeat(";", 200000, 'c') + "\n" + kRecord42, {}},
+        LongLineCase{"LongCommentToEndOfFile", kRecord42 + Repeat("\r\n;", 70000, 'c'), {}},
+        LongLineCase{"LongTextLine", kRecord42 + Repeat("\n", 100000, 'x'),
+                     "Line must begin with \":\" character! \u2014 line 2 of long.hex"},
+        LongLineCase{"LongRecordLine", kRecord42 + Repeat("\n:", 100000, '0'),
+                     "Line too long! \u2014 line 2 of long.hex"},
+        LongLineCase{"LongCtrlZLine", kRecord42 + Repeat("\r\n", 100000, '\x1A') + "\n", {}},
+        LongLineCase{"LongCtrlZLineThenText", kRecord42 + Repeat("\r\n", 100000, '\x1A') + "x",
+                     "Line must begin with \":\" character! \u2014 line 2 of long.hex"},
+        LongLineCase{"LongCommentThenCtrlZ", Repeat(";", 200000, 'c') + "\r\n" + kRecord42 + "\r\n\x1A", {}},
+        LongLineCase{"BadLineAfterLongComments",
+                     Repeat(";", 70000, 'c') + "\r" + Repeat(";", 70000, 'c') + "\r\n" + kRecord42 +
+                         "\r\n:00",
+                     "Line must begin with \":\" character! \u2014 line 4 of long.hex"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -4,7 +4,8 @@
 # must give the source placed at its address in a 0xFF image of 256 KiB, and
 # `haldrix-cli write` on the simulated target must leave exactly that in its flash. A
 # file with 16 bytes at 0x40000 converts and writes with the warning on standard error;
-# a clean file gives none. Uses HALDRIX_BUILD (default build/release).
+# a clean file gives none. A build for another chip is refused by both, the programmer
+# never opened. Uses HALDRIX_BUILD (default build/release).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${HALDRIX_BUILD:-$root/build/release}
@@ -87,6 +88,23 @@ printf '\x42' >source.bin
 printf ':020000040004F6\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n:020000040000FA\r\n:0100000042BD\r\n:00000001FF\r\n' >made.hex
 expected 1 0
 check "16 bytes outside the 256 KiB program memory were ignored (lowest address 0x40000)"
+
+# A build for another chip (objcopy places it at 0x08000000): nothing for the 256 KiB, so
+# convert and write fail with status 3 and the simulated programmer is never opened.
+row=another-chip
+head -c 100 /dev/urandom >source.bin
+objcopy -I binary -O ihex --change-addresses 0x08000000 source.bin made.hex
+rm -f flash.bin converted.bin
+message="haldrix-cli: made.hex: No data for the 256 KiB program memory in made.hex (lowest address 0x08000000)"
+for words in "convert made.hex converted.bin" "write made.hex"; do
+  status=0
+  # shellcheck disable=SC2086 # the words are split on purpose
+  FT9SIM_FLASH="$work/flash.bin" FT9SIM_LOG="$work/calls.log" "$cli" $words >/dev/null 2>err.txt || status=$?
+  [ "$status" = 3 ] || fail "${words%% *}: exit status $status, not 3"
+  grep -qxF "$message" err.txt || fail "${words%% *}: $(cat err.txt)"
+done
+[ ! -e calls.log ] || fail "the programmer was opened: $(tr '\n' ' ' <calls.log)"
+if [ -e flash.bin ] || [ -e converted.bin ]; then fail "something was written"; fi
 
 [ "$failures" -eq 0 ] || { echo "e2e-hex-tools: $failures failure(s)" >&2; exit 1; }
 echo "e2e-hex-tools: all rows passed"

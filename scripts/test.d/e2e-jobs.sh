@@ -10,6 +10,10 @@
 #                     else (Alt+W then writes that buffer; a later -q closes the program)
 #   bad-checksum      -w F<file with a checksum error> -q: the error box is shown, nothing
 #                     is written before or after OK, and the job still ends with Q
+#   other-chip        -w F<a build for another chip: all its data at 0x08000000> -q: the
+#                     "No data for the 256 KiB program memory" box names the file (screenshot
+#                     artifacts/e2e-jobs-other-chip.png), the programmer is never opened, the
+#                     write is dropped, and the job still ends with Q
 # Uses HALDRIX_BUILD (default build/release); needs Xvfb, xwininfo and xdotool.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -62,6 +66,9 @@ lines[2] = lines[2][:-2] + "%02X" % ((int(lines[2][-2:], 16) + 1) & 255)
 open(sys.argv[2], "w", newline="").write("\r\n".join(lines))
 EOF
 cmp -s "$hex" "$bad" && { echo "e2e-jobs: the bad file equals the good one" >&2; exit 1; }
+# A build for an STM32: every record at 0x08000000, nothing for this chip's 256 KiB.
+other="$work/My Firmware-1/Template.hex"
+printf ':020000040800F2\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n' >"$other"
 
 # ---- helpers
 
@@ -170,6 +177,27 @@ else
     [ "$status" = 0 ] || fail "exit status $status"
   fi
   [ "$(calls FT9_LoadBinArray)" = 0 ] || fail "the job wrote after its load failed"
+  cmp -s "$FT9SIM_FLASH" "$work/pattern.bin" || fail "the flash changed"
+fi
+
+new_row other-chip
+start_bg -w "F$other" -q
+if ! wait_window "$box_title" 15; then
+  fail "no error box"
+  kill "$started" 2>/dev/null || true
+else
+  mkdir -p "$root/artifacts"
+  import -window "$window" "$root/artifacts/e2e-jobs-other-chip.png" 2>/dev/null || true
+  [ -s "$FT9SIM_LOG" ] && fail "device calls while the box is shown: $(tr '\n' ' ' <"$FT9SIM_LOG")"
+  xdotool windowfocus --sync "$window" key Return
+  wait_end "$started" 15
+  if [ -z "$status" ]; then
+    fail "the job did not go on to its end after OK"
+    kill "$started" 2>/dev/null || true
+  else
+    [ "$status" = 0 ] || fail "exit status $status"
+  fi
+  [ -s "$FT9SIM_LOG" ] && fail "device calls after the failed load: $(tr '\n' ' ' <"$FT9SIM_LOG")"
   cmp -s "$FT9SIM_FLASH" "$work/pattern.bin" || fail "the flash changed"
 fi
 

@@ -1,6 +1,7 @@
 // The main window's file actions: Load, Reload, history clicks, Clear History, drops,
 // load failures, Save, and the status bar's path and clipboard copy.
 #include "main_window_fixture.h"
+#include "testsupport/firmware_file_cases.h"
 #include "ui/main_window_texts.h"
 #include "ui/status_path_bar.h"
 
@@ -143,13 +144,17 @@ TEST_F(MainWindowFiles, FailedLoadIsReportedAndStillEntersHistory) {
             << boxes.errors[0].toStdString();
         EXPECT_TRUE(boxes.errors[0].endsWith(QString::fromStdString(path)));
     }
-    // A raw file of exactly 256 KiB loads whole; an empty one leaves the buffer erased.
+    // A raw file of exactly 256 KiB loads whole; an empty one holds nothing to write and
+    // leaves the buffer as it was.
     boxes.errors.clear();
     EXPECT_TRUE(form.LoadCodeFile(MakeFile(QStringLiteral("full.bin"), QByteArray(0x40000, '\x22'))));
     EXPECT_EQ(CodeBuffer[0x3FFFF], 0x22);
-    EXPECT_TRUE(form.LoadCodeFile(MakeFile(QStringLiteral("empty.bin"), QByteArray())));
-    EXPECT_EQ(CodeBuffer[0], 0xFF);
     EXPECT_TRUE(boxes.errors.empty());
+    EXPECT_FALSE(form.LoadCodeFile(MakeFile(QStringLiteral("empty.bin"), QByteArray())));
+    EXPECT_EQ(CodeBuffer[0], 0x22);
+    ASSERT_EQ(boxes.errors.size(), 1u);
+    EXPECT_TRUE(boxes.errors[0].startsWith(
+        QStringLiteral("No data for the 256 KiB program memory in empty.bin (the file is empty)\n")));
 }
 
 // Data outside the 256 KiB is dropped and the load succeeds; the user is told once, after
@@ -174,6 +179,39 @@ TEST_F(MainWindowFiles, DataOutsideTheBufferLoadsWithAWarning) {
     EXPECT_TRUE(form.LoadCodeFile(MakeFile(QStringLiteral("inside.hex"), HexWithFirstByte(0x43))));
     EXPECT_TRUE(boxes.warnings.empty());
     EXPECT_TRUE(boxes.plains.empty());
+}
+
+// The firmware files of testsupport/firmware_file_cases.h through the window's load: a
+// failed load shows its reason in an error box and leaves the buffer as it was; a good one
+// shows all of its warnings in one box.
+TEST_F(MainWindowFiles, SurprisingFilesAreRefusedOrWarnedAbout) {
+    TForm_MAIN& form = Open();
+    for (const FirmwareFileCase& c : FirmwareFileCases()) {
+        SCOPED_TRACE(c.name);
+        boxes.errors.clear();
+        boxes.warnings.clear();
+        CodeBuffer.fill(0x33);
+        const std::string path = MakeFile(QString::fromLatin1(c.file),
+                                          QByteArray(c.text.data(), static_cast<qsizetype>(c.text.size())));
+
+        EXPECT_EQ(form.LoadCodeFile(path), c.failure.empty());
+
+        const QString file = QLatin1Char('\n') + QString::fromStdString(path);
+        if (!c.failure.empty()) {
+            EXPECT_EQ(boxes.errors, std::vector<QString>{QString::fromStdString(c.failure) + file});
+            EXPECT_TRUE(boxes.warnings.empty());
+            EXPECT_EQ(CodeBuffer[0], 0x33);
+            continue;
+        }
+        EXPECT_TRUE(boxes.errors.empty());
+        QStringList warnings;
+        for (const std::string& warning : c.warnings) {
+            warnings << QString::fromStdString(warning);
+        }
+        EXPECT_EQ(boxes.warnings, c.warnings.empty() ? std::vector<QString>{}
+                                                     : std::vector<QString>{warnings.join('\n') + file});
+        EXPECT_EQ(CodeBuffer[c.probe], c.value);
+    }
 }
 
 TEST_F(MainWindowFiles, ReloadFollowsTheFile) {

@@ -185,7 +185,7 @@ TEST_F(MainWindowSettingsTest, ANameThatIsNotTextIsRefusedAndNeverStored) {
     for (const std::string& path : {good, bad}) {
         std::FILE* raw = std::fopen(path.c_str(), "wb");
         ASSERT_NE(raw, nullptr);
-        std::fputs(":00000001FF\r\n", raw);
+        std::fputs(":0100000042BD\r\n:00000001FF\r\n", raw);
         std::fclose(raw);
     }
 

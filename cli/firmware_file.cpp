@@ -1,0 +1,53 @@
+// haldrix-cli's firmware files: the format by name or option, the load, the warnings and
+// --strict.
+#include "cli/firmware_file.h"
+
+#include "cli/cli_dispatch.h"
+#include "cli/run_report.h"
+#include "image/image_files.h"
+
+#include <cstdio>
+
+namespace haldrix::cli {
+
+ImageFormat FirmwareFormat(const std::string& path, const std::string& word) {
+    return word.empty() ? FormatByLastExtension(path) : FormatByWord(word);
+}
+
+int RefuseFormat(const std::string& path, const char* option) {
+    std::fputs(ErrorLines(EscapeControls(path) +
+                          ": not a firmware file: the name must end in .hex, .ihx or .ihex (Intel HEX) or "
+                          ".bin (raw image), or " +
+                          option + " hex|bin names the format")
+                   .c_str(),
+               stderr);
+    return ExitUsageError;
+}
+
+FirmwareLoad LoadFirmware(const std::string& path, ImageFormat format, bool strict) {
+    // The file goes straight into the erased code buffer: a failed read ends the command, so
+    // the buffer needs no scratch copy to stay as it was.
+    EraseCodeBuffer();
+    const ReadResult read =
+        format == ImageFormat::Hex ? ApplyHexFile(path, CodeBuffer) : ApplyBinFile(path, CodeBuffer);
+    const std::string shown = EscapeControls(path);
+    if (!read.ok()) {
+        std::fputs(ErrorLines(shown + ": " + EscapeControls(read.message)).c_str(), stderr);
+        return {ExitFileError, {}};
+    }
+    FirmwareLoad load{ExitSuccess, ReadWarnings(read)};
+    for (const std::string& warning : load.warnings) {
+        std::fputs(ErrorLines("warning: " + shown + ": " + warning).c_str(), stderr);
+    }
+    if (strict && !load.warnings.empty()) {
+        const std::size_t n = load.warnings.size();
+        std::fputs(ErrorLines(shown + ": refused by --strict: " + std::to_string(n) +
+                              (n == 1 ? " warning" : " warnings"))
+                       .c_str(),
+                   stderr);
+        load.exitStatus = ExitFileError;
+    }
+    return load;
+}
+
+} // namespace haldrix::cli
