@@ -33,6 +33,7 @@ struct UnitReport {
     double librarySeconds = 0.0;            // inside library calls and the specified waits
     std::optional<ProgrammerStatus> status; // the first failing library status
     std::string error;                      // the first error text shown
+    bool simulated = false;                 // the programmer library is our simulated target
 };
 
 // Control characters (and DEL) as \xNN, every other byte as it is.

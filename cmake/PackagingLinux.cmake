@@ -1,13 +1,13 @@
 # Installation and the Debian package on Linux.
 #
 # Layout under the prefix (/usr in the package):
-#   lib/haldrix/      haldrix, haldrix-cli (and haldrix-cli-device) and libFT9DebugLib.so,
+#   lib/haldrix/      haldrix, haldrix-cli (and haldrix-cli-device) and libFT9DebugLib-simulated.so,
 #                     side by side as in the build tree: each program finds the programmer
 #                     library (and haldrix-cli its device program) in its own folder
 #   bin/              symbolic links to the two programs (the programs resolve the link
 #                     to their real folder)
 #   share/applications, share/icons/hicolor, share/metainfo, share/mime/packages
-# A vendor library put into lib/haldrix/ in place of ours drives real hardware.
+# A vendor libFT9DebugLib.so (system folders or lib/haldrix/) is taken before the simulated one.
 include(GNUInstallDirs)
 
 set(HALDRIX_APP_ID com.tarvosyn.Haldrix)

@@ -3,7 +3,7 @@
 # scripts/windows-test.sh inside its virtual X display and Wine prefix (DISPLAY, WINEPREFIX
 # and a running wineserver with the Wine desktop come from there); $1 is the build's bin/.
 #
-# The program starts from a folder of its own with the simulated FT9DebugLib.dll beside it,
+# The program starts from a folder of its own with the simulated FT9DebugLib-simulated.dll beside it,
 # as a user installs it. Checks: the window shows " [SIMULATED TARGET]" (screenshot in
 # artifacts/windows-main-window.png); -e -w F<file> -q writes the file into the simulated
 # flash and exits 0; a later start with -e -q hands its line to an idle first instance
@@ -32,7 +32,7 @@ trap cleanup EXIT
 # The installed program: its own folder, the library beside it, no other DLL.
 app="$work/Haldrix For FT90x"
 mkdir -p "$app"
-cp "$bin/haldrix.exe" "$bin/FT9DebugLib.dll" "$bin/haldrix-window-probe.exe" "$app/"
+cp "$bin/haldrix.exe" "$bin/FT9DebugLib-simulated.dll" "$bin/haldrix-window-probe.exe" "$app/"
 cd "$app"
 winpath() { winepath -w "$1" 2>/dev/null; }
 # The probe prints milliseconds; a program it starts inherits its standard handles, so its

@@ -67,10 +67,11 @@ class SimulatorScratch {
         UnsetEnv("FT9SIM_FAIL");
         UnsetEnv("FT9SIM_CORRUPT");
         UnsetEnv("FT9SIM_CHIPID");
+        UnsetEnv("FT9SIM_PRESENT");
     }
     ~SimulatorScratch() {
         for (const char* name : {"FT9SIM_FLASH", "FT9SIM_LOG", "FT9SIM_KIBPS", "FT9SIM_FAIL",
-                                 "FT9SIM_CORRUPT", "FT9SIM_CHIPID"}) {
+                                 "FT9SIM_CORRUPT", "FT9SIM_CHIPID", "FT9SIM_PRESENT"}) {
             UnsetEnv(name);
         }
         std::error_code ignored;

@@ -22,7 +22,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${HALDRIX_BUILD:-$root/build/release}
 bin=$build/bin
-for program in haldrix haldrix-cli libFT9DebugLib.so; do
+for program in haldrix haldrix-cli libFT9DebugLib-simulated.so; do
   [ -e "$bin/$program" ] || {
     echo "e2e-startup: $bin/$program is missing (build the release preset first)" >&2
     exit 1
