@@ -49,6 +49,8 @@ done
 [ "$(readlink "$tree/bin/haldrix")" = ../lib/haldrix/haldrix ] || fail "bin/haldrix is not a link to lib/haldrix/haldrix"
 # The vendor library's name belongs to the vendor: the package never owns it.
 dpkg-deb -c "$deb" | grep -q '/libFT9DebugLib\.so$' && fail "the package owns a file named libFT9DebugLib.so"
+# Nothing to run at install or removal: the private library needs no ldconfig.
+dpkg-deb -I "$deb" | grep -Eq '[[:space:]](postinst|postrm)[[:space:]]' && fail "the package has maintainer scripts: $(dpkg-deb -I "$deb")"
 
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$tree/share/applications/com.tarvosyn.Haldrix.desktop" || fail "desktop entry"
