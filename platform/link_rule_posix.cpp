@@ -123,20 +123,21 @@ bool MayFollow(int folderFd, uid_t linkOwner, bool& known) {
     return !shared || linkOwner == ::geteuid() || linkOwner == info.st_uid;
 }
 
-Error SystemFailure(const std::string& path, int error) {
-    return Fail(path + ": " + std::strerror(error));
+// The system's reason alone, as the writers report it (their callers name the path).
+Error SystemFailure(const std::string&, int error) {
+    return Fail(std::strerror(error));
 }
 
 } // namespace
 
 Result<LinkRuleTarget> OpenByLinkRule(const std::string& path) {
     if (path.empty()) {
-        return Fail(std::string("empty path: ") + std::strerror(ENOENT));
+        return Fail(std::strerror(ENOENT));
     }
     std::deque<std::string> parts;
     PushParts(parts, path);
     if (parts.empty()) {
-        return Fail(path + ": " + std::strerror(EISDIR));
+        return Fail(std::strerror(EISDIR));
     }
     Folder folder(OpenRoot(path.front() == '/'));
     std::string folderText = path.front() == '/' ? "/" : "";
@@ -198,7 +199,7 @@ Result<LinkRuleTarget> OpenByLinkRule(const std::string& path) {
             }
             PushParts(parts, target);
             if (parts.empty()) {
-                return Fail(path + ": " + std::strerror(EISDIR)); // a link to the root
+                return Fail(std::strerror(EISDIR)); // a link to the root
             }
             continue;
         }
@@ -212,7 +213,7 @@ Result<LinkRuleTarget> OpenByLinkRule(const std::string& path) {
         folder.reset(next);
         folderText = Join(folderText, part);
     }
-    return Fail(path + ": " + std::strerror(EISDIR));
+    return Fail(std::strerror(EISDIR));
 }
 
 Result<std::string> CheckPathByLinkRule(const std::string& path) {
