@@ -88,23 +88,27 @@ close_window() {
 close_window
 
 # 1b. Every letter shows under Wine without a flag: the captions ("HEX/BIN File", with its
-#     capital I that Qt's native Windows font engine leaves out under Wine) look exactly as
-#     with the FreeType engine asked for by hand; with the native engine asked for, they do not.
+#     capital I that Qt's own default font engine leaves out under Wine) look exactly as
+#     with the FreeType engine asked for by hand; with Qt's default asked for ("windows"
+#     without options), they do not.
 if command -v import >/dev/null && command -v compare >/dev/null; then
-  # shot NAME [QT_QPA_PLATFORM]: a start, a screenshot of the window's column, a close.
+  # shot NAME [PLATFORM]: a start (with -platform PLATFORM, which Qt reads before our own
+  # choice; Wine does not pass QT_QPA_PLATFORM on), a screenshot of the window's column, a close.
   shot() {
-    QT_QPA_PLATFORM=${2:-} probe "$title" 30000 haldrix.exe >/dev/null || fail "no window for the $1 screenshot"
+    probe "$title" 30000 haldrix.exe ${2:+-platform "$2"} >/dev/null || fail "no window for the $1 screenshot"
     sleep 1 # the first paint
     import -window root -crop 170x400+0+0 +repage "$root/artifacts/windows-font-$1.png"
     close_window
   }
   shot default
   shot freetype "windows:fontengine=freetype"
-  shot native "windows:fontengine=native"
+  shot qt-default "windows"
   differing() { compare -metric AE "$root/artifacts/windows-font-$1.png" "$root/artifacts/windows-font-$2.png" null: 2>&1 || true; }
   same=$(differing default freetype)
   [ "$same" = 0 ] || fail "the window without a flag differs from the FreeType engine's in $same pixels (artifacts/windows-font-*.png)"
-  echo "windows-e2e: the captions are drawn by the FreeType engine without a flag; the native engine's differ in $(differing default native) pixels (artifacts/windows-font-*.png)"
+  qt_pixels=$(differing default qt-default)
+  [ "$qt_pixels" != 0 ] || fail "Qt's default font engine draws the same pixels: the check cannot see the engine"
+  echo "windows-e2e: the captions are drawn by the FreeType engine without a flag; Qt's default engine's differ in $qt_pixels pixels (artifacts/windows-font-*.png)"
 else
   echo "windows-e2e: ImageMagick is missing, the font engine is not checked"
 fi
