@@ -92,6 +92,7 @@ PrivateFolder OpenFallbackFolder() {
         ::rmdir(pattern.c_str());
         return {{}, "The name of a private folder cannot be kept in " + record + ": " + kept.error().message};
     }
+    ::chmod(record.c_str(), 0600); // read back only when no other user may write it, whatever the umask
     return OpenPrivateFolderAt(pattern);
 }
 
