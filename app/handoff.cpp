@@ -33,13 +33,14 @@ bool StageCommandLine(const std::string& text) {
     return true;
 }
 
-bool WriteStagingArea(void* view, const std::string& blockName) {
-    const platform::BlockTextLock lock = platform::BlockTextLock::ForWriting(blockName);
+StagingWrite WriteStagingArea(TShMem& share) {
+    const platform::BlockTextLock lock = platform::BlockTextLock::ForWriting(share.ShareName);
     if (!lock.held()) {
-        return false;
+        return StagingWrite::LockKept;
     }
-    std::memcpy(view, stagingArea.data(), stagingArea.size());
-    return true;
+    return share.Write(stagingArea.data(), static_cast<std::int32_t>(stagingArea.size()))
+               ? StagingWrite::Written
+               : StagingWrite::Refused;
 }
 
 std::string ReadHandOffText(const std::string& blockName, std::int32_t blockSize) {
@@ -49,14 +50,13 @@ std::string ReadHandOffText(const std::string& blockName, std::int32_t blockSize
     share.Size = blockSize;
     share.ReadOnly = false;
     if (share.OpenShare()) {
-        if (void* view = share.MapView()) {
-            const platform::BlockTextLock lock = platform::BlockTextLock::TryForReading(blockName);
-            if (lock.held()) {
-                const std::size_t length =
-                    std::min<std::size_t>(kStagingAreaSize, static_cast<std::size_t>(blockSize));
-                std::memcpy(text.data(), view, length);
+        const platform::BlockTextLock lock = platform::BlockTextLock::TryForReading(blockName);
+        if (lock.held()) {
+            const std::size_t length =
+                std::min<std::size_t>(kStagingAreaSize, static_cast<std::size_t>(blockSize));
+            if (!share.Read(text.data(), static_cast<std::int32_t>(length))) {
+                text.fill(0); // a block cut short is a refused hand-off
             }
-            share.UnmapView(view);
         }
         share.CloseShare();
     }

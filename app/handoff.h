@@ -12,6 +12,8 @@
 
 namespace haldrix::app {
 
+class TShMem;
+
 inline constexpr const char* kHandOffBlockName = "Haldrix for FT900 Mem";
 inline constexpr const char* kHandOffMessageName = "Haldrix for FT900 Msg";
 inline constexpr std::int32_t kHandOffBlockSize = 4096;
@@ -29,14 +31,17 @@ const StagingAreaBytes& StagingArea();
 // the area stays zero and the result is false.
 bool StageCommandLine(const std::string& text);
 
-// Copies the whole staging area to the start of a view of at least kStagingAreaSize bytes,
-// keeping other writers of the block out meanwhile. False, with nothing written, when the
-// writers' lock could not be had within the wait limit (platform/shared_block.h).
-bool WriteStagingArea(void* view, const std::string& blockName = kHandOffBlockName);
+// Copies the whole staging area to the start of the block that share holds, keeping other
+// writers of the block out meanwhile. LockKept, with nothing written, when the writers' lock
+// could not be had within the wait limit (platform/shared_block.h); Refused when the block
+// cannot take it (its file was cut short by another process: share.LastError() says so).
+enum class StagingWrite { Written, LockKept, Refused };
+StagingWrite WriteStagingArea(TShMem& share);
 
 // Opens the block by name, copies its first 1024 bytes and cuts the text at its first NUL.
-// Gives an empty text when the block cannot be opened or mapped, or while another start is
-// writing it (that start's own message follows; the reader never waits).
+// Gives an empty text when the block cannot be opened or read (a block file cut short by
+// another process is refused, never a crash), or while another start is writing it (that
+// start's own message follows; the reader never waits).
 std::string ReadHandOffText(const std::string& blockName = kHandOffBlockName,
                             std::int32_t blockSize = kHandOffBlockSize);
 

@@ -70,6 +70,28 @@ bool TShMem::UnmapView(void* view) {
     return true;
 }
 
+bool TShMem::Read(void* to, std::int32_t size) {
+    if (!mapping_.valid() || size > Size) {
+        return false;
+    }
+    const Status read = platform::ReadBlock(mapping_, to, size);
+    if (!read.ok()) {
+        lastError_ = read.error().message;
+    }
+    return read.ok();
+}
+
+bool TShMem::Write(const void* from, std::int32_t size) {
+    if (!mapping_.valid() || size > Size) {
+        return false;
+    }
+    const Status written = platform::WriteBlock(mapping_, from, size);
+    if (!written.ok()) {
+        lastError_ = written.error().message;
+    }
+    return written.ok();
+}
+
 bool TShMem::CloseShare() {
     mapping_.reset();
     mutex_.reset();

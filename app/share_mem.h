@@ -9,6 +9,7 @@
 //   else if (share.OpenShare()) { ... }  // from Mutex only (the block existed) to Holding
 //   void* view = share.MapView();        // read-write unless ReadOnly
 //   share.UnmapView(view);               // unmap before CloseShare or destruction
+//   share.Read(buffer, 1024);            // or copy without a view (a cut block is no crash)
 //
 // The system layer (platform/shared_block.h) says how a block lives on each system. The
 // companion mutex is created and opened with the block but nothing here waits on it.
@@ -50,6 +51,12 @@ class TShMem {
 
     // Unmaps a view of this object; false when the object holds no block, else true.
     bool UnmapView(void* view);
+
+    // Copies size bytes (at most Size) from the start of the block into to, or from from into
+    // it, without a view (platform::ReadBlock): a block file that another process cut short
+    // gives false, never a crash. False too when the object holds no block.
+    bool Read(void* to, std::int32_t size);
+    bool Write(const void* from, std::int32_t size);
 
     // Closes the block and the mutex handles; always true. Unmaps nothing.
     bool CloseShare();

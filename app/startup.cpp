@@ -33,21 +33,22 @@ void ReportLockWaits(std::ostream& diagnostics) {
     }
 }
 
-// Zeroes the staging area, maps the block and writes the command line into it. False when
-// no view came back; written tells whether the text went in (the writers' lock was had).
+// Zeroes the staging area and writes the command line into the block. False when the block
+// cannot take it (cut short by another process: said on diagnostics); written tells whether
+// the text went in (the writers' lock was had).
 bool WriteCommandLine(TShMem& share, std::ostream& diagnostics, bool& written) {
     StageCommandLine({});
-    void* view = share.MapView();
-    if (view == nullptr) {
-        return false;
-    }
     if (!commandLineText.empty() && !StageCommandLine(commandLineText)) {
         diagnostics << "haldrix: the command line is " << commandLineText.size() << " bytes long; at most "
                     << kStagingAreaSize - 1 << " can be handed over, so it was not handed over.\n";
     }
-    written = WriteStagingArea(view, share.ShareName);
-    share.UnmapView(view);
+    const StagingWrite result = WriteStagingArea(share);
+    written = result == StagingWrite::Written;
     ReportLockWaits(diagnostics);
+    if (result == StagingWrite::Refused) {
+        diagnostics << "haldrix: " << share.LastError() << "\n";
+        return false;
+    }
     return true;
 }
 

@@ -28,11 +28,11 @@ inline constexpr const char* kLibraryLoadFailedText = "Failed to load FT9DebugLi
 // Which way a start went; every one ends the process with exit status 0.
 enum class StartupOutcome {
     RegistrationRefused, // the message could not be registered: nothing else done
-    FirstNoView,         // created the block but could not map it: ended silently
+    FirstNoView,         // created the block but could not write it: ended
     FirstLibraryFailed,  // "Failed to load FT9DebugLib.dll" shown, then ended
     FirstRan,            // ran the message loop until the main window closed
     LaterNotOpened,      // could not open the existing block: posted all the same
-    LaterNoView,         // opened the block but could not map it: ended without posting
+    LaterNoView,         // opened the block but could not write it (cut short): ended without posting
     LaterLockKept,       // another process kept the block's text lock: ended without posting
     LaterHandedOver,     // wrote the block and posted
 };

@@ -51,12 +51,58 @@ std::string_view OptionPart(std::string_view argument) {
     return first == std::string_view::npos ? std::string_view() : argument.substr(first);
 }
 
-std::string ResolveArguments(const std::vector<std::string>& arguments, const PathLookup& lookup) {
+bool EndsWithNoCase(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && EqualNoCase(text.substr(text.size() - end.size()), end);
+}
+
+// F<path> or -F<path>: an F word at the very start of the argument, after hyphens only (a
+// leading slash begins an absolute path).
+bool BeginsWithFileWord(std::string_view argument) {
+    const auto first = argument.find_first_not_of('-');
+    return first != std::string_view::npos && first + 1 < argument.size() && IsFileLetter(argument[first]);
+}
+
+// A slash after the first character, or a firmware file's extension at the end.
+bool LooksLikePath(std::string_view argument) {
+    return argument.find('/', 1) != std::string_view::npos || EndsWithNoCase(argument, ".hex") ||
+           EndsWithNoCase(argument, ".bin");
+}
+
+// A word the parser acts on: a step letter, UON/UOFF/TON/DBG, or a P, T or D word.
+bool IsKnownWord(std::string_view word) {
+    if (IsOptionWord(word)) {
+        return true;
+    }
+    const char letter = word.empty() ? '\0' : static_cast<char>(word[0] & ~0x20);
+    return word.size() > 1 && (letter == 'P' || letter == 'T' || letter == 'D');
+}
+
+bool OnlyOptionWords(const std::vector<std::string>& words) {
+    for (const std::string& word : words) {
+        if (!IsKnownWord(word)) {
+            return false;
+        }
+    }
+    return !words.empty();
+}
+
+std::string ResolveArguments(const std::vector<std::string>& arguments, const PathLookup& lookup,
+                             std::string* problem) {
     std::vector<std::string> words;
     const auto addFile = [&](const std::string& path) {
-        if (!path.empty()) {
-            words.push_back("F" + lookup.absolute(path));
+        if (path.empty()) {
+            return;
         }
+        Result<std::string> absolute = lookup.absolute(path);
+        if (absolute.ok()) {
+            words.push_back("F" + *absolute);
+        } else if (problem != nullptr && problem->empty()) {
+            *problem = "cannot resolve " + path + ": " + absolute.error().message;
+        }
+    };
+    const auto exists = [&](const std::string& path) {
+        const Result<std::string> absolute = lookup.absolute(path);
+        return absolute.ok() && lookup.exists(*absolute);
     };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -67,16 +113,25 @@ std::string ResolveArguments(const std::vector<std::string>& arguments, const Pa
             }
             continue;
         }
-        if (!argument.empty() && argument.front() != '-' && !IsOptionWord(argument) &&
-            lookup.exists(lookup.absolute(argument))) {
+        if (argument.empty()) {
+            continue;
+        }
+        const bool hyphen = argument.front() == '-';
+        if (!hyphen && !IsOptionWord(argument) && exists(argument)) {
             addFile(argument);
             continue;
         }
-        for (std::string& word : ArgumentWords(argument)) {
+        std::vector<std::string> split = ArgumentWords(argument);
+        if (!BeginsWithFileWord(argument) && !OnlyOptionWords(split) &&
+            (LooksLikePath(argument) || (!hyphen && argument.front() != '/'))) {
+            addFile(argument);
+            continue;
+        }
+        for (std::string& word : split) {
             if (IsFileLetter(word.front()) && word.size() > 1) {
                 addFile(word.substr(1));
-            } else {
-                words.push_back(std::move(word));
+            } else if (IsKnownWord(word)) {
+                words.push_back(std::move(word)); // words the parser would ignore are left out
             }
         }
     }
@@ -105,7 +160,7 @@ std::string TextWordPath(std::string_view word) {
     return value;
 }
 
-std::string ResolveText(std::string_view text, const PathLookup& lookup) {
+std::string ResolveText(std::string_view text, const PathLookup& lookup, std::string* problem) {
     std::string out;
     bool inside = false;
     bool first = true; // the program's own path
@@ -114,9 +169,16 @@ std::string ResolveText(std::string_view text, const PathLookup& lookup) {
         const std::string_view word = text.substr(start, end - start);
         if (!word.empty()) {
             std::string path = word.size() > 1 && IsFileLetter(word[0]) && !first ? TextWordPath(word) : "";
-            if (!path.empty() && !IsAbsoluteWindowsPath(path)) {
+            Result<std::string> absolute = path.empty() || IsAbsoluteWindowsPath(path)
+                                               ? Result<std::string>(path)
+                                               : lookup.absolute(path);
+            if (!absolute.ok()) {
+                if (problem != nullptr && problem->empty()) {
+                    *problem = "cannot resolve " + path + ": " + absolute.error().message;
+                }
+            } else if (!path.empty() && !IsAbsoluteWindowsPath(path)) {
                 out += word[0];
-                out += '"' + lookup.absolute(path) + '"';
+                out += '"' + *absolute + '"';
             } else {
                 out += word;
             }
@@ -177,16 +239,22 @@ std::vector<std::string> ArgumentWords(std::string_view argument) {
     return words;
 }
 
-std::string ResolveFilePaths(std::string_view commandLine, const PathLookup& lookup) {
+std::string ResolveFilePaths(std::string_view commandLine, const PathLookup& lookup, std::string* problem) {
     if (platform::IsArgumentList(commandLine)) {
         const auto arguments = platform::DecodeArgumentList(commandLine);
-        return arguments ? ResolveArguments(*arguments, lookup) : std::string(commandLine);
+        return arguments ? ResolveArguments(*arguments, lookup, problem) : std::string(commandLine);
     }
-    return ResolveText(commandLine, lookup);
+    return ResolveText(commandLine, lookup, problem);
 }
 
-std::string OwnCommandLine(int argc, const char* const* argv) {
-    return ResolveFilePaths(platform::ProcessCommandLine(argc, argv), {platform::AbsolutePath, FileExistsAt});
+Result<std::string> OwnCommandLine(int argc, const char* const* argv) {
+    std::string problem;
+    std::string resolved = ResolveFilePaths(platform::ProcessCommandLine(argc, argv),
+                                            {platform::AbsolutePathIfKnown, FileExistsAt}, &problem);
+    if (!problem.empty()) {
+        return Fail(problem);
+    }
+    return resolved;
 }
 
 } // namespace haldrix

@@ -4,20 +4,31 @@
 // not the one the user was in; so every start makes the file paths of its own command line
 // absolute against its own folder before it uses or hands over the line.
 //
-// Argument lists (POSIX, see platform/command_line.h): each argument is taken on its own.
+// Argument lists (POSIX, see platform/command_line.h): each argument is taken on its own,
+// and the first of these rules that fits decides:
 //   -F <path>, /F <path>, F <path>   the next argument is the path, whatever it holds
 //   an argument that does not begin with a hyphen, names an existing file and is not
 //   itself an option word (W, Q, UON ..)   that file, as a file manager passes it
-//   any other argument               option words, split at a space, hyphen or slash
-//                                    outside double quotes (-e-w-q, /Q/W); an F word takes
-//                                    the rest of the argument as its path (-F/tmp/a b.hex),
-//                                    or what stands between double quotes right after the F
+//   F<path> or -F<path>              an F word: the rest of the argument is its path
+//                                    (-F/tmp/a b.hex), or what stands between double quotes
+//                                    right after the F, then more option words (F"a b.hex"-q)
+//   an argument made only of option words, split at a space, hyphen or slash outside
+//   double quotes (-e-w-q, /Q/W, -PFT900)   those words
+//   an argument that holds a slash after its first character, or ends in .hex or .bin
+//   (any case)                       a path, whether a file exists there or not: a missing
+//                                    file is a load that fails in front of the user, never
+//                                    option words (/home/me/e/fw.hex is no Erase)
+//   any other argument that begins with a hyphen or slash   its known words (others are
+//                                    left out, as the parser would ignore them)
+//   any other argument               a path (a missing file fails its load)
 // The result is an argument list of single option words, each file as "F" + absolute
 // path, which ArgumentWords reads back unchanged.
 //
 // Command-line texts (Windows): every F word after the program's path whose path is not
 // absolute is replaced by F"<absolute path>"; the rest of the text stays as it was.
 #pragma once
+
+#include "platform/result.h"
 
 #include <functional>
 #include <string>
@@ -26,19 +37,25 @@
 
 namespace haldrix {
 
-// How paths are looked up: made absolute, and tested for an existing file.
+// How paths are looked up: made absolute (a failure when the folder a relative path means
+// cannot be named), and tested for an existing file.
 struct PathLookup {
-    std::function<std::string(const std::string&)> absolute;
+    std::function<Result<std::string>(const std::string&)> absolute;
     std::function<bool(const std::string&)> exists;
 };
 
 // The option words of one argument, as described above; an F word is "F" + its path.
 std::vector<std::string> ArgumentWords(std::string_view argument);
 
-// The command line with its file paths settled as described above.
-std::string ResolveFilePaths(std::string_view commandLine, const PathLookup& lookup);
+// The command line with its file paths settled as described above. A path that cannot be
+// made absolute is left out; problem, when given, then receives the first such path's
+// sentence ("cannot resolve rel.hex: the current folder no longer exists").
+std::string ResolveFilePaths(std::string_view commandLine, const PathLookup& lookup,
+                             std::string* problem = nullptr);
 
-// This process's own command line, its file paths settled against the current folder.
-std::string OwnCommandLine(int argc, const char* const* argv);
+// This process's own command line, its file paths settled against the current folder; a
+// failure, with the sentence above, when a relative path names a folder that is gone, so
+// that nothing is loaded or handed over in its place.
+Result<std::string> OwnCommandLine(int argc, const char* const* argv);
 
 } // namespace haldrix

@@ -158,7 +158,8 @@ std::unique_ptr<DeviceSession> DeviceSession::Open(const OutputOptions& output, 
         std::fputs(ErrorLines(library.error().message).c_str(), stderr);
         return nullptr;
     }
-    if (library->simulated && !output.quiet) {
+    // Said even with --quiet: a production line must never take a simulated write for a real one.
+    if (library->simulated) {
         std::fputs(ErrorLines("note: the target is simulated (" + library->simulatorName + ")").c_str(),
                    stderr);
     }
@@ -206,6 +207,7 @@ UnitReport DeviceSession::Run(const std::string& command,
 
     UnitReport report;
     report.command = command;
+    report.simulated = library_.simulated;
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     report.librarySeconds = std::chrono::duration<double>(record_.inLibrary + view_.Waited()).count();
     report.chipIdentity = result.chipIdentity;

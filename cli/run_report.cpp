@@ -136,6 +136,7 @@ std::string JsonLine(const UnitReport& report) {
         object["reset"] = report.resetText;
     }
     object["result"] = report.result;
+    object["simulated"] = report.simulated;
     object["exit_status"] = report.exitStatus;
     object["duration_ms"] = Milliseconds(report.seconds);
     object["library_ms"] = Milliseconds(report.librarySeconds);

@@ -36,6 +36,7 @@ struct UnitReport {
     std::string error;                      // the first error text shown
     // write: the warnings of the file's load.
     std::vector<std::string> warnings;
+    bool simulated = false; // the programmer library is our simulated target
 };
 
 // Control characters (and DEL) as \xNN, every other byte as it is.

@@ -2,6 +2,7 @@
 #include "cli/serial_numbers.h"
 
 #include "platform/atomic_file.h"
+#include "platform/link_rule.h"
 
 #include <cerrno>
 #include <cstring>
@@ -112,7 +113,12 @@ std::optional<std::uint32_t> NextSerial(std::uint32_t serial, std::uint32_t step
 }
 
 Result<std::optional<std::uint32_t>> ReadSerialState(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    // Read by the same link rule as it is written: never another user's number through their link.
+    const Result<std::string> checked = platform::CheckPathByLinkRule(path);
+    if (!checked.ok()) {
+        return Fail(checked.error().message);
+    }
+    std::ifstream in(*checked, std::ios::binary);
     if (!in) {
         if (errno == ENOENT) {
             return std::optional<std::uint32_t>();

@@ -1,13 +1,13 @@
 # Installation and the Debian package on Linux.
 #
 # Layout under the prefix (/usr in the package):
-#   lib/haldrix/      haldrix, haldrix-cli (and haldrix-cli-device) and libFT9DebugLib.so,
+#   lib/haldrix/      haldrix, haldrix-cli (and haldrix-cli-device) and libFT9DebugLib-simulated.so,
 #                     side by side as in the build tree: each program finds the programmer
 #                     library (and haldrix-cli its device program) in its own folder
 #   bin/              symbolic links to the two programs (the programs resolve the link
 #                     to their real folder)
 #   share/applications, share/icons/hicolor, share/metainfo, share/mime/packages
-# A vendor library put into lib/haldrix/ in place of ours drives real hardware.
+# A vendor libFT9DebugLib.so (system folders or lib/haldrix/) is taken before the simulated one.
 include(GNUInstallDirs)
 
 set(HALDRIX_APP_ID com.tarvosyn.Haldrix)
@@ -61,4 +61,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON) # the Qt and C++ runtime packages, from the programs' links
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_GENERATOR DEB)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebWithoutLdconfig.cmake) # no ldconfig scripts
 include(CPack)

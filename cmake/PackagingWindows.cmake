@@ -1,5 +1,5 @@
 # The Windows package: cpack makes haldrix-windows-x64.zip (haldrix-windows-x86.zip from the
-# 32-bit build) with haldrix.exe (when built), haldrix-cli.exe, the simulated FT9DebugLib.dll
+# 32-bit build) with haldrix.exe (when built), haldrix-cli.exe, the simulated FT9DebugLib-simulated.dll
 # and a short read-me, in one folder. Included by the top-level CMakeLists.txt for Windows
 # builds only; everything installed here belongs to the component HaldrixWindowsPackage, so
 # install rules of other components stay out of the archive.

@@ -1,6 +1,9 @@
 // Finding and binding the programmer library: the safe search and the 27 entry points.
 #include "device/programmer_library.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace haldrix {
@@ -49,6 +52,10 @@ std::string ProgrammerLibraryFileName() {
     return platform::SharedLibraryFileName("FT9DebugLib");
 }
 
+std::string SimulatedLibraryFileName() {
+    return platform::SharedLibraryFileName("FT9DebugLib-simulated");
+}
+
 std::string ResolveEntryPoints(const platform::DynamicLibrary& module, ProgrammerLibrary& e) {
     // Each line binds one slot to the name at the same position of kEntryPointNames.
     std::string missing;
@@ -89,41 +96,10 @@ std::string ResolveEntryPoints(const platform::DynamicLibrary& module, Programme
     return missing;
 }
 
-Result<LoadedProgrammerLibrary> LoadProgrammerLibraryFrom(const std::vector<std::string>& folders,
-                                                          const std::string& fileName, bool trySystemPath) {
-    LoadedProgrammerLibrary loaded;
-    std::string searched;
-    std::string reasons;
-    auto note = [&](const std::string& place, const std::string& reason) {
-        searched += searched.empty() ? place : ", " + place;
-        reasons += "\n  " + place + ": " + reason;
-    };
-    for (const std::string& folder : folders) {
-        if (folder.empty()) {
-            continue; // an unknown folder is never taken to mean the current one
-        }
-        const std::string path = platform::JoinPath(folder, fileName);
-        Result<platform::DynamicLibrary> module = platform::DynamicLibrary::OpenPath(path);
-        if (module.ok()) {
-            loaded.module = std::move(module).value();
-            loaded.path = path;
-            break;
-        }
-        note(folder, module.error().message);
-    }
-    if (!loaded.module.IsLoaded() && trySystemPath) {
-        Result<platform::DynamicLibrary> module = platform::DynamicLibrary::OpenFromSystemPath(fileName);
-        if (module.ok()) {
-            loaded.module = std::move(module).value();
-            loaded.path = fileName + " (from " + platform::SystemLibraryPathDescription() + ")";
-        } else {
-            note(platform::SystemLibraryPathDescription(), module.error().message);
-        }
-    }
-    if (!loaded.module.IsLoaded()) {
-        return Fail("The programmer library " + fileName + " was not found. Searched: " + searched + "." +
-                    reasons);
-    }
+namespace {
+
+// Binds a loaded module: every entry point, and the simulator's mark.
+Result<LoadedProgrammerLibrary> Bind(LoadedProgrammerLibrary loaded) {
     const std::string missing = ResolveEntryPoints(loaded.module, loaded.entries);
     if (!missing.empty()) {
         return Fail("The programmer library " + loaded.path + " lacks the entry point " + missing + ".");
@@ -137,8 +113,96 @@ Result<LoadedProgrammerLibrary> LoadProgrammerLibraryFrom(const std::vector<std:
     return loaded;
 }
 
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// found: whether a file of that name was there anywhere (loadable or not).
+Result<LoadedProgrammerLibrary> LoadFrom(const std::vector<std::string>& folders, const std::string& fileName,
+                                         bool trySystemPath, bool& found) {
+    LoadedProgrammerLibrary loaded;
+    std::string searched;
+    std::string reasons;
+    found = false;
+    auto note = [&](const std::string& place, const std::string& reason) {
+        searched += searched.empty() ? place : ", " + place;
+        reasons += "\n  " + place + ": " + reason;
+    };
+    for (const std::string& folder : folders) {
+        if (folder.empty()) {
+            continue; // an unknown folder is never taken to mean the current one
+        }
+        const std::string path = platform::JoinPath(folder, fileName);
+        found = found || FileExists(path);
+        Result<platform::DynamicLibrary> module = platform::DynamicLibrary::OpenPath(path);
+        if (module.ok()) {
+            loaded.module = std::move(module).value();
+            loaded.path = path;
+            break;
+        }
+        note(folder, module.error().message);
+    }
+    if (!loaded.module.IsLoaded() && trySystemPath) {
+        found = found || platform::DynamicLibrary::OnSystemPath(fileName);
+        Result<platform::DynamicLibrary> module = platform::DynamicLibrary::OpenFromSystemPath(fileName);
+        if (module.ok()) {
+            loaded.module = std::move(module).value();
+            loaded.path = fileName + " (from " + platform::SystemLibraryPathDescription() + ")";
+        } else {
+            note(platform::SystemLibraryPathDescription(), module.error().message);
+        }
+    }
+    if (!loaded.module.IsLoaded()) {
+        return Fail("The programmer library " + fileName + " was not found. Searched: " + searched + "." +
+                    reasons);
+    }
+    return Bind(std::move(loaded));
+}
+
+} // namespace
+
+Result<LoadedProgrammerLibrary> LoadProgrammerLibraryFrom(const std::vector<std::string>& folders,
+                                                          const std::string& fileName, bool trySystemPath) {
+    bool found = false;
+    return LoadFrom(folders, fileName, trySystemPath, found);
+}
+
+Result<LoadedProgrammerLibrary>
+LoadProgrammerLibraryInOrder(const std::string& named, const std::string& programFolder, bool trySystemPath) {
+    if (!named.empty()) {
+        if (!std::filesystem::path(named).is_absolute()) {
+            return Fail(
+                std::string(kLibraryVariable) + " names " + named +
+                ", which is not an absolute path; the programmer library is loaded by absolute path only.");
+        }
+        Result<platform::DynamicLibrary> module = platform::DynamicLibrary::OpenPath(named);
+        if (!module.ok()) {
+            return Fail("The programmer library " + named + " (named by " + kLibraryVariable +
+                        ") cannot be loaded: " + module.error().message);
+        }
+        LoadedProgrammerLibrary loaded;
+        loaded.module = std::move(module).value();
+        loaded.path = named;
+        return Bind(std::move(loaded));
+    }
+    bool found = false;
+    Result<LoadedProgrammerLibrary> vendor =
+        LoadFrom({programFolder}, ProgrammerLibraryFileName(), trySystemPath, found);
+    if (vendor.ok() || found) {
+        return vendor; // a vendor library that fails is never replaced by the simulator
+    }
+    Result<LoadedProgrammerLibrary> simulated =
+        LoadProgrammerLibraryFrom({programFolder}, SimulatedLibraryFileName(), false);
+    if (simulated.ok()) {
+        return simulated;
+    }
+    return Fail(vendor.error().message + "\nNor is the simulated target there: " + simulated.error().message);
+}
+
 Result<LoadedProgrammerLibrary> LoadProgrammerLibrary() {
-    return LoadProgrammerLibraryFrom({platform::ExecutableFolder()}, ProgrammerLibraryFileName(), true);
+    const char* named = std::getenv(kLibraryVariable);
+    return LoadProgrammerLibraryInOrder(named != nullptr ? named : "", platform::ExecutableFolder(), true);
 }
 
 } // namespace haldrix

@@ -1,9 +1,15 @@
 // The programmer library binding: the 27 entry points of FT9DebugLib and how they are found.
 //
-// LoadProgrammerLibrary looks for the library (FT9DebugLib.dll on Windows, libFT9DebugLib.so
-// elsewhere) in the folder of the running executable first, then on the system's library
-// path; never in the current folder, where anyone could plant a library. It resolves every
-// entry point by name and refuses a library that lacks one, naming it. The loaded library
+// LoadProgrammerLibrary takes, in this order:
+//   1. the library file that HALDRIX_LIBRARY names by its absolute path (nothing else then);
+//   2. the vendor's library (FT9DebugLib.dll on Windows, libFT9DebugLib.so elsewhere) in the
+//      folder of the running executable, then on the system's library path;
+//   3. only when no vendor library was found anywhere: our simulated target, which has a name
+//      of its own (FT9DebugLib-simulated.dll, libFT9DebugLib-simulated.so) beside the
+//      executable, so it never hides a vendor library and no package owns the vendor's name.
+// A vendor library that is found but cannot be loaded is a failure, never the simulator.
+// Never in the current folder, where anyone could plant a library. Every entry point is
+// resolved by name and a library that lacks one is refused, naming it. The loaded library
 // stays loaded for as long as the LoadedProgrammerLibrary that owns it lives.
 //
 // The entry points themselves are declared in device/ft9_entry_points.h.
@@ -62,8 +68,14 @@ extern const char* const kEntryPointNames[kEntryPointCount];
 // Name of the symbol that marks our simulated library.
 inline constexpr const char* kSimulatorSymbol = "FT9SIM_SimulatorName";
 
-// "FT9DebugLib.dll" on Windows, "libFT9DebugLib.so" elsewhere.
+// "FT9DebugLib.dll" on Windows, "libFT9DebugLib.so" elsewhere: the vendor's library.
 std::string ProgrammerLibraryFileName();
+
+// "FT9DebugLib-simulated.dll" on Windows, "libFT9DebugLib-simulated.so" elsewhere: ours.
+std::string SimulatedLibraryFileName();
+
+// The variable that names a programmer library file by its absolute path.
+inline constexpr const char* kLibraryVariable = "HALDRIX_LIBRARY";
 
 // A loaded programmer library. Move-only; the entry points are valid while it lives.
 struct LoadedProgrammerLibrary {
@@ -74,10 +86,14 @@ struct LoadedProgrammerLibrary {
     std::string simulatorName; // the simulator's own description when simulated
 };
 
-// Loads the programmer library with the safe search (executable folder, then the system's
-// library path). A failure's message is a sentence naming the library, the places searched,
-// and the missing entry point when one is missing.
+// Loads the programmer library in the order above. A failure's message is a sentence naming
+// the library, the places searched, and the missing entry point when one is missing.
 Result<LoadedProgrammerLibrary> LoadProgrammerLibrary();
+
+// The same order with its inputs given: named (HALDRIX_LIBRARY, empty when unset), the
+// program's folder and whether the system's library path is searched. For tests and tools.
+Result<LoadedProgrammerLibrary>
+LoadProgrammerLibraryInOrder(const std::string& named, const std::string& programFolder, bool trySystemPath);
 
 // Loads the library file fileName from the given folders in order and then, when
 // trySystemPath is true, from the system's library path. For tests and tools.

@@ -11,11 +11,13 @@
 // protected is never overwritten.
 //
 // Only regular files are replaced: a device, named pipe or socket found at the path (or at
-// the end of its links) is refused and left alone. A symbolic link is followed where the
-// kernel would follow it for this user: in a sticky folder that everyone may write (/tmp)
-// only a link of the user or of the folder's owner; the file it names is replaced and the
-// link stays. The new file keeps the old file's permissions, owner and group; where this user
-// cannot give a file that owner and group, the save is refused with the reason. A file with
+// the end of its links) is refused and left alone. The path goes by the link rule of
+// platform/link_rule.h, folder parts included: a symbolic link is followed where the kernel's
+// protected_symlinks rule would follow it for this user (in a sticky folder that everyone may
+// write, such as /tmp, only a link of the user or of the folder's owner); the file it names
+// is replaced and the link stays. The new file keeps the old file's permissions, owner and
+// group; where this user cannot give a file that owner and group, the save is refused with the
+// reason. A file with
 // several hard links is replaced under the name given only: the other names keep the old
 // contents, as with any editor that saves through a new file.
 #pragma once

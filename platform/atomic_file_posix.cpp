@@ -1,5 +1,6 @@
 // POSIX replacement of a file through a temporary file, fsync(2) and rename(2).
 #include "platform/atomic_file.h"
+#include "platform/link_rule.h"
 
 #include <cerrno>
 #include <cstring>
@@ -46,30 +47,22 @@ class FileDescriptor {
 // Removes the temporary file on scope exit unless the rename took it.
 class TemporaryPath {
   public:
-    explicit TemporaryPath(std::string path) : path_(std::move(path)) {}
+    TemporaryPath(int folderFd, std::string name) : folderFd_(folderFd), name_(std::move(name)) {}
     ~TemporaryPath() {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
+        if (!name_.empty()) {
+            ::unlinkat(folderFd_, name_.c_str(), 0);
         }
     }
     TemporaryPath(const TemporaryPath&) = delete;
     TemporaryPath& operator=(const TemporaryPath&) = delete;
 
-    const std::string& path() const { return path_; }
-    void Release() { path_.clear(); }
+    const std::string& name() const { return name_; }
+    void Release() { name_.clear(); }
 
   private:
-    std::string path_;
+    int folderFd_;
+    std::string name_;
 };
-
-// The folder part of a path: "" for a bare name, "/" for a name in the root.
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return {};
-    }
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 
 const char* KindOf(mode_t mode) {
     if (S_ISCHR(mode)) {
@@ -87,65 +80,17 @@ const char* KindOf(mode_t mode) {
     return "not a plain file";
 }
 
-// Whether the kernel's protected-symlinks rule lets this user follow the link with the given
-// owner that lies in folder: outside a sticky world-writable folder always, inside one only a
-// link of the user or of the folder's owner.
-bool MayFollow(const std::string& folder, uid_t linkOwner) {
-    struct stat info {};
-    if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0) {
-        return false;
-    }
-    const bool shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
-    return !shared || linkOwner == ::geteuid() || linkOwner == info.st_uid;
-}
-
-// Follows the symbolic links of the last component of path one by one, as the kernel would
-// for this user, and gives the path of the file the save replaces (which may not exist yet).
-// A failure when a link must not be followed or the chain does not end.
-Result<std::string> ResolveTarget(const std::string& path) {
-    std::string target = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat info {};
-        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return target;
-        }
-        const std::string folder = FolderOf(target);
-        if (!MayFollow(folder, info.st_uid)) {
-            return Refusal(target + " is a symbolic link of another user (uid " +
-                           std::to_string(info.st_uid) + ") in a shared folder; it is not followed");
-        }
-        std::string next(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-        const ssize_t length = ::readlink(target.c_str(), next.data(), next.size());
-        if (length < 0) {
-            return Failure(errno);
-        }
-        if (static_cast<std::size_t>(length) >= next.size()) {
-            continue; // the link changed while it was read: read it again
-        }
-        next.resize(static_cast<std::size_t>(length));
-        if (next.empty()) {
-            return Failure(ENOENT);
-        }
-        if (next[0] != '/' && !folder.empty()) {
-            next = (folder == "/" ? folder : folder + "/") + next;
-        }
-        target = next;
-    }
-    return Failure(ELOOP);
-}
-
-// Creates a new file next to the target with a name no other writer uses.
-int CreateTemporary(const std::string& target, std::string& tmpPath) {
-    const auto slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+// Creates a new file next to the target, in its folder, with a name no other writer uses.
+int CreateTemporary(const LinkRuleTarget& target, std::string& tmpName) {
     // At most 64 characters of the target's name, so that a long name still leaves room.
-    const std::string name = (slash == std::string::npos ? target : target.substr(slash + 1)).substr(0, 64);
+    const std::string name = target.name().substr(0, 64);
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     auto stamp = static_cast<unsigned long>(now.tv_nsec) ^ static_cast<unsigned long>(::getpid()) << 20;
     for (int attempt = 0; attempt < 100; ++attempt, stamp = stamp * 6364136223846793005UL + 1) {
-        tmpPath = folder + "." + name + "." + std::to_string(stamp % 1000000007UL) + ".tmp";
-        const int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        tmpName = "." + name + "." + std::to_string(stamp % 1000000007UL) + ".tmp";
+        const int fd = ::openat(target.folderFd(), tmpName.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -194,8 +139,8 @@ Status WriteAll(int fd, const void* data, std::size_t size) {
 }
 
 // Makes the rename itself durable. A file system that cannot flush a folder says EINVAL.
-Status SyncFolder(const std::string& folder) {
-    FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+Status SyncFolder(const LinkRuleTarget& target) {
+    FileDescriptor fd(::openat(target.folderFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) {
         return Failure(errno);
     }
@@ -208,24 +153,26 @@ Status SyncFolder(const std::string& folder) {
 } // namespace
 
 Status WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
-    const Result<std::string> resolved = ResolveTarget(path);
-    if (!resolved.ok()) {
-        return resolved.error();
+    Result<LinkRuleTarget> opened = OpenByLinkRule(path);
+    if (!opened.ok()) {
+        return opened.error();
     }
-    const std::string& target = *resolved;
+    const LinkRuleTarget& target = *opened;
+    const int folder = target.folderFd();
+    const char* name = target.name().c_str();
     struct stat existing {};
-    const bool exists = ::lstat(target.c_str(), &existing) == 0;
+    const bool exists = ::fstatat(folder, name, &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists) {
         if (S_ISDIR(existing.st_mode)) {
             return Failure(EISDIR);
         }
         if (!S_ISREG(existing.st_mode)) {
-            return Refusal(target + " is not a regular file (" + KindOf(existing.st_mode) + ")");
+            return Refusal(target.path() + " is not a regular file (" + KindOf(existing.st_mode) + ")");
         }
         if ((existing.st_mode & 0222) == 0) {
             return Failure(EACCES);
         }
-        if (::access(target.c_str(), W_OK) != 0) {
+        if (::faccessat(folder, name, W_OK, 0) != 0) {
             return Failure(errno);
         }
     }
@@ -235,7 +182,7 @@ Status WriteFileAtomically(const std::string& path, const void* data, std::size_
     if (fd.get() < 0) {
         return Failure(errno);
     }
-    TemporaryPath tmp(tmpName);
+    TemporaryPath tmp(folder, tmpName);
     if (exists) {
         if (auto kept = KeepOwnerAndMode(fd.get(), existing); !kept.ok()) {
             return kept;
@@ -250,11 +197,11 @@ Status WriteFileAtomically(const std::string& path, const void* data, std::size_
     if (const int error = fd.Close(); error != 0) {
         return Failure(error);
     }
-    if (::rename(tmp.path().c_str(), target.c_str()) != 0) {
+    if (::renameat(folder, tmp.name().c_str(), folder, name) != 0) {
         return Failure(errno);
     }
     tmp.Release();
-    return SyncFolder(FolderOf(target));
+    return SyncFolder(target);
 }
 
 constinit const bool kFileNamesIgnoreCase = false;

@@ -11,6 +11,8 @@
 // block as any text does. The program's own path is not part of the list.
 #pragma once
 
+#include "platform/result.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +38,10 @@ std::optional<std::vector<std::string>> DecodeArgumentList(std::string_view text
 // path made absolute against this process's current folder (unchanged when it is
 // absolute already or empty). No link is resolved and ".." stays as it is.
 std::string AbsolutePath(const std::string& path);
+
+// The same, but a relative path is a failure when the current folder cannot be named (it was
+// removed, or this user may not read a folder above it): "the current folder no longer exists".
+Result<std::string> AbsolutePathIfKnown(const std::string& path);
 
 // The POSIX rule of AbsolutePath against a given folder: path when it begins with a slash,
 // else the folder and the path joined by one slash, with "." parts and repeated slashes of

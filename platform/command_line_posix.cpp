@@ -1,7 +1,9 @@
 // The command line on POSIX: argv as an argument list.
 #include "platform/command_line.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <unistd.h>
 
 namespace haldrix::platform {
@@ -14,16 +16,23 @@ std::string ProcessCommandLine(int argc, const char* const* argv) {
     return EncodeArgumentList(arguments);
 }
 
-std::string AbsolutePath(const std::string& path) {
+Result<std::string> AbsolutePathIfKnown(const std::string& path) {
     if (path.empty() || path.front() == '/') {
         return path;
     }
     std::string folder(PATH_MAX, '\0');
     if (::getcwd(folder.data(), folder.size()) == nullptr) {
-        return path; // no current folder to name: the path stays as given
+        return Fail(errno == ENOENT
+                        ? std::string("the current folder no longer exists")
+                        : "the current folder cannot be named (" + std::string(std::strerror(errno)) + ")");
     }
     folder.resize(folder.find('\0'));
     return JoinToFolder(folder, path);
+}
+
+std::string AbsolutePath(const std::string& path) {
+    Result<std::string> absolute = AbsolutePathIfKnown(path);
+    return absolute.ok() ? std::move(absolute).value() : path; // no folder to name: as given
 }
 
 } // namespace haldrix::platform

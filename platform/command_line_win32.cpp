@@ -27,4 +27,8 @@ std::string AbsolutePath(const std::string& path) {
     return full;
 }
 
+Result<std::string> AbsolutePathIfKnown(const std::string& path) {
+    return AbsolutePath(path);
+}
+
 } // namespace haldrix::platform

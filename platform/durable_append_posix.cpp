@@ -1,5 +1,6 @@
 // AppendDurably on POSIX: O_APPEND, fstat for the header, write, fsync.
 #include "platform/durable_append.h"
+#include "platform/link_rule.h"
 
 #include <cerrno>
 #include <cstring>
@@ -26,11 +27,38 @@ bool WriteAll(int fd, std::string_view text) {
 
 } // namespace
 
-Status AppendDurably(const std::string& path, std::string_view header, std::string_view text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return Fail(std::strerror(errno));
+namespace {
+
+// Opens path for appending by the link rule; only a regular file.
+Result<int> OpenForAppending(const std::string& path) {
+    const Result<LinkRuleTarget> target = OpenByLinkRule(path);
+    if (!target.ok()) {
+        return target.error();
     }
+    // No link is followed at the last part (OpenByLinkRule resolved it), and a named pipe or
+    // device never blocks or takes the record.
+    const int fd = ::openat(target->folderFd(), target->name().c_str(),
+                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        // ENXIO: a named pipe without a reader.
+        return Fail(errno == ENXIO ? target->path() + " is not a regular file" : std::strerror(errno));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Fail(target->path() + " is not a regular file");
+    }
+    return fd;
+}
+
+} // namespace
+
+Status AppendDurably(const std::string& path, std::string_view header, std::string_view text) {
+    const Result<int> opened = OpenForAppending(path);
+    if (!opened.ok()) {
+        return opened.error();
+    }
+    const int fd = *opened;
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0;
     if (ok && info.st_size == 0) {
@@ -41,6 +69,20 @@ Status AppendDurably(const std::string& path, std::string_view header, std::stri
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
         return Fail(std::strerror(error != 0 ? error : errno));
+    }
+    return {};
+}
+
+Status AppendQuickly(const std::string& path, std::string_view text) {
+    const Result<int> opened = OpenForAppending(path);
+    if (!opened.ok()) {
+        return opened.error();
+    }
+    const bool ok = WriteAll(*opened, text);
+    const int error = errno;
+    ::close(*opened);
+    if (!ok) {
+        return Fail(std::strerror(error));
     }
     return {};
 }

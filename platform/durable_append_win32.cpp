@@ -52,4 +52,18 @@ Status AppendDurably(const std::string& path, std::string_view header, std::stri
     return result;
 }
 
+Status AppendQuickly(const std::string& path, std::string_view text) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return Fail(LastErrorText());
+    }
+    Status result;
+    if (!WriteAll(file, text)) {
+        result = Fail(LastErrorText());
+    }
+    CloseHandle(file);
+    return result;
+}
+
 } // namespace haldrix::platform

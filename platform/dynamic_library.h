@@ -34,6 +34,9 @@ class DynamicLibrary {
     // Loads a library by bare file name from the system's library path only.
     static Result<DynamicLibrary> OpenFromSystemPath(const std::string& fileName);
 
+    // Whether a file of that bare name lies in one of the folders OpenFromSystemPath tries.
+    static bool OnSystemPath(const std::string& fileName);
+
     bool IsLoaded() const { return handle_ != nullptr; }
 
     // The exported function of that name, or nullptr.

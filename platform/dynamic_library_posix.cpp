@@ -138,6 +138,18 @@ Result<DynamicLibrary> DynamicLibrary::OpenFromSystemPath(const std::string& fil
     return Fail(reasons.empty() ? fileName + ": not found in the system's library folders" : reasons);
 }
 
+bool DynamicLibrary::OnSystemPath(const std::string& fileName) {
+    if (fileName.empty() || fileName.find('/') != std::string::npos) {
+        return false;
+    }
+    for (const std::string& folder : SystemLibraryFolders()) {
+        if (::access(JoinPath(folder, fileName).c_str(), F_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 DynamicLibrary::Proc DynamicLibrary::Symbol(const char* name) const {
     if (handle_ == nullptr) {
         return nullptr;

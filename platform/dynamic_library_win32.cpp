@@ -90,6 +90,18 @@ Result<DynamicLibrary> DynamicLibrary::OpenFromSystemPath(const std::string& fil
     return DynamicLibrary(module);
 }
 
+bool DynamicLibrary::OnSystemPath(const std::string& fileName) {
+    if (fileName.empty() || HasSeparator(fileName)) {
+        return false;
+    }
+    char folder[MAX_PATH] = {};
+    const UINT length = ::GetSystemDirectoryA(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return false;
+    }
+    return ::GetFileAttributesA(JoinPath(folder, fileName).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 DynamicLibrary::Proc DynamicLibrary::Symbol(const char* name) const {
     if (handle_ == nullptr) {
         return nullptr;

@@ -72,6 +72,14 @@ Result<void*> MapBlockView(const BlockHandle& block, std::int32_t size, bool rea
 // Unmaps a view that MapBlockView gave with the same size.
 void UnmapBlockView(void* view, std::int32_t size);
 
+// Copies size bytes between the start of the block and memory. On POSIX through the block's
+// file (pread, pwrite) and never through a view: a file that another process of the user cut
+// short under a view would end the reading process with SIGBUS; here it is a failure ("the
+// block is cut short"), checked again after the copy. On Windows through a view of the
+// mapping, which no other process can shrink.
+Status ReadBlock(const BlockHandle& block, void* to, std::int32_t size);
+Status WriteBlock(const BlockHandle& block, const void* from, std::int32_t size);
+
 // Keeps the text of a block whole on POSIX: writers hold it exclusively for the copy of
 // their text (a few microseconds; the kernel drops it if a writer dies), the reader only
 // tries it and never waits. On Windows it is always held and excludes nothing.

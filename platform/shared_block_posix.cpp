@@ -300,6 +300,75 @@ void UnmapBlockView(void* view, std::int32_t size) {
     }
 }
 
+namespace {
+
+// Whether the block's file still holds size bytes.
+Status CheckWhole(int fd, std::int32_t size) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return FailErrno("Cannot inspect the block");
+    }
+    if (info.st_size < size) {
+        return Fail("The block is cut short (" + std::to_string(info.st_size) + " of " +
+                    std::to_string(size) + " bytes)");
+    }
+    return {};
+}
+
+} // namespace
+
+Status ReadBlock(const BlockHandle& block, void* to, std::int32_t size) {
+    if (!block.valid() || size <= 0) {
+        return Fail("Nothing to read");
+    }
+    if (Status whole = CheckWhole(Fd(block), size); !whole.ok()) {
+        return whole;
+    }
+    auto* bytes = static_cast<char*>(to);
+    std::size_t done = 0;
+    while (done < static_cast<std::size_t>(size)) {
+        const ssize_t n =
+            ::pread(Fd(block), bytes + done, static_cast<std::size_t>(size) - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return FailErrno("Cannot read the block");
+        }
+        if (n == 0) {
+            return Fail("The block is cut short (" + std::to_string(done) + " of " + std::to_string(size) +
+                        " bytes)");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+Status WriteBlock(const BlockHandle& block, const void* from, std::int32_t size) {
+    if (!block.valid() || size <= 0) {
+        return Fail("Nothing to write");
+    }
+    // A cut file is not grown back here: its holder made it, and a write must not hide the cut.
+    if (Status whole = CheckWhole(Fd(block), size); !whole.ok()) {
+        return whole;
+    }
+    const auto* bytes = static_cast<const char*>(from);
+    std::size_t done = 0;
+    while (done < static_cast<std::size_t>(size)) {
+        const ssize_t n = ::pwrite(Fd(block), bytes + done, static_cast<std::size_t>(size) - done,
+                                   static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return FailErrno("Cannot write the block");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // Cut while being written: the reader refuses it the same way.
+    return CheckWhole(Fd(block), size);
+}
+
 BlockTextLock BlockTextLock::ForWriting(const std::string& name) {
     BlockTextLock lock;
     const Result<std::string> path = PathFor(name, "_SMMutex");

@@ -1,6 +1,7 @@
 // Named shared-memory blocks on Windows: a file mapping on the paging file and a named mutex.
 #include "platform/shared_block.h"
 
+#include <cstring>
 #include <windows.h>
 
 namespace haldrix::platform {
@@ -92,6 +93,26 @@ void UnmapBlockView(void* view, std::int32_t) {
     if (view != nullptr) {
         ::UnmapViewOfFile(view);
     }
+}
+
+Status ReadBlock(const BlockHandle& block, void* to, std::int32_t size) {
+    Result<void*> view = MapBlockView(block, size, true);
+    if (!view.ok()) {
+        return view.error();
+    }
+    std::memcpy(to, *view, static_cast<std::size_t>(size));
+    UnmapBlockView(*view, size);
+    return {};
+}
+
+Status WriteBlock(const BlockHandle& block, const void* from, std::int32_t size) {
+    Result<void*> view = MapBlockView(block, size, false);
+    if (!view.ok()) {
+        return view.error();
+    }
+    std::memcpy(*view, from, static_cast<std::size_t>(size));
+    UnmapBlockView(*view, size);
+    return {};
 }
 
 // Windows keeps the hand-off unserialised: the lock is always held and excludes nothing.

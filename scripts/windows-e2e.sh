@@ -3,12 +3,14 @@
 # scripts/windows-test.sh inside its virtual X display and Wine prefix (DISPLAY, WINEPREFIX
 # and a running wineserver with the Wine desktop come from there); $1 is the build's bin/.
 #
-# The program starts from a folder of its own with the simulated FT9DebugLib.dll beside it,
+# The program starts from a folder of its own with the simulated FT9DebugLib-simulated.dll beside it,
 # as a user installs it. Checks: the window shows " [SIMULATED TARGET]" (screenshot in
 # artifacts/windows-main-window.png); -e -w F<file> -q writes the file into the simulated
 # flash and exits 0; a later start with -e -q hands its line to an idle first instance
 # through the named block and the registered broadcast and ends, and the first one erases
 # and closes; the recent files land in the registry and a later start reads them back.
+# Under Wine the window is drawn by Qt's FreeType font engine without a flag (the native one
+# leaves out the capital I): its screenshot equals one taken with the engine asked for by hand.
 # Prints the start-up time to a visible window beside a bare Qt window's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,7 +34,7 @@ trap cleanup EXIT
 # The installed program: its own folder, the library beside it, no other DLL.
 app="$work/Haldrix For FT90x"
 mkdir -p "$app"
-cp "$bin/haldrix.exe" "$bin/FT9DebugLib.dll" "$bin/haldrix-window-probe.exe" "$app/"
+cp "$bin/haldrix.exe" "$bin/FT9DebugLib-simulated.dll" "$bin/haldrix-window-probe.exe" "$app/"
 cd "$app"
 winpath() { winepath -w "$1" 2>/dev/null; }
 # The probe prints milliseconds; a program it starts inherits its standard handles, so its
@@ -74,12 +76,42 @@ if command -v import >/dev/null; then
   import -window root -crop 170x400+0+0 +repage "$root/artifacts/windows-main-window.png"
   echo "windows-e2e: screenshot in artifacts/windows-main-window.png"
 fi
-wine haldrix.exe -q || fail "a start with -q failed"
-for _ in $(seq 100); do
-  probe "$title" 0 >/dev/null 2>&1 || break
-  sleep 0.1
-done
-probe "$title" 0 >/dev/null 2>&1 && fail "the window did not close on a later start's -q"
+close_window() {
+  wine haldrix.exe -q || fail "a start with -q failed"
+  for _ in $(seq 100); do
+    probe "$title" 0 >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  probe "$title" 0 >/dev/null 2>&1 && fail "the window did not close on a later start's -q"
+  return 0
+}
+close_window
+
+# 1b. Every letter shows under Wine without a flag: the captions ("HEX/BIN File", with its
+#     capital I that Qt's own default font engine leaves out under Wine) look exactly as
+#     with the FreeType engine asked for by hand; with Qt's default asked for ("windows"
+#     without options), they do not.
+if command -v import >/dev/null && command -v compare >/dev/null; then
+  # shot NAME [PLATFORM]: a start (with -platform PLATFORM, which Qt reads before our own
+  # choice; Wine does not pass QT_QPA_PLATFORM on), a screenshot of the window's column, a close.
+  shot() {
+    probe "$title" 30000 haldrix.exe ${2:+-platform "$2"} >/dev/null || fail "no window for the $1 screenshot"
+    sleep 1 # the first paint
+    import -window root -crop 170x400+0+0 +repage "$root/artifacts/windows-font-$1.png"
+    close_window
+  }
+  shot default
+  shot freetype "windows:fontengine=freetype"
+  shot qt-default "windows"
+  differing() { compare -metric AE "$root/artifacts/windows-font-$1.png" "$root/artifacts/windows-font-$2.png" null: 2>&1 || true; }
+  same=$(differing default freetype)
+  [ "$same" = 0 ] || fail "the window without a flag differs from the FreeType engine's in $same pixels (artifacts/windows-font-*.png)"
+  qt_pixels=$(differing default qt-default)
+  [ "$qt_pixels" != 0 ] || fail "Qt's default font engine draws the same pixels: the check cannot see the engine"
+  echo "windows-e2e: the captions are drawn by the FreeType engine without a flag; Qt's default engine's differ in $qt_pixels pixels (artifacts/windows-font-*.png)"
+else
+  echo "windows-e2e: ImageMagick is missing, the font engine is not checked"
+fi
 
 # 2. -e -w F<file> -q: erase, write, quit; the flash holds the file byte for byte.
 flash=$work/flash.bin

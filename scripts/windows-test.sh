@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the Qt-free libraries, the Win32 platform layer, the simulated
-# FT9DebugLib.dll, haldrix-cli.exe and their tests with mingw-w64 (the windows preset),
+# FT9DebugLib-simulated.dll, haldrix-cli.exe and their tests with mingw-w64 (the windows preset),
 # then runs the tests under Wine in a private prefix made fresh for this run, inside a
 # virtual X display (Wine needs one to create windows). With a static Qt for Windows
 # (scripts/lib/qt-windows.sh finds one) it also builds the window program, haldrix.exe, and

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The 32-bit Windows build (windows-x86 preset, i686-w64-mingw32-g++-posix, static): builds
-# the simulated FT9DebugLib.dll, haldrix-cli.exe and, when HALDRIX_QT_WINDOWS_X86 names a
+# the simulated FT9DebugLib-simulated.dll, haldrix-cli.exe and, when HALDRIX_QT_WINDOWS_X86 names a
 # 32-bit Qt, haldrix.exe, then inspects them with objdump. 32-bit programs cannot run on a
 # host whose kernel refuses i386 code, so nothing here is started.
 #   - every file is PE32 for i386;
@@ -36,7 +36,7 @@ entry_points="FT9_CloseProg FT9_Continue FT9_EnableDebug FT9_EraseChip FT9_Execu
   FT9_WriteEFuseBit FT9_WritePM FT9_WriteRAMBlock FT9_WriteReg"
 system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|imm32|winmm|ws2_32|version|uxtheme|dwmapi|shlwapi|shcore|userenv|netapi32|wtsapi32|authz|d3d9|d3d11|dxgi|dwrite|msvcrt|api-ms-win-[a-z0-9-]+)\.dll$'
 
-dll=$build/bin/FT9DebugLib.dll
+dll=$build/bin/FT9DebugLib-simulated.dll
 files=("$dll" "$build/bin/haldrix-cli.exe")
 [ -e "$build/bin/haldrix.exe" ] && files+=("$build/bin/haldrix.exe")
 for file in "${files[@]}"; do
@@ -53,7 +53,7 @@ exports=$($objdump -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' 
 wanted=$(printf '%s\n' $entry_points FT9SIM_SimulatorName | sort)
 [ "$exports" = "$wanted" ] || {
   diff <(echo "$wanted") <(echo "$exports") >&2 || true
-  fail "FT9DebugLib.dll does not export exactly the entry points, undecorated"
+  fail "FT9DebugLib-simulated.dll does not export exactly the entry points, undecorated"
 }
 
 # stdcall: the callee pops its arguments; GCC names such a function _name@<bytes>.
@@ -70,7 +70,7 @@ echo "windows-x86: PE32 i386, 27 entry points exported undecorated and stdcall, 
 # The package: cpack's zip holds the programs, the simulated library and the read-me.
 (cd "$build" && cpack >/dev/null)
 listing=$(unzip -Z1 "$build/package/haldrix-windows-x86.zip")
-for name in FT9DebugLib.dll haldrix-cli.exe README.txt; do
+for name in FT9DebugLib-simulated.dll haldrix-cli.exe README.txt; do
   grep -qx "$name" <<<"$listing" || fail "haldrix-windows-x86.zip lacks $name"
 done
 echo "windows-x86: package build/windows-x86/package/haldrix-windows-x86.zip: $(echo $listing)"

@@ -2,6 +2,8 @@
 #include "simulator/sim_target.h"
 
 #include "platform/atomic_file.h"
+#include "platform/durable_append.h"
+#include "platform/link_rule.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,11 @@ std::string RawEnv(const char* name) {
 std::optional<std::string> BoardSetting(std::string_view name) {
     const std::string board = RawEnv("FT9SIM_PRESENT");
     if (board.empty()) {
+        return std::nullopt;
+    }
+    // Lines that another user could have written are not the board's: a line FT9SIM_FLASH=/etc/x
+    // in a file of theirs must never direct this user's writes.
+    if (!haldrix::platform::CheckTrustedFile(board).ok()) {
         return std::nullopt;
     }
     std::ifstream in(board, std::ios::binary);
@@ -217,10 +224,8 @@ void Log(const std::string& line) {
     if (path.empty()) {
         return;
     }
-    if (std::FILE* file = std::fopen(path.c_str(), "ab")) {
-        std::fputs((line + "\n").c_str(), file);
-        std::fclose(file);
-    }
+    // By the link rule of every file the programs append to.
+    [[maybe_unused]] const haldrix::Status appended = haldrix::platform::AppendQuickly(path, line + "\n");
 }
 
 } // namespace ft9sim

@@ -6,6 +6,7 @@
 #include "app/handoff_receiver.h"
 #include "app/startup.h"
 #include "device/programmer_library.h"
+#include "platform/wine.h"
 #include "ui/form_about.h"
 #include "ui/form_changes.h"
 #include "ui/form_code.h"
@@ -105,6 +106,11 @@ class QtWindowPart final : public app::WindowPart {
   private:
     void EnsureApplication() {
         if (!application_ && QCoreApplication::instance() == nullptr) {
+            // Under Wine, Qt's native Windows font engine leaves letters out (the capital I);
+            // the FreeType engine draws them all. Windows itself keeps the native engine.
+            if (platform::RunningUnderWine() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+                qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+            }
             application_ = std::make_unique<QApplication>(argc_, argv_);
             QApplication::setQuitOnLastWindowClosed(false);
             // The desktop entry and icon the package installs (Wayland matches windows by it).

@@ -156,6 +156,22 @@ TEST_F(StartupTest, UnsafeFolderEndsBeforeAnythingElse) {
     EXPECT_TRUE(fs::is_empty(folder_.runtime() + "/elsewhere"));
 }
 
+// Another process of the user cuts the block file short: a later start and the reader refuse
+// the hand-off and say why, and neither ends with SIGBUS (a view of the cut file would).
+TEST_F(StartupTest, BlockCutShortIsARefusedHandOffNotACrash) {
+    FakeFirstInstance first;
+    ASSERT_TRUE(first.created);
+    const std::string block = folder_.folder() + "/" + haldrix::app::kHandOffBlockName;
+    for (const off_t size : {off_t{0}, off_t{100}}) {
+        ASSERT_EQ(::truncate(block.c_str(), size), 0);
+        EXPECT_EQ(Run("\"haldrix\" -e"), StartupOutcome::LaterNoView) << size;
+        EXPECT_NE(diagnostics_.str().find("The block is cut short"), std::string::npos) << diagnostics_.str();
+        EXPECT_EQ(first.channel.TakeNext(), Arrival::Nothing) << "nothing posted";
+        EXPECT_EQ(haldrix::app::ReadHandOffText(), "") << "the reader refuses it too";
+        EXPECT_TRUE(window_.calls.empty());
+    }
+}
+
 TEST_F(StartupTest, BlockThatCanBeNeitherCreatedNorOpenedStillPosts) {
     HandOffChannel listener(haldrix::app::kHandOffMessageName);
     ASSERT_NE(listener.Register(), 0u);

@@ -56,12 +56,39 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"RelativeMadeAbsolute", {"-w", "-F./fw.hex"}, {"w", "F/home/me/proj B/fw.hex"}},
         ArgumentsCase{"BareExistingFile", {"/media/usb/Fw.hex"}, {"F/media/usb/Fw.hex"}},
         ArgumentsCase{"BareRelativeFile", {"fw.hex", "-w"}, {"F/home/me/proj B/fw.hex", "w"}},
-        ArgumentsCase{"OptionWordBeforeFileOfItsName", {"w", "-q.hex"}, {"w", "q.hex"}},
-        ArgumentsCase{"BareMissingPathIsWords", {"/media/usb/gone.hex"}, {"media", "usb", "gone.hex"}},
+        ArgumentsCase{"OptionWordBeforeFileOfItsName", {"w", "-q.hex"}, {"w", "F/home/me/proj B/-q.hex"}},
+        // A path never turns into option words, whether its file exists or not.
+        ArgumentsCase{"MissingPathsStayPaths",
+                      {"/home/me/proj/e/fw.hex", "sub/w", "/Gone.BIN", "-e.Hex", "e/sub"},
+                      {"F/home/me/proj/e/fw.hex", "F/home/me/proj B/sub/w", "F/Gone.BIN",
+                       "F/home/me/proj B/-e.Hex", "F/home/me/proj B/e/sub"}},
+        ArgumentsCase{"OnlyOptionWordsAreOptions",
+                      {"/e/w", "-e-w-q", "image", "-x-y", "/etc", "-tx"},
+                      {"e", "w", "e", "w", "q", "F/home/me/proj B/image", "tx"}},
         ArgumentsCase{"DeviceNameAndFlags", {"-PFT900", "-uon", "/TON"}, {"PFT900", "uon", "TON"}},
         ArgumentsCase{"FAtTheEndNamesNothing", {"-w", "-F"}, {"w"}},
         ArgumentsCase{"EmptyArgumentsSkipped", {"", "-F", ""}, {}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A relative path whose folder cannot be named is left out and said, never handed over as
+// it stands (the running instance would read it against its own folder).
+TEST(ResolveFilePaths, RelativePathWithoutFolderIsAProblem) {
+    const PathLookup gone{[](const std::string& path) -> Result<std::string> {
+                              if (path.front() == '/') {
+                                  return path;
+                              }
+                              return Fail("the current folder no longer exists");
+                          },
+                          [](const std::string&) { return false; }};
+    std::string problem;
+    const std::string resolved =
+        ResolveFilePaths(platform::EncodeArgumentList({"-F", "rel.hex", "-w", "/abs/a.hex"}), gone, &problem);
+    EXPECT_EQ(problem, "cannot resolve rel.hex: the current folder no longer exists");
+    EXPECT_EQ(platform::DecodeArgumentList(resolved), (std::vector<std::string>{"w", "F/abs/a.hex"}));
+    problem.clear();
+    EXPECT_EQ(ResolveFilePaths(R"(haldrix -w Frel.hex)", gone, &problem), R"(haldrix -w )");
+    EXPECT_EQ(problem, "cannot resolve rel.hex: the current folder no longer exists");
+}
 
 TEST(ArgumentWords, SplitOneArgument) {
     using Words = std::vector<std::string>;

@@ -105,6 +105,9 @@ TEST_P(DeviceRun, ReportsAndClosesTheProgrammer) {
     } else if (row.code == 0) {
         EXPECT_EQ(progress, Strings{}); // --quiet, or an operation without a write
     }
+    if (row.words.front() == "--quiet" && row.code == 0) {
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    }
     const Strings calls = Names(ReadLines(scratch.log));
     EXPECT_EQ(calls, row.calls);
     if (!calls.empty() && row.env.count("FT9SIM_FAIL") == 0) {
@@ -129,7 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
             R"(FT900 rev 2: wrote .*IMAGE\.BIN \(262144 bytes\), CRC 0x[0-9A-F]{4} verified, \d+\.\d\d s)",
             "",
             kWriteCalls},
-        Row{"WriteQuietSaysNothing", {"--quiet", "write", "FILE"}, {}, 0, "", "", kWriteCalls},
+        // Quiet, but a simulated target is always said: one line on standard error.
+        Row{"WriteQuietSaysOnlyTheSimulation",
+            {"--quiet", "write", "FILE"},
+            {},
+            0,
+            "",
+            "haldrix-cli: note: the target is simulated",
+            kWriteCalls},
         Row{"RefusesOtherNames", {"write", "image.hex.txt"}, {}, 2, "", "not a firmware file", {}},
         Row{"RefusesEmptyFile", {"write", "empty.hex"}, {}, 2, "", "empty.hex: the file is empty", {}},
         Row{"EscapesControlsInPaths",
@@ -263,6 +273,7 @@ TEST(DeviceRunJson, OneObjectPerOperationWithTheImageAndTheFailure) {
     EXPECT_EQ(object["chip"], "FT900 rev 2");
     EXPECT_TRUE(std::regex_match(object["crc"].get<std::string>(), std::regex("0x[0-9A-F]{4}")));
     EXPECT_EQ(object["result"], "ok");
+    EXPECT_EQ(object["simulated"], true);
     EXPECT_EQ(object["exit_status"], 0);
     EXPECT_GE(object["duration_ms"].get<int>(), 110); // the specified waits at least
     EXPECT_FALSE(object.contains("status"));

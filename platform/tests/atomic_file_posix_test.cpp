@@ -182,6 +182,27 @@ const SaveTarget kTargets[] = {
          return LinkIn(f, kOtherUser, 01777, kOtherUser, "../victim");
      },
      true, "", [](const Folder& f) { EXPECT_EQ(Read(f / "victim"), kNew); }},
+    {"FolderLinkOfAnotherUserInStickyFolderIsNotFollowed", 0,
+     [](const Folder& f) {
+         // /tmp/u2etc -> /etc, planted by another user: the save of /tmp/u2etc/fw.hex stops there.
+         ::mkdir((f / "etc").c_str(), 0755);
+         Write(f / "etc/fw.hex", kOld);
+         LinkIn(f, 0, 01777, kOtherUser, f / "etc");
+         return f / "shared/fw.hex/fw.hex";
+     },
+     false, "shared/fw.hex is a symbolic link of another user (uid 4711) in a shared folder",
+     [](const Folder& f) {
+         EXPECT_EQ(Read(f / "etc/fw.hex"), kOld);
+         EXPECT_EQ(std::distance(fs::directory_iterator(f / "etc"), {}), 1) << "a temporary file was left";
+     }},
+    {"OwnFolderLinkInStickyFolderIsFollowed", 0,
+     [](const Folder& f) {
+         ::mkdir((f / "etc").c_str(), 0755);
+         ::mkdir((f / "etc/sub").c_str(), 0755);
+         LinkIn(f, kOtherUser, 01777, 0, f / "etc");
+         return f / "shared/fw.hex/sub/../fw.hex";
+     },
+     true, "", [](const Folder& f) { EXPECT_EQ(Read(f / "etc/fw.hex"), kNew); }},
     {"LinkOfAnotherUserInPlainFolderIsFollowed", 0,
      [](const Folder& f) {
          Write(f / "victim", kOld);

@@ -18,7 +18,7 @@ class PlantedLibraryTest : public testing::Test {
   protected:
     void SetUp() override {
         const fs::path simulator = fs::path(haldrix::platform::ExecutableFolder()) /
-                                   haldrix::platform::SharedLibraryFileName("FT9DebugLib");
+                                   haldrix::platform::SharedLibraryFileName("FT9DebugLib-simulated");
         if (!fs::exists(simulator)) {
             GTEST_SKIP() << "no simulated library beside the test program to plant";
         }

@@ -79,7 +79,7 @@ class ProgrammerLibrarySearchTest : public testing::TestWithParam<SearchCase> {
     void SetUp() override {
         const fs::path bin = haldrix::platform::ExecutableFolder();
         const fs::path cli = bin / "haldrix-cli.exe";
-        const fs::path simulator = bin / "FT9DebugLib.dll";
+        const fs::path simulator = bin / "FT9DebugLib-simulated.dll";
         if (!fs::exists(cli) || !fs::exists(simulator)) {
             GTEST_SKIP() << "haldrix-cli.exe and the simulated library are not beside the test program";
         }

@@ -16,7 +16,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${HALDRIX_BUILD:-$root/build/release}
 bin=$build/bin
 probe=$bin/haldrix-instance-probe
-[ -x "$bin/haldrix" ] && [ -e "$bin/libFT9DebugLib.so" ] && [ -x "$probe" ] || {
+[ -x "$bin/haldrix" ] && [ -e "$bin/libFT9DebugLib-simulated.so" ] && [ -x "$probe" ] || {
   echo "e2e-busy-input: $bin/haldrix, the simulator or haldrix-instance-probe is missing" >&2
   exit 1
 }

@@ -13,12 +13,18 @@
 #   fifo-handoff       F<FIFO> handed over: "Not a regular file !" at once, no history entry,
 #                      and the instance still answers a later -q
 #   cli-fifo           haldrix-cli convert and write on a FIFO fail at once with exit 3
+#   missing-path       /…/e/fw.hex -w -q with fw.hex missing, started from a folder that holds
+#                      w.hex: "File not found !" is shown, no device call, the flash unchanged;
+#                      the same handed to a running instance
+#   gone-folder        a later start from a folder removed after the cd, with -F rel.hex -w,
+#                      while the instance runs from a folder that holds rel.hex: the later
+#                      start says it cannot resolve rel.hex, nothing is handed over or written
 # Uses HALDRIX_BUILD (default build/release); needs Xvfb, xwininfo and xdotool.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${HALDRIX_BUILD:-$root/build/release}
 bin=$build/bin
-[ -x "$bin/haldrix" ] && [ -x "$bin/haldrix-cli" ] && [ -e "$bin/libFT9DebugLib.so" ] || {
+[ -x "$bin/haldrix" ] && [ -x "$bin/haldrix-cli" ] && [ -e "$bin/libFT9DebugLib-simulated.so" ] || {
   echo "e2e-cmdline: $bin/haldrix, haldrix-cli or the simulator is missing (build the release preset first)" >&2
   exit 1
 }
@@ -223,6 +229,64 @@ for command in "convert $fifo $work/out.bin" "write $fifo"; do
 done
 [ -e "$work/out.bin" ] && fail "convert wrote its output"
 [ -s "$FT9SIM_LOG" ] && fail "write called the device: $(tr '\n' ' ' <"$FT9SIM_LOG")"
+
+new_row missing-path
+make_image "$work/withw/w.hex" "$work/withw.bin" 19
+missing=$work/proj/e/fw.hex
+mkdir -p "$work/proj/e"
+start_bg "$work/withw" "$missing" -w -q
+if ! wait_window "$box_title" 15; then
+  fail "no error box for the missing bare path"
+  kill "$started" 2>/dev/null || true
+else
+  keep_screenshot missing-path
+  xdotool windowfocus --sync "$window" key Return
+  wait_end "$started" 15
+  [ "$status" = 0 ] || fail "the job did not end with 0 after OK (status '${status:-still running}')"
+fi
+[ -s "$FT9SIM_LOG" ] && fail "device calls for a missing path: $(tr '\n' ' ' <"$FT9SIM_LOG")"
+cmp -s "$FT9SIM_FLASH" "$work/pattern.bin" || fail "the flash changed"
+start_bg "$work/projA"
+first=$started
+if ! wait_window "$main_title" 15; then
+  fail "the first instance shows no window"
+else
+  later "$work/withw" "$missing" -w
+  if ! wait_window "$box_title" 15; then
+    fail "no error box for the handed-over missing path"
+  else
+    xdotool windowfocus --sync "$window" key Return
+  fi
+  quit_instance "$work/withw"
+  [ -s "$FT9SIM_LOG" ] && fail "device calls for a handed-over missing path: $(tr '\n' ' ' <"$FT9SIM_LOG")"
+  cmp -s "$FT9SIM_FLASH" "$work/pattern.bin" || fail "the flash changed after the hand-off"
+fi
+
+new_row gone-folder
+make_image "$work/projA/rel.hex" "$work/rel.bin" 23
+start_bg "$work/projA"
+first=$started
+if ! wait_window "$main_title" 15; then
+  fail "the first instance shows no window"
+else
+  mkdir "$work/gone"
+  (cd "$work/gone" && rmdir "$work/gone" && exec "$bin/haldrix" -F rel.hex -w) >>"$log" 2>&1 &
+  gone=$!
+  pids+=("$gone")
+  if ! wait_window "$box_title" 15; then
+    fail "the start from the removed folder showed no box"
+  else
+    keep_screenshot gone-folder
+    xdotool windowfocus --sync "$window" key Return
+  fi
+  wait_end "$gone" 15
+  [ "$status" = 0 ] || fail "the start from the removed folder ended with '${status:-still running}'"
+  grep -q "cannot resolve rel.hex: the current folder no longer exists" "$log" ||
+    fail "the start from the removed folder did not say why: $(cat "$log")"
+  quit_instance "$work/projA"
+  [ "$(calls FT9_LoadBinArray)" = 0 ] || fail "the running instance wrote a file"
+  cmp -s "$FT9SIM_FLASH" "$work/pattern.bin" || fail "the flash changed"
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "e2e-cmdline: $failures failure(s)" >&2

@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${HALDRIX_BUILD:-$root/build/release}
 cli=$build/bin/haldrix-cli
-[ -x "$cli" ] && [ -e "$build/bin/libFT9DebugLib.so" ] || {
+[ -x "$cli" ] && [ -e "$build/bin/libFT9DebugLib-simulated.so" ] || {
   echo "e2e-hex-tools: $cli or the simulator is missing (build haldrix-cli and ft9sim)" >&2
   exit 1
 }

@@ -7,6 +7,8 @@
 #   kept-text-lock   another process keeps the block's text lock while an instance runs: a
 #                    later -w start ends within three seconds with the reason on standard
 #                    error, and nothing is written
+#   cut-block        another process cuts the block file short while hand-offs arrive: each
+#                    is refused, the window never ends with SIGBUS, a later -q closes it
 #   planted-library  LD_LIBRARY_PATH=/x: and a libFT9DebugLib.so in the current folder whose
 #                    constructor leaves a marker: never loaded (the same library in an
 #                    absolute folder of LD_LIBRARY_PATH is, which shows the marker works)
@@ -22,7 +24,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${HALDRIX_BUILD:-$root/build/release}
 bin=$build/bin
-for program in haldrix haldrix-cli libFT9DebugLib.so; do
+for program in haldrix haldrix-cli libFT9DebugLib-simulated.so; do
   [ -e "$bin/$program" ] || {
     echo "e2e-startup: $bin/$program is missing (build the release preset first)" >&2
     exit 1
@@ -137,6 +139,37 @@ else
   later_start -q
   wait_end "$first" 10
   [ "$status" = 0 ] || fail "the first instance did not close (status '${status:-running}')"
+fi
+
+new_row cut-block
+# Another process of the user cuts the block file short and grows it again, over and over,
+# while later starts hand their command lines over: each such hand-off is refused, the window
+# never ends with SIGBUS, and once the file is whole again a later -q closes it with 0.
+start_bg
+first=$started
+if ! wait_window "$main_title" 20; then
+  fail "the first start did not show its window"
+else
+  file="$XDG_RUNTIME_DIR/haldrix/$block"
+  (while :; do truncate -s 0 "$file"; truncate -s 4096 "$file"; done) 2>/dev/null &
+  cutter=$!
+  pids+=("$cutter")
+  for _ in $(seq 20); do
+    later_start -tx
+    [ "$status" = 0 ] || fail "a later start ended with $status"
+    cat "$work/$row/later.log" >>"$work/$row/later-all.log"
+  done
+  kill "$cutter" 2>/dev/null || true
+  wait "$cutter" 2>/dev/null || true
+  kill -0 "$first" 2>/dev/null || {
+    wait_end "$first" 1
+    fail "the window ended while the block was cut (status '$status')"
+  }
+  truncate -s 4096 "$file"
+  later_start -q
+  wait_end "$first" 10
+  [ "$status" = 0 ] || fail "the first instance did not close with 0 (status '${status:-running}')"
+  echo "e2e-startup: $row: $(grep -c "cut short" "$work/$row/later-all.log") of 20 later starts found the block cut short"
 fi
 
 new_row planted-library

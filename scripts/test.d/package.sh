@@ -40,13 +40,17 @@ dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "the package does 
 
 dpkg -x "$deb" "$work/root"
 tree=$work/root/usr
-for file in bin/haldrix bin/haldrix-cli lib/haldrix/haldrix lib/haldrix/haldrix-cli lib/haldrix/libFT9DebugLib.so \
+for file in bin/haldrix bin/haldrix-cli lib/haldrix/haldrix lib/haldrix/haldrix-cli lib/haldrix/libFT9DebugLib-simulated.so \
   share/applications/com.tarvosyn.Haldrix.desktop share/metainfo/com.tarvosyn.Haldrix.metainfo.xml \
   share/mime/packages/com.tarvosyn.Haldrix.xml share/icons/hicolor/scalable/apps/com.tarvosyn.Haldrix.svg \
   share/icons/hicolor/48x48/apps/com.tarvosyn.Haldrix.png share/icons/hicolor/256x256/apps/com.tarvosyn.Haldrix.png; do
   [ -e "$tree/$file" ] || fail "$file is not in the package"
 done
 [ "$(readlink "$tree/bin/haldrix")" = ../lib/haldrix/haldrix ] || fail "bin/haldrix is not a link to lib/haldrix/haldrix"
+# The vendor library's name belongs to the vendor: the package never owns it.
+dpkg-deb -c "$deb" | grep -q '/libFT9DebugLib\.so$' && fail "the package owns a file named libFT9DebugLib.so"
+# Nothing to run at install or removal: the private library needs no ldconfig.
+dpkg-deb -I "$deb" | grep -Eq '[[:space:]](postinst|postrm)[[:space:]]' && fail "the package has maintainer scripts: $(dpkg-deb -I "$deb")"
 
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$tree/share/applications/com.tarvosyn.Haldrix.desktop" || fail "desktop entry"

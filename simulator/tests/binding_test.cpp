@@ -26,17 +26,21 @@ Result<LoadedProgrammerLibrary> LoadFrom(const std::string& folder) {
     return LoadProgrammerLibraryFrom({folder}, ProgrammerLibraryFileName(), false);
 }
 
+Result<LoadedProgrammerLibrary> LoadSimulator() {
+    return LoadProgrammerLibraryFrom({SIMULATOR_DIR}, SimulatedLibraryFileName(), false);
+}
+
 // The failure's message; empty when the load succeeded.
 std::string FailureOf(const Result<LoadedProgrammerLibrary>& loaded) {
     return loaded.ok() ? std::string() : loaded.error().message;
 }
 
 TEST(Binding, SimulatorResolvesAllEntryPointsAndIsRecognised) {
-    auto loaded = LoadFrom(SIMULATOR_DIR);
+    auto loaded = LoadSimulator();
     ASSERT_TRUE(loaded.ok()) << FailureOf(loaded);
     EXPECT_TRUE(loaded->simulated);
     EXPECT_FALSE(loaded->simulatorName.empty());
-    EXPECT_EQ(std::filesystem::path(loaded->path).filename(), ProgrammerLibraryFileName());
+    EXPECT_EQ(std::filesystem::path(loaded->path).filename(), SimulatedLibraryFileName());
     // Every slot of the table is filled.
     const auto* slots = reinterpret_cast<const platform::DynamicLibrary::Proc*>(&loaded->entries);
     static_assert(sizeof(ProgrammerLibrary) == kEntryPointCount * sizeof(platform::DynamicLibrary::Proc));
@@ -111,6 +115,47 @@ TEST(Binding, NamedPipeUnderTheLibraryNameIsRefusedAtOnce) {
 }
 #endif
 
+// Which library the order takes: the one HALDRIX_LIBRARY names, else a vendor library, and
+// our simulated one only when no vendor library is there at all.
+struct OrderCase {
+    const char* name;
+    bool vendorBeside;  // the vendor-like stand-in sits beside the program
+    bool brokenVendor;  // ... the one that lacks an entry point
+    const char* named;  // HALDRIX_LIBRARY: "" unset, "stub" the stand-in's absolute path, else as given
+    const char* result; // "vendor", "simulated" or "failure"
+};
+
+class LibraryOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(LibraryOrder, TakesTheVendorsBeforeOurs) {
+    const OrderCase& c = GetParam();
+    namespace fs = std::filesystem;
+    const fs::path program = fs::temp_directory_path() / ("ft9-order-" + std::string(c.name));
+    fs::remove_all(program);
+    fs::create_directories(program);
+    fs::copy_file(fs::path(SIMULATOR_DIR) / SimulatedLibraryFileName(), program / SimulatedLibraryFileName());
+    const fs::path stub = fs::path(STUB_FULL_DIR) / ProgrammerLibraryFileName();
+    if (c.vendorBeside) {
+        fs::copy_file(c.brokenVendor ? fs::path(STUB_MISSING_DIR) / ProgrammerLibraryFileName() : stub,
+                      program / ProgrammerLibraryFileName());
+    }
+    const std::string named = std::string(c.named) == "stub" ? stub.string() : c.named;
+    auto loaded = LoadProgrammerLibraryInOrder(named, program.string(), false);
+    fs::remove_all(program);
+    const std::string got = !loaded.ok() ? "failure" : loaded->simulated ? "simulated" : "vendor";
+    EXPECT_EQ(got, c.result) << FailureOf(loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LibraryOrder,
+    ::testing::Values(OrderCase{"OursAlone", false, false, "", "simulated"},
+                      OrderCase{"VendorBesideWins", true, false, "", "vendor"},
+                      OrderCase{"BrokenVendorIsNoFallback", true, true, "", "failure"},
+                      OrderCase{"NamedWins", false, false, "stub", "vendor"},
+                      OrderCase{"NamedRelativeRefused", false, false, "stub_full/x.so", "failure"},
+                      OrderCase{"NamedMissingIsNoFallback", false, false, "/no/such/lib.so", "failure"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(Binding, DefaultSearchFindsTheSimulatorBesideTheExecutable) {
     auto loaded = LoadProgrammerLibrary();
     ASSERT_TRUE(loaded.ok()) << FailureOf(loaded);
@@ -120,7 +165,7 @@ TEST(Binding, DefaultSearchFindsTheSimulatorBesideTheExecutable) {
 class SimulatorOperations : public ::testing::Test {
   protected:
     void SetUp() override {
-        auto found = LoadFrom(SIMULATOR_DIR);
+        auto found = LoadSimulator();
         ASSERT_TRUE(found.ok()) << FailureOf(found);
         loaded = std::move(found).value();
         std::mt19937 random(7);

@@ -17,7 +17,7 @@ class MainWindowSimulator : public MainWindowFixture {
   protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        auto loaded = LoadProgrammerLibrary(); // bin/libFT9DebugLib.so, beside this test
+        auto loaded = LoadProgrammerLibrary(); // bin/libFT9DebugLib-simulated.so, beside this test
         ASSERT_TRUE(loaded.ok()) << loaded.error().message;
         loaded_ = std::move(loaded).value();
         ASSERT_TRUE(loaded_->simulated);
