@@ -54,7 +54,7 @@ QIcon ProgramIcon() {
     QIcon own;
     own.addFile(QStringLiteral(":/icons/app.png"), QSize(64, 64));
     own.addFile(QStringLiteral(":/icons/app@2x.png"), QSize(128, 128));
-    return QIcon::fromTheme(QString::fromLatin1(kDesktopFileName), own);
+    return QIcon::fromTheme(QString::fromLatin1(kIconName), own);
 }
 
 QIcon MenuIcon(MenuIconKind kind) {
