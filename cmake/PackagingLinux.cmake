@@ -67,10 +67,10 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Flash programmer for FT90x microcontrollers")
 # One text (a list would join its parts with ";"); CPack indents its lines for the control file.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "Loads Intel HEX and raw BIN images and writes, verifies and erases the flash of FT900\n"
-       "family microcontrollers through the FT9DebugLib programmer library; without one it\n"
-       "drives a simulated FT900 target. Includes the window program haldrix and the\n"
-       "command-line program haldrix-cli.")
+       "Loads Intel HEX and raw BIN images and writes, verifies and erases the\n"
+       "flash of FT900 family microcontrollers through the FT9DebugLib programmer\n"
+       "library, or without one drives a simulated FT900 target. Includes the\n"
+       "window program haldrix and the command-line program haldrix-cli.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarvosyn <support@tarvosyn.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)

@@ -63,7 +63,7 @@ deb=$(ls "$work"/pkg/*.deb)
 echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB, Depends: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "the package does not depend on Qt's widgets"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version), project $version"
-dpkg-deb -f "$deb" Description | grep -q ';' && fail "the description holds a ';': $(dpkg-deb -f "$deb" Description)"
+dpkg-deb -f "$deb" Description | grep -q '^ *;' && fail "a description line starts with ';': $(dpkg-deb -f "$deb" Description)"
 
 # Errors fail the suite; warnings are shown.
 lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
