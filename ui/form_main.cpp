@@ -78,7 +78,7 @@ QPushButton* GlowButton(QWidget* parent, const char* name, const char* caption, 
     return button;
 }
 
-// The client area: the spec'd column of 352 pixels, and the status line below it.
+// The client area: the column of 352 pixels, and the status line below it.
 constexpr int kColumnHeight = 352;
 constexpr int kStatusLineHeight = 44; // three lines of the window's font
 constexpr int kClientHeight = kColumnHeight + kStatusLineHeight;

@@ -39,7 +39,7 @@ TEST(ReadableTextColourTest, KeepsAReadableColourAndOtherwiseMovesAwayFromTheBac
 
 struct StyleCase {
     int theme;
-    bool goldReads; // the specified gold reaches 4.5:1 on this panel as it is
+    bool goldReads; // the device label's gold reaches 4.5:1 on this panel as it is
 };
 
 class DeviceLabelOnStyleTest : public ::testing::TestWithParam<StyleCase> {};
