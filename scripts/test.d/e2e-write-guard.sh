@@ -5,7 +5,8 @@
 #   empty-alt-w       nothing loaded, Alt+W, Enter (the default "No"): nothing is written
 #   changed-on-disk   the loaded file is rebuilt, Alt+W, Enter (the default "Reload and
 #                     write"): the flash holds the new build; the status line names the file
-#                     and the CRC (a screenshot of the window after the write is kept as
+#                     and the CRC (screenshots of the question and of the window after the
+#                     write are kept as artifacts/write-question.png and
 #                     artifacts/main-window-after-write.png)
 #   close-during-write  a close request during a slow write: the window says it closes when
 #                     the write ends, the write completes, the program ends with 0
@@ -131,6 +132,10 @@ if wait_window "$main_title" 30 && wait_file_holds "$(find "$XDG_CONFIG_HOME" -n
   touch -d "now + 5 seconds" "$file" # a rebuild
   xdotool windowfocus --sync "$main" key alt+w
   if wait_window "$box_title" 20; then
+    if command -v import >/dev/null; then
+      mkdir -p "$root/artifacts"
+      import -window "$window" "$root/artifacts/write-question.png"
+    fi
     xdotool windowfocus --sync "$window" key Return
   else
     fail "Alt+W of a changed file asked nothing"
