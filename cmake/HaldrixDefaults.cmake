@@ -11,6 +11,10 @@ function(haldrix_defaults target)
                                                -Woverloaded-virtual -Wconversion -Wsign-conversion)
     if(HALDRIX_DEVELOPER)
       target_compile_options(${target} PRIVATE -Werror)
+    elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      # GCC 12 at -O3 warns of overlapping copies inside std::string's operator+ that cannot
+      # happen (GCC bug 105651, mended in GCC 13); the warning says nothing about our code.
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
     endif()
   endif()
 endfunction()

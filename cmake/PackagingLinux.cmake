@@ -6,7 +6,8 @@
 #                     library (and haldrix-cli its device program) in its own folder
 #   bin/              symbolic links to the two programs (the programs resolve the link
 #                     to their real folder)
-#   share/applications, share/icons/hicolor, share/metainfo, share/mime/packages
+#   share/applications (haldrix.desktop), share/icons/hicolor, share/metainfo,
+#   share/mime/packages, share/doc/haldrix (copyright, changelog.gz)
 # A vendor libFT9DebugLib.so (system folders or lib/haldrix/) is taken before the simulated one.
 include(GNUInstallDirs)
 
@@ -35,8 +36,21 @@ foreach(program haldrix haldrix-cli)
   endif()
 endforeach()
 
-install(FILES ${packaging_dir}/${HALDRIX_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${packaging_dir}/${HALDRIX_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The version everywhere is the project's: the AppStream release and the changelog.
+set(generated_dir ${CMAKE_BINARY_DIR}/packaging)
+configure_file(${packaging_dir}/${HALDRIX_APP_ID}.metainfo.xml.in ${generated_dir}/${HALDRIX_APP_ID}.metainfo.xml @ONLY)
+configure_file(${packaging_dir}/changelog.in ${generated_dir}/changelog @ONLY)
+execute_process(COMMAND gzip -9 -n -c ${generated_dir}/changelog OUTPUT_FILE ${generated_dir}/changelog.gz
+                RESULT_VARIABLE gzip_result)
+if(NOT gzip_result EQUAL 0)
+  message(FATAL_ERROR "gzip of the package changelog failed")
+endif()
+
+# The launcher is haldrix.desktop, so that "gtk-launch haldrix" finds it.
+install(FILES ${packaging_dir}/haldrix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${generated_dir}/${HALDRIX_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${packaging_dir}/copyright ${generated_dir}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/haldrix)
 install(FILES ${packaging_dir}/${HALDRIX_APP_ID}.mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME ${HALDRIX_APP_ID}.xml)
 install(FILES ${packaging_dir}/${HALDRIX_APP_ID}.svg
@@ -51,13 +65,16 @@ set(CPACK_PACKAGE_NAME haldrix)
 set(CPACK_PACKAGE_VENDOR Tarvosyn)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Flash programmer for FT90x microcontrollers")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Loads Intel HEX and raw BIN images and writes, verifies and erases the flash of FT900 family\n"
-    "microcontrollers through the FT9DebugLib programmer library; without one it drives a simulated\n"
-    "FT900 target. Includes the window program haldrix and the command-line program haldrix-cli.")
+# One text (a list would join its parts with ";"); CPack indents its lines for the control file.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Loads Intel HEX and raw BIN images and writes, verifies and erases the\n"
+       "flash of FT900 family microcontrollers through the FT9DebugLib programmer\n"
+       "library, or without one drives a simulated FT900 target. Includes the\n"
+       "window program haldrix and the command-line program haldrix-cli.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarvosyn <support@tarvosyn.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_STRIP_FILES ON) # the programs and the library go into the package stripped
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON) # the Qt and C++ runtime packages, from the programs' links
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_GENERATOR DEB)

@@ -117,6 +117,7 @@ OperationResult ProgrammingOperations::Write() {
     std::uint16_t imageCrc = 0;
     std::uint16_t flashCrc = 0;
     const bool written = target_.WriteFlashImage(image_.data(), flashSize, includeBootFile_, 0, &imageCrc);
+    result.imageCrc = imageCrc;
     view_.SetResetMode(ResetMode::Software);
     const bool reset = ResetTarget();
     view_.Sleep(kAfterWriteReset);

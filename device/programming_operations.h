@@ -68,6 +68,7 @@ enum class OperationOutcome {
 struct OperationResult {
     OperationOutcome outcome = OperationOutcome::Success;
     std::uint32_t chipIdentity = 0; // as the library last reported it (0 when not read)
+    std::uint16_t imageCrc = 0;     // Write: the CRC the write reported (0 when not written)
 };
 
 class ProgrammingOperations {

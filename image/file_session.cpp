@@ -19,6 +19,7 @@ bool FileSession::LoadCodeFile(const std::string& path) {
     }
     const std::string full = platform::AbsolutePath(path);
     const std::string kept = NormalisePathCase(full);
+    const FileStamp before = StampOf(full); // a change during the read shows as a change later
     const ReadResult result =
         ReaderFormatForPath(kept) == ImageFormat::Hex ? ReadHexFile(full, true) : ReadBinFile(full, true);
     if (result.status == ReadStatus::NotRegularFile) {
@@ -28,6 +29,9 @@ bool FileSession::LoadCodeFile(const std::string& path) {
         return false;
     }
     currentFile_ = kept;
+    if (result.ok()) {
+        origin_ = {BufferContent::File, full, before};
+    }
     view_.RefreshDumpHeader();
     PromoteRecentFile(recentFiles_, currentFile_);
     StoreAndRebuild();

@@ -17,6 +17,7 @@
 // runs on the main thread only.
 #pragma once
 
+#include "image/buffer_origin.h"
 #include "image/recent_files.h"
 
 #include <cstddef>
@@ -60,6 +61,10 @@ class FileSession {
 
     const std::string& CurrentFile() const { return currentFile_; }
     const RecentFileList& RecentFiles() const { return recentFiles_; }
+    // What the code buffer holds: the last file read into it whole (stamped just before
+    // the read), nothing, or contents the dump window made (MarkBufferEdited).
+    const BufferOrigin& Origin() const { return origin_; }
+    void MarkBufferEdited() { origin_ = {BufferContent::EditedInDump, {}, {}}; }
 
     // The state as read from the settings store at start-up; nothing is stored or shown.
     void SetCurrentFile(std::string path) { currentFile_ = std::move(path); }
@@ -92,6 +97,7 @@ class FileSession {
     FileSessionView& view_;
     std::string currentFile_;
     RecentFileList recentFiles_{};
+    BufferOrigin origin_;
 };
 
 } // namespace haldrix

@@ -1,6 +1,6 @@
 // The main window's device label: its text keeps the colour the operations give it where
 // that colour reads on the panel behind it, and otherwise takes the nearest colour of the
-// same hue that does (contrast at least 3:1, checked again whenever the style changes).
+// same hue that does (contrast at least 4.5:1, checked again whenever the style changes).
 #pragma once
 
 #include <QLabel>

@@ -136,7 +136,7 @@ QPixmap AboutPicture(qreal devicePixelRatio) {
                QStringLiteral("Loads Intel HEX and BIN images and writes, verifies and erases the flash "
                               "of FT900 family microcontrollers."));
     p.setFont(PictureFont(13, QFont::Bold));
-    p.drawText(QRectF(214, 226, 300, 20), Qt::AlignLeft, QStringLiteral("Version 1.10"));
+    p.drawText(QRectF(214, 226, 300, 20), Qt::AlignLeft, QStringLiteral("Version " HALDRIX_VERSION));
 
     p.setPen(QColor(0x9F, 0xB6, 0xCF));
     p.setFont(PictureFont(11, QFont::Normal));

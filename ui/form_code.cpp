@@ -256,12 +256,14 @@ void TForm_CODE::PostRedraw() {
 void TForm_CODE::SpeedButton_BufferEraseClick() {
     EraseCodeBuffer();
     RefreshDumpHeader();
+    emit bufferEdited();
     FocusScrollBar();
 }
 
 void TForm_CODE::SpeedButton_BufferRandomClick() {
     RandomiseCodeBuffer();
     RefreshDumpHeader();
+    emit bufferEdited();
     FocusScrollBar();
 }
 

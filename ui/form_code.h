@@ -52,6 +52,8 @@ class TForm_CODE : public QWidget {
   signals:
     // The window is closing (hidden): the main window writes the recent files and positions.
     void closing();
+    // Erase or Randomise replaced the code buffer.
+    void bufferEdited();
 
   protected:
     bool event(QEvent* event) override;

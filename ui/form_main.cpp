@@ -3,6 +3,7 @@
 #include "ui/form_main.h"
 
 #include "app/private_messages.h"
+#include "image/buffer_origin.h"
 #include "image/image_files.h"
 #include "image/image_paths.h"
 #include "image/recent_files.h"
@@ -25,20 +26,24 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <cstdlib>
 
 namespace haldrix {
 namespace {
@@ -71,6 +76,24 @@ QPushButton* GlowButton(QWidget* parent, const char* name, const char* caption, 
     button->setGeometry(place);
     button->setFocusPolicy(Qt::TabFocus);
     return button;
+}
+
+// The client area: the column of 352 pixels, and the status line below it.
+constexpr int kColumnHeight = 352;
+constexpr int kStatusLineHeight = 44; // three lines of the window's font
+constexpr int kClientHeight = kColumnHeight + kStatusLineHeight;
+
+// Every status line, one a line, in the file HALDRIX_TEST_STATUS_LOG names (end-to-end
+// tests read what the window said there).
+void LogStatusForTests(const QString& text) {
+    static const QString path = qEnvironmentVariable("HALDRIX_TEST_STATUS_LOG");
+    if (path.isEmpty()) {
+        return;
+    }
+    QFile log(path);
+    if (log.open(QIODevice::Append | QIODevice::Text)) {
+        log.write(text.toUtf8() + '\n');
+    }
 }
 
 unsigned ModifierBits(Qt::KeyboardModifiers modifiers) {
@@ -113,6 +136,11 @@ TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, const ProgrammerLibrary& library,
     inputs.programName = std::move(programName);
     jobs_ = std::make_unique<JobRunner>(*this, inputs);
 
+    runningTimer_ = new QTimer(this);
+    runningTimer_->setInterval(1000);
+    connect(runningTimer_, &QTimer::timeout, this, [this] { UpdateRunningStatus(); });
+    ender_ = [] { std::_Exit(0); };
+
     QApplication::instance()->installEventFilter(this);
     FormCreate();
 }
@@ -126,7 +154,7 @@ TForm_MAIN::~TForm_MAIN() {
 void TForm_MAIN::BuildControls() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
-    client->setFixedSize(163, 352);
+    client->setFixedSize(163, kClientHeight);
     setCentralWidget(client);
 
     // The panel is 167 wide and aligned right in the 163-pixel client area.
@@ -184,6 +212,13 @@ void TForm_MAIN::BuildControls() {
     Gauge->setValue(0);
     Gauge->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #808080; background: white; }"
                                         "QProgressBar::chunk { background: #00FF00; }"));
+    Gauge->setAccessibleName(QStringLiteral("Progress"));
+    // A write's percentage, speed and time left take the "Progress:" row while it runs.
+    Label_Rate = new QLabel(Panel_Buttons);
+    Label_Rate->setObjectName(QStringLiteral("Label_Rate"));
+    Label_Rate->setGeometry(8, 291, 151, 13);
+    Label_Rate->setTextFormat(Qt::PlainText);
+    Label_Rate->hide();
 
     // The four hidden buttons: never shown, never enabled, hints kept.
     SpeedButton_RD = GlowButton(Panel_Buttons, "SpeedButton_RD", "Read", {101, 1, 66, 26});
@@ -198,6 +233,16 @@ void TForm_MAIN::BuildControls() {
     LMDStatusBar_Devices = new StatusPathBar(client);
     LMDStatusBar_Devices->setObjectName(QStringLiteral("LMDStatusBar_Devices"));
     LMDStatusBar_Devices->setGeometry(0, 333, 163, 19);
+    LMDStatusBar_Devices->setAccessibleName(QStringLiteral("Code buffer"));
+    Label_Status = new QLabel(client);
+    Label_Status->setObjectName(QStringLiteral("Label_Status"));
+    Label_Status->setGeometry(0, kColumnHeight, 163, kStatusLineHeight);
+    Label_Status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Label_Status->setTextFormat(Qt::PlainText);
+    Label_Status->setWordWrap(true);
+    Label_Status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label_Status->setIndent(2);
+    Label_Status->setAccessibleName(QStringLiteral("Status"));
 
     // The hint set, in its order.
     const auto hint = [](const char* title, const char* notes) {
@@ -219,6 +264,23 @@ void TForm_MAIN::BuildControls() {
         {LMDStatusBar_Devices, hint("HEX File Path", "")},
     };
     EnableHints();
+    // Assistive technology reads the hints as plain text, whether or not hints show.
+    const auto plain = [](const char* title, const char* notes) {
+        return ui::OfficeHintPlain(QString::fromLatin1(title), QString::fromLatin1(notes));
+    };
+    for (auto [control, description] :
+         {std::pair{static_cast<QWidget*>(SpeedButton_WR), plain("Write Code", "Write your code to MCU")},
+          std::pair{static_cast<QWidget*>(SpeedButton_ERASE), plain("Erase", "Erase your MCU")},
+          std::pair{static_cast<QWidget*>(SpeedButton_HEXload), plain("Load", "Load HEX File")},
+          std::pair{static_cast<QWidget*>(SpeedButton_HEXsave), plain("Save", "Save HEX File")},
+          std::pair{static_cast<QWidget*>(Gauge), plain("Indicate progress of programming", "")},
+          std::pair{static_cast<QWidget*>(SpeedButton_CODE), plain("Code", "Code Buffer Map")},
+          std::pair{static_cast<QWidget*>(SpeedButton_HEXreload), plain("Reload", "Reload HEX File")},
+          std::pair{static_cast<QWidget*>(SpeedButton_RESET), plain("Reset", "Reset your MCU")},
+          std::pair{static_cast<QWidget*>(AdvGlowButton_Detect),
+                    plain("Detect MCU", "Read the chip identity")}}) {
+        control->setAccessibleDescription(description);
+    }
 
     connect(AdvGlowButton_Detect, &QPushButton::clicked, this, [this] { AdvGlowButton_DetectClick(); });
     connect(SpeedButton_WR, &QPushButton::clicked, this, [this] { SpeedButton_WRClick(); });
@@ -237,7 +299,7 @@ void TForm_MAIN::BuildMenus() {
     bar->setObjectName(QStringLiteral("MainMenu"));
     bar->setNativeMenuBar(false);
 
-    MenuItem_File = bar->addMenu(QStringLiteral("File"));
+    MenuItem_File = bar->addMenu(QStringLiteral("&File"));
     MenuItem_File->setObjectName(QStringLiteral("MenuItem_File"));
     MenuItem_LoadHEX = MenuItem_File->addAction(QStringLiteral("Load HEX"));
     MenuItem_LoadHEX->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -264,8 +326,8 @@ void TForm_MAIN::BuildMenus() {
     MenuItem_Exit = MenuItem_File->addAction(QStringLiteral("&Exit"));
     MenuItem_Exit->setIcon(ui::MenuIcon(ui::MenuIconKind::Exit));
     MenuItem_File->addSeparator()->setObjectName(QStringLiteral("N6"));
-    MenuItem_About = bar->addAction(QStringLiteral("About"));
-    MenuItem_History = bar->addAction(QStringLiteral("History"));
+    MenuItem_About = bar->addAction(QStringLiteral("&About"));
+    MenuItem_History = bar->addAction(QStringLiteral("&History"));
 
     connect(MenuItem_LoadHEX, &QAction::triggered, this, [this] { SpeedButton_HEXloadClick(); });
     connect(MenuItem_SaveHEX, &QAction::triggered, this, [this] { SpeedButton_HEXsaveClick(); });
@@ -312,7 +374,7 @@ void TForm_MAIN::BuildMenus() {
         menu->setFont(font);
     }
     // The client area is fixed; the window is as tall as the menu bar and the client area.
-    setFixedSize(163, 352 + bar->sizeHint().height());
+    setFixedSize(163, kClientHeight + bar->sizeHint().height());
 }
 
 // Start-up, part 1.
@@ -324,6 +386,7 @@ void TForm_MAIN::FormCreate() {
     files_.SetRecentFiles(positions_.recentFiles);
     move(PlaceOnScreens({positions_.mainLeft, positions_.mainTop}));
     setAcceptDrops(true);
+    RefreshBufferPanel();
     QCoreApplication::postEvent(this, new QEvent(PrivateType(WM_DEFERRED_ACTIVATE)));
 }
 
@@ -366,12 +429,21 @@ bool TForm_MAIN::FormCloseQuery() {
     return true;
 }
 
+// A close request while an operation runs is carried out when it ends; a further one asks
+// whether to end the program now (a library call that does not return cannot be cancelled).
 void TForm_MAIN::closeEvent(QCloseEvent* event) {
     if (operationRunning_) {
-        event->ignore(); // the operation runs to its end; the user may close then
+        event->ignore();
+        if (!closePending_) {
+            closePending_ = true;
+            UpdateRunningStatus();
+        } else {
+            AskToEndProgram();
+        }
         return;
     }
     FormCloseQuery();
+    closed_ = true;
     event->accept();
     emit closed();
 }
@@ -465,6 +537,11 @@ void TForm_MAIN::FormKeyDown(int key, unsigned modifiers) {
     if (jobs_->ShortcutPressed(key, modifiers)) {
         return;
     }
+    if (key == Qt::Key_F10 && modifiers == 0) { // the menu bar, as on other desktops
+        menuBar()->setFocus(Qt::MenuBarFocusReason);
+        menuBar()->setActiveAction(MenuItem_File->menuAction());
+        return;
+    }
     if (modifiers != kCtrlKey) {
         return;
     }
@@ -541,41 +618,234 @@ void TForm_MAIN::ApplyHintState(bool disabled) {
 
 // ---- programming operations
 
-void TForm_MAIN::RunOperation(OperationResult (ProgrammingOperations::*operation)()) {
-    if (operationRunning_) {
+void TForm_MAIN::RunOperation(ui::OperationKind kind, OperationResult (ProgrammingOperations::*operation)()) {
+    if (operationRunning_ || closed_) {
         return;
     }
     operationRunning_ = true;
+    // The control that had the focus gets it back (disabling it moved the focus on).
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    if (focus != nullptr && focus->window() != this) {
+        focus = nullptr;
+    }
+    runningKind_ = kind;
+    runningWritten_ = kind == ui::OperationKind::Write ? ui::WrittenName(files_.Origin()) : std::string();
+    firstError_.clear();
+    progressTotal_ = 0;
+    progressDone_ = 0;
+    writeStartMs_ = -1;
+    operationClock_.start();
+    lastSign_.store(0);
+    UpdateRunningStatus();
+    runningTimer_->start();
+    OperationResult result;
     try {
-        ui::RunOnWorker([this, operation] { (operations_.get()->*operation)(); });
+        ui::RunOnWorker([this, operation, &result] { result = (operations_.get()->*operation)(); });
     } catch (...) {
         operationRunning_ = false;
+        runningTimer_->stop();
         throw;
     }
+    const double seconds = static_cast<double>(operationClock_.elapsed()) / 1000.0;
+    runningTimer_->stop();
     operationRunning_ = false;
+    Label_Rate->hide();
+    Label_PROGRESS->show();
+    if (endBox_ != nullptr) {
+        endBox_->close(); // the question is answered by the end itself
+    }
+
+    ui::OperationReport report;
+    report.kind = kind;
+    report.result = result;
+    report.written = runningWritten_;
+    if (kind == ui::OperationKind::Write && result.outcome == OperationOutcome::Success) {
+        report.crc = result.imageCrc;
+    }
+    report.resetMode = GetResetMode();
+    report.firstError = firstError_;
+    report.seconds = seconds;
+    ShowStatus(FromBytes(ui::ResultText(report)));
+
+    if (focus != nullptr && focus->isEnabled() && focus->isVisible()) {
+        focus->setFocus(Qt::OtherFocusReason);
+    }
+    if (closePending_) {
+        closePending_ = false;
+        close();
+        return;
+    }
     jobs_->OperationEnded();
 }
 
+void TForm_MAIN::NoteLibrarySign() const {
+    if (operationRunning_) {
+        lastSign_.store(operationClock_.elapsed());
+    }
+}
+
+ui::RunningState TForm_MAIN::RunningNow() const {
+    ui::RunningState state;
+    state.kind = runningKind_;
+    state.written = runningWritten_;
+    const qint64 now = operationClock_.isValid() ? operationClock_.elapsed() : 0;
+    if (progressTotal_ > 0 && writeStartMs_ >= 0) {
+        state.progress = ui::ProgressText(progressDone_, progressTotal_,
+                                          static_cast<double>(now - writeStartMs_) / 1000.0);
+    }
+    state.seconds = static_cast<double>(now) / 1000.0;
+    state.quietSeconds = static_cast<double>(now - lastSign_.load()) / 1000.0;
+    state.closePending = closePending_;
+    return state;
+}
+
+void TForm_MAIN::UpdateRunningStatus() {
+    if (!operationRunning_) {
+        return;
+    }
+    const ui::RunningState state = RunningNow();
+    ShowStatus(FromBytes(ui::RunningText(state)));
+    if (!state.progress.empty()) {
+        Label_PROGRESS->hide();
+        Label_Rate->setText(FromBytes(state.progress));
+        Label_Rate->show();
+    }
+    if (endBox_ != nullptr) {
+        endBox_->setText(FromBytes(ui::EndProgramQuestion(state)));
+    }
+}
+
+void TForm_MAIN::ShowStatus(const QString& text) {
+    if (Label_Status->text() == text) {
+        return;
+    }
+    Label_Status->setText(text);
+    Label_Status->setToolTip(text);
+    LogStatusForTests(text);
+}
+
+// Not modal for the operation: the box stays open while the call runs, and the end of the
+// operation closes it (the remembered close then closes the window).
+void TForm_MAIN::AskToEndProgram() {
+    if (endBox_ != nullptr) {
+        endBox_->raise();
+        endBox_->activateWindow();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, ui::BoxTitle(),
+                                FromBytes(ui::EndProgramQuestion(RunningNow())), QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("EndProgramBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QAbstractButton* end = box->addButton(QStringLiteral("&") + QString::fromLatin1(ui::kEndProgramButton),
+                                          QMessageBox::DestructiveRole);
+    QPushButton* wait = box->addButton(QStringLiteral("&") + QString::fromLatin1(ui::kKeepWaitingButton),
+                                       QMessageBox::RejectRole);
+    box->setDefaultButton(wait);
+    box->setEscapeButton(wait);
+    box->setWindowModality(Qt::ApplicationModal);
+    connect(box, &QMessageBox::buttonClicked, this, [this, end](QAbstractButton* clicked) {
+        if (clicked == end && operationRunning_) {
+            EndProgramNow();
+        }
+    });
+    endBox_ = box;
+    box->show();
+}
+
+// The settings are saved as on every close; then the process ends where the call stands.
+void TForm_MAIN::EndProgramNow() {
+    FormCloseQuery();
+    closed_ = true;
+    ShowStatus(QStringLiteral("Ended by the user while the operation ran"));
+    ender_();
+}
+
 void TForm_MAIN::AdvGlowButton_DetectClick() {
-    RunOperation(&ProgrammingOperations::Detect);
+    RunOperation(ui::OperationKind::Detect, &ProgrammingOperations::Detect);
 }
 void TForm_MAIN::SpeedButton_WRClick() {
-    RunOperation(&ProgrammingOperations::Write);
+    if (operationRunning_ || closed_ || !ConfirmWrite()) {
+        return;
+    }
+    RunOperation(ui::OperationKind::Write, &ProgrammingOperations::Write);
 }
 void TForm_MAIN::SpeedButton_ERASEClick() {
-    RunOperation(&ProgrammingOperations::Erase);
+    RunOperation(ui::OperationKind::Erase, &ProgrammingOperations::Erase);
 }
 void TForm_MAIN::SpeedButton_RESETClick() {
-    RunOperation(&ProgrammingOperations::Reset);
+    RunOperation(ui::OperationKind::Reset, &ProgrammingOperations::Reset);
+}
+
+bool TForm_MAIN::ConfirmWrite() {
+    const BufferOrigin origin = files_.Origin();
+    const FileStamp now = origin.content == BufferContent::File ? StampOf(origin.path) : FileStamp{};
+    const WriteQuestion question = QuestionBeforeWrite(origin, now);
+    if (question == WriteQuestion::None) {
+        return true;
+    }
+    const WriteQuestionBox box = QuestionBoxFor(question, origin);
+    QStringList buttons;
+    int escape = 0;
+    for (std::size_t i = 0; i < box.buttons.size(); ++i) {
+        buttons << FromBytes(box.buttons[i].caption);
+        if (box.buttons[i].choice == WriteChoice::Cancel) {
+            escape = static_cast<int>(i);
+        }
+    }
+    const int chosen =
+        ui::Boxes().Question(this, FromBytes(box.text), buttons, static_cast<int>(box.defaultButton), escape);
+    const WriteChoice choice = chosen >= 0 && static_cast<std::size_t>(chosen) < box.buttons.size()
+                                   ? box.buttons[static_cast<std::size_t>(chosen)].choice
+                                   : WriteChoice::Cancel;
+    switch (choice) {
+    case WriteChoice::Write:
+        return true;
+    case WriteChoice::ReloadAndWrite:
+        // A failed load has shown its box and left the buffer as it was: nothing is written.
+        if (LoadCodeFile(origin.path)) {
+            return true;
+        }
+        break;
+    case WriteChoice::Cancel:
+        break;
+    }
+    ShowStatus(QStringLiteral("Write cancelled: nothing was written"));
+    return false;
+}
+
+void TForm_MAIN::BufferEditedInDump() {
+    files_.MarkBufferEdited();
+    RefreshBufferPanel();
+}
+
+void TForm_MAIN::RefreshBufferPanel() {
+    const BufferOrigin& origin = files_.Origin();
+    if (origin.content == BufferContent::File) {
+        LMDStatusBar_Devices->ShowPath(FromBytes(NormalisePathCase(origin.path)),
+                                       QStringLiteral(", %1 bytes").arg(origin.stamp.size));
+        LMDStatusBar_Devices->setAccessibleDescription(FromBytes(origin.path) +
+                                                       QStringLiteral(", %1 bytes").arg(origin.stamp.size));
+    } else {
+        const QString text = FromBytes(BufferOriginText(origin));
+        LMDStatusBar_Devices->ShowText(text);
+        LMDStatusBar_Devices->setAccessibleDescription(text);
+    }
 }
 
 void TForm_MAIN::SetDeviceLabel(std::string_view text, Rgb colour) {
+    NoteLibrarySign();
     Label1->setText(FromBytes(text));
     static_cast<DeviceLabel*>(Label1)->SetTextColour(qRgb(colour.r, colour.g, colour.b));
     Label1->repaint();
 }
 
 void TForm_MAIN::SetGaugeMax(std::int32_t maximum) {
+    NoteLibrarySign();
+    if (operationRunning_) { // a write begins: its progress is measured from here
+        progressTotal_ = maximum;
+        progressDone_ = 0;
+        writeStartMs_ = operationClock_.elapsed();
+    }
     Gauge->setMaximum(maximum);
     gaugePainted_ = Gauge->value();
 }
@@ -583,6 +853,11 @@ void TForm_MAIN::SetGaugeMax(std::int32_t maximum) {
 // Positions of a running write come through the event queue; the bar paints at once, at
 // least every 1/128 of the range, and at both ends.
 void TForm_MAIN::SetGaugePosition(std::int32_t position) {
+    NoteLibrarySign();
+    if (operationRunning_ && progressTotal_ > 0 && position > progressDone_) {
+        progressDone_ = position;
+        UpdateRunningStatus();
+    }
     Gauge->setValue(position);
     const std::int32_t step = std::max(1, Gauge->maximum() / 128);
     if (position == 0 || position >= Gauge->maximum() || std::abs(position - gaugePainted_) >= step) {
@@ -592,6 +867,7 @@ void TForm_MAIN::SetGaugePosition(std::int32_t position) {
 }
 
 ResetMode TForm_MAIN::GetResetMode() const {
+    NoteLibrarySign();
     if (rbnResetHW->isChecked()) {
         return ResetMode::Hardware;
     }
@@ -602,6 +878,7 @@ ResetMode TForm_MAIN::GetResetMode() const {
 }
 
 void TForm_MAIN::SetResetMode(ResetMode mode) {
+    NoteLibrarySign();
     rbnResetHW->setAutoExclusive(false);
     rbnResetSW->setAutoExclusive(false);
     rbnResetHW->setChecked(mode == ResetMode::Hardware);
@@ -611,6 +888,7 @@ void TForm_MAIN::SetResetMode(ResetMode mode) {
 }
 
 void TForm_MAIN::Sleep(std::chrono::milliseconds duration) {
+    lastSign_.store(operationClock_.elapsed()); // on the worker: a call has just returned
     if (sleeper_) {
         sleeper_(duration);
     } else {
@@ -619,13 +897,20 @@ void TForm_MAIN::Sleep(std::chrono::milliseconds duration) {
 }
 
 void TForm_MAIN::ShowError(std::string_view text) {
-    ui::Boxes().ErrorBox(this, FromBytes(text));
+    NoteLibrarySign();
+    if (operationRunning_ && firstError_.empty()) {
+        firstError_ = std::string(text);
+    }
+    ui::Boxes().ErrorBox(this, FromBytes(ui::ErrorBoxText(std::string(text))));
+    NoteLibrarySign(); // the time the box was open is not the library's
 }
 
 // ---- file actions
 
 bool TForm_MAIN::LoadCodeFile(const std::string& path) {
-    return files_.LoadCodeFile(path);
+    const bool loaded = files_.LoadCodeFile(path);
+    RefreshBufferPanel();
+    return loaded;
 }
 
 void TForm_MAIN::SpeedButton_HEXloadClick() {
@@ -639,8 +924,7 @@ void TForm_MAIN::SpeedButton_HEXloadClick() {
     }
     openFolder_ = QFileInfo(chosen).absolutePath();
     const std::string path = NormalisePathCase(ToBytes(chosen));
-    ShowFileInStatusBar(path);
-    LoadCodeFile(path);
+    LoadCodeFile(path); // the status bar then names what the buffer holds
 }
 
 void TForm_MAIN::SpeedButton_HEXsaveClick() {
@@ -673,11 +957,13 @@ void TForm_MAIN::SpeedButton_HEXsaveClick() {
 
 void TForm_MAIN::ReloadCurrentFile() {
     files_.ReloadCurrentFile();
+    RefreshBufferPanel();
 }
 
 void TForm_MAIN::MenuItem_HistxClick(int tag) {
     QCoreApplication::processEvents(); // the menu closes first
     files_.PickRecentFile(static_cast<std::size_t>(tag));
+    RefreshBufferPanel();
 }
 
 void TForm_MAIN::MenuItem_ClearHistClick() {
@@ -725,10 +1011,12 @@ void TForm_MAIN::DropFiles(const QStringList& paths) {
         dropped.push_back(ToBytes(path));
     }
     files_.DropFiles(dropped);
+    RefreshBufferPanel();
 }
 
 void TForm_MAIN::OpenDroppedFile(const QString& path) {
     files_.OpenDroppedFile(ToBytes(path));
+    RefreshBufferPanel();
 }
 
 // ---- the file session's view
@@ -825,8 +1113,9 @@ void TForm_MAIN::SetOpenDialogFolder(const std::string& folder) {
     openFolder_ = FromBytes(folder);
 }
 
-void TForm_MAIN::ShowFileInStatusBar(const std::string& path) {
-    LMDStatusBar_Devices->ShowPath(FromBytes(path));
+// The panel names what the code buffer holds, which after a failed load is not the path.
+void TForm_MAIN::ShowFileInStatusBar(const std::string& /*path*/) {
+    RefreshBufferPanel();
 }
 
 void TForm_MAIN::RunErase() {
@@ -883,6 +1172,14 @@ void TForm_MAIN::SetReceivedCommandLineSource(std::function<std::string()> sourc
 
 void TForm_MAIN::SetSleeper(std::function<void(std::chrono::milliseconds)> sleeper) {
     sleeper_ = std::move(sleeper);
+}
+
+QMessageBox* TForm_MAIN::EndProgramBox() const {
+    return endBox_.data();
+}
+
+void TForm_MAIN::SetProgramEnder(std::function<void()> ender) {
+    ender_ = std::move(ender);
 }
 
 } // namespace haldrix

@@ -13,7 +13,15 @@
 // activation or that message: options read, the current file := entry 1, caption set,
 // recent menu rebuilt, the window shown and the program's own command line started as a job.
 // A close (close box, Exit, a job's Q) saves the recent files and positions and emits
-// closed(); it is allowed at any time but while an operation runs.
+// closed(). A close request while an operation runs is remembered and carried out when the
+// operation ends (the status line says so); a further one asks whether to end the program
+// at once, since a library call that does not return cannot be cancelled.
+//
+// What a write would program is always shown: the file panel of the status bar names what
+// the code buffer holds (the file and its size, "no file loaded" or "changed in the dump
+// window"), and Write asks first when nothing is loaded or the file changed on the disk
+// (image/buffer_origin.h). The status line below it shows the result of every operation,
+// and while one runs, how long it has run (a write's progress above the bar).
 //
 // The operations run their library calls on a worker thread (ui/operation_thread.h) while
 // this thread keeps handling events. Meanwhile every click, key, shortcut, context menu and
@@ -26,12 +34,16 @@
 #include "image/file_session.h"
 #include "settings/settings_store.h"
 #include "ui/main_window_peers.h"
+#include "ui/operation_report.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +52,8 @@
 class QAction;
 class QGroupBox;
 class QLabel;
+class QMessageBox;
+class QTimer;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -84,6 +98,8 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
     QPushButton* SpeedButton_BLANK = nullptr;
     QPushButton* SpeedButton_Options = nullptr;
     StatusPathBar* LMDStatusBar_Devices = nullptr;
+    QLabel* Label_Rate = nullptr;   // a write's percentage, speed and time left, above the bar
+    QLabel* Label_Status = nullptr; // the status line: results, running time, a pending close
 
     // Main menu and context menu.
     QMenu* MenuItem_File = nullptr;
@@ -130,6 +146,8 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
     void DropFiles(const QStringList& paths);
     void OpenDroppedFile(const QString& path);
     FileSession& Files() { return files_; }
+    // The dump window's Erase or Randomise replaced the code buffer.
+    void BufferEditedInDump();
 
     // Other windows.
     void SpeedButton_CODEClick();
@@ -178,6 +196,11 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
     void SetReceivedCommandLineSource(std::function<std::string()> source);
     // The fixed waits of the operations (tests shorten them).
     void SetSleeper(std::function<void(std::chrono::milliseconds)> sleeper);
+    // What ends the program at once when the user asks for it while a library call does
+    // not return (tests record it; the program's own ends the process, exit status 0).
+    void SetProgramEnder(std::function<void()> ender);
+    bool ClosePending() const { return closePending_; }
+    QMessageBox* EndProgramBox() const; // the open question, if any
 
     ProgrammingOperations& Operations() { return *operations_; }
     JobRunner& Jobs() { return *jobs_; }
@@ -217,8 +240,19 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
     void ShowUnsupportedType(const std::string& path) override;
     void ApplyHintState(bool disabled);
     QPoint PlaceOnScreens(QPoint stored) const;
-    // Runs one programming operation on the worker; does nothing while another runs.
-    void RunOperation(OperationResult (ProgrammingOperations::*operation)());
+    // Runs one programming operation on the worker; does nothing while another runs or
+    // once the window closed. Shows its result and gives the focus back afterwards.
+    void RunOperation(ui::OperationKind kind, OperationResult (ProgrammingOperations::*operation)());
+    // Asks before a write where the buffer is not what the user would expect; false when
+    // nothing is to be written.
+    bool ConfirmWrite();
+    void RefreshBufferPanel();
+    void ShowStatus(const QString& text);
+    ui::RunningState RunningNow() const;
+    void UpdateRunningStatus();
+    void AskToEndProgram();
+    void EndProgramNow();
+    void NoteLibrarySign() const;
     // True when event is user input that an operation's run drops.
     bool DroppedWhileBusy(QObject* watched, QEvent* event) const;
 
@@ -228,6 +262,19 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
     std::unique_ptr<QObject> threadView_; // the ui::UiThreadView the operations talk to
     std::unique_ptr<ProgrammingOperations> operations_;
     bool operationRunning_ = false;
+    bool closePending_ = false; // a close request waits for the operation's end
+    bool closed_ = false;       // the window closed: no operation starts any more
+    ui::OperationKind runningKind_ = ui::OperationKind::Write;
+    std::string runningWritten_;
+    std::string firstError_; // of the running operation
+    QElapsedTimer operationClock_;
+    mutable std::atomic<qint64> lastSign_{0}; // ms on operationClock_ of the library's last sign
+    QTimer* runningTimer_ = nullptr;
+    std::int64_t progressTotal_ = 0;
+    std::int64_t progressDone_ = 0;
+    qint64 writeStartMs_ = -1;
+    QPointer<QMessageBox> endBox_;
+    std::function<void()> ender_;
     std::unique_ptr<JobRunner> jobs_;
     RecentAndPositions positions_;
     FileSession files_{*this};

@@ -23,6 +23,10 @@ QString OfficeHintHtml(const QString& title, const QString& notes) {
     return html;
 }
 
+QString OfficeHintPlain(const QString& title, const QString& notes) {
+    return notes.isEmpty() ? title : title + QStringLiteral(": ") + notes;
+}
+
 QString ShortenPathToWidth(const QString& path, const QFontMetrics& metrics, int width) {
     const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; };
     if (fits(path)) {

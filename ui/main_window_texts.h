@@ -21,6 +21,8 @@ QString MainWindowCaption(bool simulated);
 // An office hint as rich text: the title in bold, the notes below it (none when empty),
 // a rule and the footer line "Press F1 for more help".
 QString OfficeHintHtml(const QString& title, const QString& notes);
+// The same hint as plain text for assistive technology: "Write Code: Write your code to MCU".
+QString OfficeHintPlain(const QString& title, const QString& notes);
 
 // The path as it fits in `width` pixels of `metrics`: unchanged when it fits; otherwise
 // the leading folders give way, one after the other, to "..." (the root stays while it

@@ -52,9 +52,10 @@ QIcon ProgramIcon() {
     static const bool loaded = (InitIconResources(), true);
     (void)loaded;
     QIcon own;
+    own.addFile(QStringLiteral(":/icons/app16.png"), QSize(16, 16)); // drawn for 16 pixels, not scaled
     own.addFile(QStringLiteral(":/icons/app.png"), QSize(64, 64));
     own.addFile(QStringLiteral(":/icons/app@2x.png"), QSize(128, 128));
-    return QIcon::fromTheme(QString::fromLatin1(kDesktopFileName), own);
+    return QIcon::fromTheme(QString::fromLatin1(kIconName), own);
 }
 
 QIcon MenuIcon(MenuIconKind kind) {

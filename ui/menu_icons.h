@@ -14,6 +14,8 @@ QIcon OwnMenuIcon(MenuIconKind kind);
 
 // The program's icon: the installed one of the icon theme, else the copy in the program.
 QIcon ProgramIcon();
-inline constexpr const char* kDesktopFileName = "com.tarvosyn.Haldrix";
+inline constexpr const char* kIconName = "com.tarvosyn.Haldrix";
+// The desktop entry the package installs (haldrix.desktop: "gtk-launch haldrix" finds it).
+inline constexpr const char* kDesktopFileName = "haldrix";
 
 } // namespace haldrix::ui

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace haldrix::ui {
 namespace {
@@ -21,6 +22,23 @@ class QtBoxes final : public ModalBoxes {
     void WarningBox(QWidget* parent, const QString& text) override {
         QMessageBox box(QMessageBox::Warning, BoxTitle(), text, QMessageBox::Ok, parent);
         box.exec();
+    }
+    int Question(QWidget* parent, const QString& text, const QStringList& buttons, int defaultButton,
+                 int escapeButton) override {
+        QMessageBox box(QMessageBox::Question, BoxTitle(), text, QMessageBox::NoButton, parent);
+        QList<QAbstractButton*> made;
+        for (const QString& caption : buttons) {
+            made << box.addButton(caption, QMessageBox::AcceptRole);
+        }
+        if (defaultButton >= 0 && defaultButton < made.size()) {
+            box.setDefaultButton(static_cast<QPushButton*>(made[defaultButton]));
+        }
+        if (escapeButton >= 0 && escapeButton < made.size()) {
+            box.setEscapeButton(made[escapeButton]);
+        }
+        box.exec();
+        const auto chosen = made.indexOf(box.clickedButton());
+        return chosen >= 0 ? static_cast<int>(chosen) : escapeButton;
     }
     QString FileDialog(QWidget* parent, const FileDialogRequest& request) override {
         QFileDialog dialog(parent);

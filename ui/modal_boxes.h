@@ -28,6 +28,17 @@ class ModalBoxes {
     // Shown as a plain box unless overridden.
     virtual void WarningBox(QWidget* parent, const QString& text) { PlainBox(parent, text); }
     virtual QString FileDialog(QWidget* parent, const FileDialogRequest& request) = 0;
+    // A question with the buttons given, in their order: Enter takes defaultButton, Escape
+    // and the close box escapeButton. Returns the index of the button chosen. Unless
+    // overridden the default button is taken without a box.
+    virtual int Question(QWidget* parent, const QString& text, const QStringList& buttons, int defaultButton,
+                         int escapeButton) {
+        (void)parent;
+        (void)text;
+        (void)buttons;
+        (void)escapeButton;
+        return defaultButton;
+    }
 };
 
 // The boxes in use: the real Qt ones unless a test installed others.

@@ -16,9 +16,17 @@ StatusPathBar::StatusPathBar(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
 }
 
-void StatusPathBar::ShowPath(const QString& path) {
+void StatusPathBar::ShowPath(const QString& path, const QString& suffix) {
     path_ = path;
-    setText(ui::ShortenPathToWidth(path, fontMetrics(), UsableWidth()));
+    suffix_ = suffix;
+    const int room = UsableWidth() - (suffix.isEmpty() ? 0 : fontMetrics().horizontalAdvance(suffix));
+    setText(ui::ShortenPathToWidth(path, fontMetrics(), std::max(0, room)) + suffix);
+}
+
+void StatusPathBar::ShowText(const QString& text) {
+    path_.clear();
+    suffix_.clear();
+    setText(text);
 }
 
 int StatusPathBar::UsableWidth() const {
@@ -30,7 +38,7 @@ int StatusPathBar::UsableWidth() const {
 void StatusPathBar::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     if (!path_.isEmpty()) {
-        ShowPath(path_);
+        ShowPath(path_, suffix_);
     }
 }
 

@@ -13,7 +13,10 @@ class StatusPathBar : public QLabel {
     explicit StatusPathBar(QWidget* parent = nullptr);
     // Shows path shortened to the width the text has inside the frame, indent and
     // margins (again whenever the bar is resized).
-    void ShowPath(const QString& path);
+    // suffix (", 1536 bytes") follows the path and is never shortened.
+    void ShowPath(const QString& path, const QString& suffix = {});
+    // A text that is not a path ("no file loaded"), shown as it is.
+    void ShowText(const QString& text);
     int UsableWidth() const;
 
   signals:
@@ -25,6 +28,7 @@ class StatusPathBar : public QLabel {
 
   private:
     QString path_;
+    QString suffix_;
 };
 
 } // namespace haldrix

@@ -28,11 +28,11 @@ constexpr Look kLooks[] = {
     // Default: warm light grey with the familiar blue selection.
     {false, 0xFFEEEDE5, 0xFFFFFFFF, 0xFFF7F6F1, 0xFF1E1E1E, 0xFF3169C6, 0xFFFFFFFF, 0xFF9D9C94},
     // Office 2007 Obsidian: dark charcoal with an amber selection.
-    {false, 0xFF333336, 0xFF4B4B50, 0xFF55555B, 0xFFEDEDED, 0xFFF0A53A, 0xFF1A1A1A, 0xFF8A8A90},
+    {false, 0xFF333336, 0xFF4B4B50, 0xFF4C4C52, 0xFFEDEDED, 0xFFF0A53A, 0xFF1A1A1A, 0xFF8A8A90},
     // Office 2003 Blue: sky blue panels, pale blue buttons, navy selection.
     {false, 0xFFC4DAF7, 0xFFF5F9FF, 0xFFE1EDFD, 0xFF0F2A57, 0xFF2F62B8, 0xFFFFFFFF, 0xFF7A8FB0},
     // Office 2003 Olive: olive-green panels and moss selection.
-    {false, 0xFFDFE3C3, 0xFFFBFCF2, 0xFFF0F2DD, 0xFF2E3318, 0xFF7A8A45, 0xFFFFFFFF, 0xFF9A9E80},
+    {false, 0xFFDFE3C3, 0xFFFBFCF2, 0xFFF0F2DD, 0xFF2E3318, 0xFF667536, 0xFFFFFFFF, 0xFF9A9E80},
     // Office 2003 Silver: lavender-grey panels and a slate selection.
     {false, 0xFFDCDBE6, 0xFFFAFAFD, 0xFFF0EFF6, 0xFF25253A, 0xFF6E6E9A, 0xFFFFFFFF, 0xFF9897A8},
     // Office 2007 Luna: light Luna blue with dark blue text and a golden selection.

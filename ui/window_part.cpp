@@ -88,6 +88,8 @@ class QtWindowPart final : public app::WindowPart {
             }
         });
         QObject::connect(dump_.get(), &TForm_CODE::closing, main, [main] { main->SaveRecentAndPositions(); });
+        QObject::connect(dump_.get(), &TForm_CODE::bufferEdited, main,
+                         [main] { main->BufferEditedInDump(); });
         QObject::connect(main, &TForm_MAIN::closed, QCoreApplication::instance(), &QCoreApplication::quit,
                          Qt::QueuedConnection);
         main->SetReceivedCommandLineSource([] { return app::ReceivedCommandLine(); });

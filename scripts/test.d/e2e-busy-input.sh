@@ -95,7 +95,7 @@ wait_for 20 find_window || {
 }
 sleep 0.5 # the start-up job's load
 eval "$(xdotool getwindowgeometry --shell "$window")"
-menu=$((HEIGHT - 352)) # the client area is 163 x 352 below the menu bar
+menu=$((HEIGHT - 352 - 44)) # the client area (the column of 352 and the status line of 44) below the menu bar
 # Button centres in the window (the button panel starts 4 pixels left of the client area).
 write_x=$((X + 117)) write_y=$((Y + menu + 78))
 erase_x=$((X + 45)) erase_y=$((Y + menu + 78))

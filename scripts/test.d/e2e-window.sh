@@ -64,7 +64,7 @@ sleep 0.5 # the reset and the CRC comparison
 
 mkdir -p "$root/artifacts"
 if command -v import >/dev/null; then
-  import -window root -crop 170x380+0+0 +repage "$root/artifacts/main-window.png"
+  import -window root -crop 170x430+0+0 +repage "$root/artifacts/main-window.png"
   echo "e2e-window: screenshot in artifacts/main-window.png"
 fi
 

@@ -5,6 +5,7 @@
 // another.
 #include "app/private_messages.h"
 #include "main_window_fixture.h"
+#include "ui/operation_report.h"
 
 #include <QAction>
 #include <QMenu>
@@ -237,9 +238,14 @@ TEST_F(MainWindowBusy, FailingStepShowsItsBoxOnTheWindowThreadAndTheOperationWai
     script->failing = "LoadBinArray";
     TForm_MAIN& form = OpenActive();
     QTest::mouseClick(form.SpeedButton_WR, Qt::LeftButton);
-    const std::vector<std::string> expected = {
-        "OpenProg",    "GetChipID", "SetLoadProgressClbk", "LoadBinArray", "box " + StatusText(4), "Reset",
-        "GetFlashCRC", "CloseProg"};
+    const std::vector<std::string> expected = {"OpenProg",
+                                               "GetChipID",
+                                               "SetLoadProgressClbk",
+                                               "LoadBinArray",
+                                               "box " + ui::ErrorBoxText(StatusText(4)),
+                                               "Reset",
+                                               "GetFlashCRC",
+                                               "CloseProg"};
     EXPECT_EQ(script->log, expected);
     EXPECT_TRUE(form.SpeedButton_WR->isEnabled());
 }

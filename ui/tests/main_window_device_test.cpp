@@ -4,6 +4,7 @@
 #include "main_window_fixture.h"
 #include "ui/contrast.h"
 #include "ui/device_label.h"
+#include "ui/operation_report.h"
 #include "ui/status_path_bar.h"
 
 #include <QAction>
@@ -149,7 +150,8 @@ TEST_F(MainWindowDevice, EveryPathEndsIdleWithItsBoxes) {
         EXPECT_TRUE(CalledBusyThroughout());
         EXPECT_EQ(boxes.errors.size(), c.boxes);
         if (c.boxes == 1 && c.status != 0) {
-            EXPECT_EQ(boxes.errors[0], QString::fromStdString(StatusText(c.status)));
+            // The status text, then what the user can do about it.
+            EXPECT_EQ(boxes.errors[0], QString::fromStdString(ui::ErrorBoxText(StatusText(c.status))));
         } else if (c.boxes == 1) {
             EXPECT_EQ(boxes.errors[0], QString::fromLatin1(kTargetCommunicationError.data()));
         }
@@ -189,7 +191,8 @@ TEST_F(MainWindowDevice, WriteShowsChipRepaintsProgressAndSelectsSoftwareReset) 
     script.flashCrc = 0x4321; // a differing flash CRC
     form.Write1->trigger();   // the context menu's Write
     ASSERT_EQ(boxes.errors.size(), 1u);
-    EXPECT_EQ(boxes.errors[0], QStringLiteral("Verify failed"));
+    EXPECT_EQ(boxes.errors[0], QString::fromStdString(ui::ErrorBoxText("Verify failed")));
+    EXPECT_TRUE(boxes.errors[0].startsWith(QStringLiteral("Verify failed\n")));
 }
 
 TEST_F(MainWindowDevice, HardwareResetFallsBackToSoftware) {

@@ -63,8 +63,14 @@ TEST_F(MainWindowFiles, LoadByDialogFillsBufferHistoryMenuAndStatusBar) {
     EXPECT_TRUE(form.MenuItem_Hist[0]->isVisible());
     EXPECT_EQ(form.MenuItem_Hist[0]->text(), QStringLiteral("&1 - ") + QString::fromStdString(path));
     EXPECT_FALSE(form.MenuItem_Hist[1]->isVisible());
-    EXPECT_EQ(form.LMDStatusBar_Devices->text(),
-              ui::ShortenPathToWidth(boxes.answer, form.LMDStatusBar_Devices->fontMetrics(), 163));
+    // The file that the buffer holds, and its size.
+    const QString size = QStringLiteral(", %1 bytes").arg(QFileInfo(boxes.answer).size());
+    const QFontMetrics metrics = form.LMDStatusBar_Devices->fontMetrics();
+    EXPECT_EQ(
+        form.LMDStatusBar_Devices->text(),
+        ui::ShortenPathToWidth(boxes.answer, metrics,
+                               form.LMDStatusBar_Devices->UsableWidth() - metrics.horizontalAdvance(size)) +
+            size);
     EXPECT_TRUE(boxes.errors.empty());
 
     boxes.answer.clear(); // Cancel changes nothing
@@ -300,7 +306,7 @@ TEST_F(MainWindowFiles, StatusBarClickCopiesTheFullPath) {
     form.SpeedButton_HEXloadClick();
     const QString shown = form.LMDStatusBar_Devices->text();
     EXPECT_NE(shown, deep);
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("/IMAGE.HEX")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/IMAGE.HEX, %1 bytes").arg(QFileInfo(deep).size())));
     QTest::mouseClick(form.LMDStatusBar_Devices, Qt::LeftButton, Qt::NoModifier, QPoint(150, 5));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), deep);
 }

@@ -28,6 +28,17 @@ class RecordingBoxes : public ui::ModalBoxes {
         requests.push_back(request);
         return answer;
     }
+    // Questions are recorded and answered with questionAnswer (kTakeDefault: the box's
+    // default button); the tests that predate the questions answer the first button.
+    static constexpr int kTakeDefault = -2;
+    int Question(QWidget*, const QString& text, const QStringList& buttons, int defaultButton, int) override {
+        questions.push_back(text);
+        questionButtons.push_back(buttons);
+        return questionAnswer == kTakeDefault ? defaultButton : questionAnswer;
+    }
+    std::vector<QString> questions;
+    std::vector<QStringList> questionButtons;
+    int questionAnswer = 0;
     std::vector<QString> errors;
     std::vector<QString> plains;
     std::vector<QString> warnings;

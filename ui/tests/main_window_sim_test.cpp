@@ -2,6 +2,7 @@
 // simulator reaches the user as its box, and the window ends idle; a clean write lands in
 // the simulated flash.
 #include "main_window_fixture.h"
+#include "ui/operation_report.h"
 
 #include <QFile>
 #include <QLabel>
@@ -68,7 +69,7 @@ TEST_F(MainWindowSimulator, FaultSettingsShowTheirBoxes) {
             EXPECT_TRUE(boxes.errors.empty());
         } else {
             ASSERT_EQ(boxes.errors.size(), 1u);
-            EXPECT_EQ(boxes.errors[0], QString::fromLatin1(c.box));
+            EXPECT_EQ(boxes.errors[0], QString::fromStdString(ui::ErrorBoxText(c.box)));
         }
         EXPECT_TRUE(form.AdvGlowButton_Detect->isEnabled());
         EXPECT_TRUE(form.SpeedButton_WR->isEnabled());

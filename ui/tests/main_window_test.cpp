@@ -58,7 +58,7 @@ TEST_F(MainWindowLayout, ControlsHaveTheirCaptionsPlacesStatesAndHints) {
         {"SpeedButton_VERIFY", "Verify", {101, 1, 66, 26}, false, false, "Verify|Verify Programing"},
         {"SpeedButton_BLANK", "Blank", {101, 1, 66, 26}, false, false, "Blank|Check if your MCU is blank"},
         {"SpeedButton_Options", "Options", {16, 259, 141, 26}, false, false, "Options|Open options Menu"},
-        {"LMDStatusBar_Devices", "", {0, 333, 163, 19}, true, true, "HEX File Path|"},
+        {"LMDStatusBar_Devices", "no file loaded", {0, 333, 163, 19}, true, true, "HEX File Path|"},
     };
     TForm_MAIN& form = Open();
     for (const Expected& e : table) {
@@ -84,7 +84,8 @@ TEST_F(MainWindowLayout, ControlsHaveTheirCaptionsPlacesStatesAndHints) {
     EXPECT_EQ(form.Gauge->geometry(), QRect(14, 308, 141, 17));
     EXPECT_EQ(form.Gauge->toolTip(), QStringLiteral("Indicate progress of programming"));
     EXPECT_EQ(form.Panel_Buttons->geometry(), QRect(-4, 0, 167, 333));
-    EXPECT_TRUE(form.LMDStatusBar_Devices->text().isEmpty());
+    EXPECT_EQ(form.LMDStatusBar_Devices->text(), QStringLiteral("no file loaded")); // what a write would send
+    EXPECT_EQ(form.Label_Status->geometry(), QRect(0, 352, 163, 44)); // the status line below the column
 }
 
 TEST_F(MainWindowLayout, FixedToolWindowWithTitleAfterFirstActivation) {
@@ -98,7 +99,7 @@ TEST_F(MainWindowLayout, FixedToolWindowWithTitleAfterFirstActivation) {
     TForm_MAIN& form = Open();
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Haldrix Suite for FT900"));
-    EXPECT_EQ(form.centralWidget()->size(), QSize(163, 352));
+    EXPECT_EQ(form.centralWidget()->size(), QSize(163, 352 + 44)); // the column and the status line
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     const Qt::WindowFlags flags = form.windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
@@ -118,15 +119,15 @@ TEST_F(MainWindowLayout, MenusCarryTheirCaptionsAndShortcuts) {
         bool visible;
     };
     const Item items[] = {
-        {form.MenuItem_File->menuAction(), "File", "", true},
+        {form.MenuItem_File->menuAction(), "&File", "", true},
         {form.MenuItem_LoadHEX, "Load HEX", "Ctrl+O", true},
         {form.MenuItem_SaveHEX, "Save HEX", "Ctrl+S", true},
         {form.MenuItem_Reload->menuAction(), "&FLASH Reload", "", true},
         {form.MenuItem_ClearHist, "&Clear History", "", true},
         {form.MenuItem_Info, "&Info", "", true},
         {form.MenuItem_Exit, "&Exit", "", true},
-        {form.MenuItem_About, "About", "", true},
-        {form.MenuItem_History, "History", "", true},
+        {form.MenuItem_About, "&About", "", true},
+        {form.MenuItem_History, "&History", "", true},
         {form.Load1, "&Load HEX", "", true},
         {form.SaveHEX1, "&Save HEX", "", true},
         {form.ReloadHEX1, "&Reload HEX", "", true},

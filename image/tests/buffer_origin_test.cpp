@@ -1,0 +1,120 @@
+// What the code buffer holds and the question before a write: the decision for each kind of
+// content, a file's stamp following real changes on the disk, the question boxes' texts,
+// buttons and defaults, and the file session keeping the origin of the last good load.
+#include "image/buffer_origin.h"
+#include "image/code_buffer.h"
+#include "image/file_session.h"
+#include "temp_folder.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace haldrix {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteFileBytes;
+
+TEST(BufferOriginTest, QuestionBeforeWriteForEachContent) {
+    const FileStamp stamp{true, 100, 42};
+    struct Row {
+        BufferOrigin origin;
+        FileStamp now;
+        WriteQuestion expected;
+    };
+    const Row rows[] = {
+        {{BufferContent::Nothing, "", {}}, {}, WriteQuestion::EmptyBuffer},
+        {{BufferContent::EditedInDump, "", {}}, {}, WriteQuestion::None},
+        {{BufferContent::File, "/a/fw.hex", stamp}, stamp, WriteQuestion::None},
+        {{BufferContent::File, "/a/fw.hex", stamp}, {true, 100, 43}, WriteQuestion::ChangedOnDisk}, // rebuilt
+        {{BufferContent::File, "/a/fw.hex", stamp}, {true, 101, 42}, WriteQuestion::ChangedOnDisk}, // size
+        {{BufferContent::File, "/a/fw.hex", stamp}, {}, WriteQuestion::ChangedOnDisk},              // gone
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(QuestionBeforeWrite(row.origin, row.now), row.expected) << row.origin.path;
+    }
+}
+
+TEST(BufferOriginTest, StampFollowsTheFileOnTheDisk) {
+    TempFolder folder;
+    const std::string path = folder / "fw.bin";
+    EXPECT_FALSE(StampOf(path).exists);
+    WriteFileBytes(path, "abc");
+    const FileStamp first = StampOf(path);
+    EXPECT_TRUE(first.exists);
+    EXPECT_EQ(first.size, 3U);
+    EXPECT_EQ(StampOf(path), first); // nothing changed
+    // Same size, written again later: a rebuild.
+    WriteFileBytes(path, "xyz");
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    EXPECT_NE(StampOf(path), first);
+    EXPECT_FALSE(StampOf(folder.path().string()).exists); // a folder is no file
+}
+
+TEST(BufferOriginTest, QuestionBoxesAndTexts) {
+    const BufferOrigin file{BufferContent::File, "/home/me/proj/fw.hex", {true, 1536, 1}};
+    const WriteQuestionBox empty = QuestionBoxFor(WriteQuestion::EmptyBuffer, {});
+    EXPECT_EQ(empty.text, "No file is loaded: write the empty 256 KiB buffer anyway?");
+    ASSERT_EQ(empty.buttons.size(), 2U);
+    EXPECT_EQ(empty.buttons[empty.defaultButton].choice, WriteChoice::Cancel); // default No
+    EXPECT_EQ(empty.buttons[0].caption, "Yes");
+    EXPECT_EQ(empty.buttons[0].choice, WriteChoice::Write);
+
+    const WriteQuestionBox changed = QuestionBoxFor(WriteQuestion::ChangedOnDisk, file);
+    EXPECT_EQ(changed.text, "fw.hex changed on disk since it was loaded.");
+    ASSERT_EQ(changed.buttons.size(), 3U);
+    EXPECT_EQ(changed.buttons[changed.defaultButton].caption, "Reload and write");
+    EXPECT_EQ(changed.buttons[changed.defaultButton].choice, WriteChoice::ReloadAndWrite);
+    EXPECT_EQ(changed.buttons[1].choice, WriteChoice::Write);
+    EXPECT_EQ(changed.buttons[2].choice, WriteChoice::Cancel);
+
+    EXPECT_EQ(BufferOriginText(file), "fw.hex, 1536 bytes");
+    EXPECT_EQ(BufferOriginText({}), "no file loaded");
+    EXPECT_EQ(BufferOriginText({BufferContent::EditedInDump, "", {}}), "changed in the dump window");
+    EXPECT_EQ(FileNameOf("C:\\fw\\A.BIN"), "A.BIN");
+}
+
+class NoView : public FileSessionView {
+  public:
+    bool CanStorePath(const std::string&) override { return true; }
+    void StoreRecentFiles(const RecentFileList&) override {}
+    void RebuildRecentMenu() override {}
+    void RefreshDumpHeader() override {}
+    void ResetCaption() override {}
+    void ReloadingFrom(const std::string&) override {}
+    void DroppedFileLoaded(const std::string&) override {}
+    void ShowFileInStatusBar(const std::string&) override {}
+    void RefuseUnstorableName(const std::string&) override {}
+    void ShowLoadError(const std::string&, const std::string&) override {}
+    void ShowLoadWarning(const std::string&, const std::string&) override {}
+    void ShowUnsupportedType(const std::string&) override {}
+};
+
+TEST(BufferOriginTest, TheSessionKeepsTheOriginOfTheLastGoodLoad) {
+    TempFolder folder;
+    NoView view;
+    FileSession session(view);
+    EXPECT_EQ(session.Origin().content, BufferContent::Nothing);
+
+    const std::string good = folder / "good.bin";
+    WriteFileBytes(good, std::string(10, '\x11'));
+    ASSERT_TRUE(session.LoadCodeFile(good));
+    EXPECT_EQ(session.Origin().content, BufferContent::File);
+    EXPECT_EQ(session.Origin().stamp, StampOf(good));
+    EXPECT_EQ(BufferOriginText(session.Origin()), "good.bin, 10 bytes");
+
+    // A failed load leaves the buffer, and so its origin, as it was (the current file moves on).
+    const std::string bad = folder / "bad.hex";
+    WriteFileBytes(bad, "not hex\r\n");
+    EXPECT_FALSE(session.LoadCodeFile(bad));
+    EXPECT_EQ(FileNameOf(session.Origin().path), "good.bin");
+    EXPECT_NE(session.CurrentFile(), session.Origin().path);
+
+    session.MarkBufferEdited();
+    EXPECT_EQ(session.Origin().content, BufferContent::EditedInDump);
+}
+
+} // namespace
+} // namespace haldrix
