@@ -36,12 +36,20 @@ constexpr CommandHelp kCommands[] = {
      "                 goes and the next one answers, until\n"
      "                 Ctrl+C (after the current unit)\n"
      "--count N        stop after N units\n"
-     "--serial ADDR:FIRST[:STEP]\n"
+     "--serial ADDR:FIRST[:STEP[:LAST]]\n"
      "                 put a 32-bit little-endian serial number\n"
      "                 at ADDR (4-aligned, over erased bytes)\n"
      "--serial-overwrite  allow ADDR over data in the file\n"
-     "--serial-state FILE keep the next serial number in FILE\n"
-     "--log FILE.csv   append one line per unit"},
+     "--db FILE        the production records (SQLite): the\n"
+     "                 serial plan and one row per unit; needed\n"
+     "                 by --repeat with --serial\n"
+     "--station NAME   the name on the rows (default: host name)\n"
+     "--log FILE.csv   append one line per unit (a copy)"},
+    {"units", "units --db FILE [--serial N] [--since TIME] [--csv]",
+     "List the units of the production records, oldest first\n"
+     "(a table; --csv or --json for programs). --serial N: the\n"
+     "unit that got serial N; --since 2026-12-16[T08:00]: units\n"
+     "started then or later (UTC)."},
     {"reset", "reset [--hardware]",
      "Reset the target by software, or by hardware (software\n"
      "when the programmer cannot, as the result line says)."},
@@ -56,7 +64,7 @@ constexpr const char* kExitStatusHelp =
     "Exit status:\n"
     "  0  success\n"
     "  2  usage error (unknown command or option, missing or extra words, a refused file)\n"
-    "  3  a file cannot be read or written\n"
+    "  3  a file or the records cannot be read or written, or the output\n"
     "  4  no programmer, no programmer library or no chip\n"
     "  5  a device operation failed (with --repeat: a unit failed)\n"
     "  6  CRC mismatch: the flash differs from the written image\n";
@@ -154,7 +162,13 @@ int Dispatch(int argc, char** argv) {
     OutputOptions output;
     std::string in, out;
     WriteOptions write;
+    UnitsOptions units;
+    std::string serialState;
     bool hardware = false;
+    // An empty value (an unset shell variable) is refused, never taken as "none".
+    const CLI::Validator notEmpty(
+        [](const std::string& value) { return value.empty() ? std::string("needs a value") : std::string(); },
+        "", "not empty");
     CLI::App app("haldrix-cli", "haldrix-cli");
     app.set_help_flag();
     app.add_flag("-q,--quiet", output.quiet);
@@ -168,11 +182,27 @@ int Dispatch(int argc, char** argv) {
     CLI::App* writeCommand = app.add_subcommand("write")->fallthrough();
     writeCommand->add_option("FILE", write.file)->required();
     CLI::Option* repeat = writeCommand->add_flag("--repeat", write.repeat);
-    writeCommand->add_option("--count", write.count)->check(CLI::PositiveNumber)->needs(repeat);
-    CLI::Option* serial = writeCommand->add_option("--serial", write.serial);
+    writeCommand->add_option("--count", write.count)
+        ->check(CLI::Validator(
+            [](const std::string& value) {
+                return value.find_first_not_of("0123456789") != std::string::npos ||
+                               value.find_first_not_of('0') == std::string::npos
+                           ? std::string("must be a number of 1 or more")
+                           : std::string();
+            },
+            "", "count"))
+        ->needs(repeat);
+    CLI::Option* serial = writeCommand->add_option("--serial", write.serial)->check(notEmpty);
     writeCommand->add_flag("--serial-overwrite", write.serialOverwrite)->needs(serial);
-    writeCommand->add_option("--serial-state", write.serialState)->needs(serial);
-    writeCommand->add_option("--log", write.log);
+    CLI::Option* stateFile = writeCommand->add_option("--serial-state", serialState);
+    writeCommand->add_option("--db", write.db)->check(notEmpty);
+    writeCommand->add_option("--station", write.station)->check(notEmpty);
+    writeCommand->add_option("--log", write.log)->check(notEmpty);
+    CLI::App* unitsCommand = app.add_subcommand("units")->fallthrough();
+    unitsCommand->add_option("--db", units.db)->check(notEmpty)->required();
+    unitsCommand->add_option("--serial", units.serial)->check(notEmpty);
+    unitsCommand->add_option("--since", units.since)->check(notEmpty);
+    unitsCommand->add_flag("--csv", units.csv);
     CLI::App* reset = app.add_subcommand("reset")->fallthrough();
     reset->add_flag("--hardware", hardware);
 
@@ -181,6 +211,11 @@ int Dispatch(int argc, char** argv) {
     } catch (const CLI::ExtrasError&) {
         std::string extra;
         for (const std::string& word : app.remaining()) {
+            if (word.size() > 1 && word.starts_with('-')) {
+                return UsageError("unknown option for " + std::string(command->name) + ": " +
+                                      EscapeControls(word),
+                                  command->usage);
+            }
             extra += (extra.empty() ? "" : " ") + word;
         }
         return UsageError(std::string("too many words for ") + command->name +
@@ -203,7 +238,20 @@ int Dispatch(int argc, char** argv) {
         return EraseCommand(output);
     }
     if (writeCommand->parsed()) {
+        if (stateFile->count() > 0) {
+            return UsageError("--serial-state is no longer used: the next serial number is kept in the "
+                              "production records, --db FILE",
+                              command->usage);
+        }
+        if (write.repeat && !write.serial.empty() && write.db.empty()) {
+            return UsageError("--repeat with --serial needs --db FILE: the production records keep the "
+                              "serial numbers, so that none goes to two boards",
+                              command->usage);
+        }
         return WriteCommand(output, write);
+    }
+    if (unitsCommand->parsed()) {
+        return UnitsCommand(output, units);
     }
     if (reset->parsed()) {
         return ResetCommand(output, hardware);

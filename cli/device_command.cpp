@@ -178,9 +178,17 @@ void DeviceSession::CloseIfOpen() {
     }
 }
 
-std::uint32_t DeviceSession::PollChipIdentity() {
-    if (!record_.open && table_.FT9_OpenProg() != 0) {
-        return 0;
+std::uint32_t DeviceSession::PollChipIdentity(ProgrammerStatus* openStatus) {
+    if (openStatus != nullptr) {
+        *openStatus = 0;
+    }
+    if (!record_.open) {
+        if (const ProgrammerStatus status = table_.FT9_OpenProg(); status != 0) {
+            if (openStatus != nullptr) {
+                *openStatus = status;
+            }
+            return 0;
+        }
     }
     std::uint32_t identity = 0;
     if (table_.FT9_GetChipID(&identity) != 0) {
@@ -210,6 +218,7 @@ UnitReport DeviceSession::Run(const std::string& command,
     report.librarySeconds = std::chrono::duration<double>(record_.inLibrary + view_.Waited()).count();
     report.chipIdentity = result.chipIdentity;
     report.crc = record_.imageCrc;
+    report.flashCrc = record_.flashCrc;
     report.ok = result.outcome == OperationOutcome::Success;
     report.result = ResultWord(result.outcome);
     report.exitStatus = ExitCodeFor(result);

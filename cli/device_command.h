@@ -98,9 +98,10 @@ class DeviceSession {
     // Closes the programmer if it is open (an early stop leaves it open).
     void CloseIfOpen();
 
-    // The raw chip identity, quietly: 0 when no chip answers or the programmer does not open.
+    // The raw chip identity, quietly: 0 when no chip answers or the programmer does not open
+    // (then openStatus, when given, receives FT9_OpenProg's status; else 0).
     // Opens the programmer when it is closed and leaves it open.
-    std::uint32_t PollChipIdentity();
+    std::uint32_t PollChipIdentity(ProgrammerStatus* openStatus = nullptr);
 
     // Prints the report as the options say: the JSON object on standard output, or the
     // result line (with prefix before it) on standard output for a success or when
@@ -109,6 +110,7 @@ class DeviceSession {
 
     ProgrammingOperations& Operations() { return *operations_; }
     CliView& View() { return view_; }
+    LibraryRecord& Library() { return record_; }
     const OutputOptions& Output() const { return output_; }
 
   private:

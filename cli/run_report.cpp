@@ -118,18 +118,32 @@ std::string ResultLine(const UnitReport& report) {
 std::string JsonLine(const UnitReport& report) {
     nlohmann::json object;
     object["command"] = report.command;
+    if (report.unit != 0) {
+        object["unit"] = report.unit;
+    }
+    if (!report.time.empty()) {
+        object["time"] = report.time;
+    }
+    if (!report.station.empty()) {
+        object["station"] = report.station;
+    }
     if (report.command == "write") {
         object["file"] = report.file;
         object["image_size"] = report.imageSize;
         object["image_sha256"] = report.imageSha256;
     }
     object["chip"] = report.chipIdentity != 0 ? nlohmann::json(ChipName(report.chipIdentity)) : nullptr;
-    object["chip_id"] = report.chipIdentity;
+    char chipId[16];
+    std::snprintf(chipId, sizeof chipId, "0x%08X", report.chipIdentity);
+    object["chip_id"] = chipId;
     if (report.serial) {
         object["serial"] = *report.serial;
     }
     if (report.command == "write") {
         object["crc"] = report.crc ? nlohmann::json(CrcText(*report.crc)) : nullptr;
+        if (report.flashCrc) {
+            object["flash_crc"] = CrcText(*report.flashCrc);
+        }
     }
     if (report.command == "reset" && report.ok) {
         object["reset"] = report.resetText;

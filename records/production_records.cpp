@@ -311,8 +311,9 @@ Result<UnitClaim> ProductionRecords::StartUnit(const UnitStart& unit, bool withS
         if (withSerial) {
             // The plan's row is the one place the next serial lives: taking it and moving
             // it on is one statement inside the write lock.
-            const auto taken = connection_->Run("UPDATE serial_plan SET next = next + step "
-                                                "WHERE id = 1 AND next <= last RETURNING next - step");
+            const auto taken =
+                connection_->Run("UPDATE serial_plan SET next = next + step "
+                                 "WHERE id = 1 AND next <= last RETURNING next - step, next, last");
             if (!taken.ok()) {
                 return taken.error();
             }
@@ -321,6 +322,7 @@ Result<UnitClaim> ProductionRecords::StartUnit(const UnitStart& unit, bool withS
                 return Fail("used up");
             }
             claim.serial = static_cast<std::uint32_t>(Integer(taken->front()[0]));
+            claim.lastOfPlan = Integer(taken->front()[1]) > Integer(taken->front()[2]);
         }
         const auto inserted =
             connection_->Run("INSERT INTO units (run, station, unit, started, file, image_sha256, chip, "
@@ -336,7 +338,7 @@ Result<UnitClaim> ProductionRecords::StartUnit(const UnitStart& unit, bool withS
         return {};
     });
     if (claim.serialsUsedUp) {
-        return UnitClaim{0, std::nullopt, true};
+        return UnitClaim{0, std::nullopt, true, false};
     }
     if (!started.ok()) {
         return started.error();

@@ -77,6 +77,7 @@ struct UnitClaim {
     std::int64_t row = 0; // 0: no row yet (FinishUnit writes the whole row)
     std::optional<std::uint32_t> serial;
     bool serialsUsedUp = false; // the plan had none left: nothing was written
+    bool lastOfPlan = false;    // serial was the plan's last (LAST or 0xFFFFFFFF reached)
 };
 
 // One unit as the records hold it.
