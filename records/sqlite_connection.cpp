@@ -56,7 +56,8 @@ Result<std::vector<SqlRow>> SqliteConnection::Run(std::string_view sql,
     }
     const Statement statement(raw);
     for (std::size_t i = 0; i < parameters.size(); ++i) {
-        const std::string name = "$" + std::to_string(i + 1);
+        std::string name(1, '$'); // appended, not added: GCC 12's -Wrestrict misfires on "$" + ...
+        name += std::to_string(i + 1);
         const int index = sqlite3_bind_parameter_index(raw, name.c_str());
         if (index == 0) {
             continue; // a parameter the statement does not use
