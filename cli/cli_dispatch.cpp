@@ -5,6 +5,7 @@
 #include "cli/run_report.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -118,7 +119,16 @@ bool IsCommonOption(std::string_view word) {
     return word == "--quiet" || word == "-q" || word == "--json";
 }
 
+// With --json anywhere on the command line, usage errors are JSON objects too.
+bool jsonRequested = false;
+std::string_view usageCommand;
+
 int UsageError(const std::string& problem, const char* usage) {
+    if (jsonRequested) {
+        std::fputs((OutcomeJsonLine(usageCommand, "usage error", ExitUsageError, problem) + "\n").c_str(),
+                   stdout);
+        std::fflush(stdout);
+    }
     std::fputs(
         ErrorLines(problem + "\nusage: haldrix-cli " + usage + "\nRun 'haldrix-cli --help' for the commands.")
             .c_str(),
@@ -132,6 +142,8 @@ int Dispatch(int argc, char** argv) {
     const std::vector<std::string_view> words(argv + 1, argv + argc);
     const CommandHelp* command = nullptr;
     bool help = false;
+    jsonRequested = std::find(words.begin(), words.end(), "--json") != words.end();
+    usageCommand = {};
     for (const std::string_view word : words) {
         if (IsHelp(word) || (word == "help" && command == nullptr)) {
             help = true;
@@ -158,8 +170,10 @@ int Dispatch(int argc, char** argv) {
     if (command == nullptr) {
         return UsageError("no command given", "COMMAND [WORDS...]");
     }
+    usageCommand = command->name;
 
     OutputOptions output;
+    output.command = command->name;
     std::string in, out;
     WriteOptions write;
     UnitsOptions units;
@@ -229,7 +243,7 @@ int Dispatch(int argc, char** argv) {
     }
 
     if (convert->parsed()) {
-        return ConvertCommand(in, out);
+        return ConvertCommand(in, out, output.json);
     }
     if (detect->parsed()) {
         return DetectCommand(output);

@@ -20,8 +20,9 @@ enum ExitStatus : int {
     ExitCrcMismatch = 6,     // the flash CRC differs from the written image's
 };
 
-// convert IN OUT: reads IN as the program loads a file and writes OUT as it saves one.
-int ConvertCommand(const std::string& in, const std::string& out);
+// convert IN OUT: reads IN as the program loads a file and writes OUT as it saves one; with
+// json, the outcome as one JSON object on standard output.
+int ConvertCommand(const std::string& in, const std::string& out, bool json = false);
 
 // Runs the command line; returns the process exit status.
 int Dispatch(int argc, char** argv);

@@ -9,14 +9,29 @@
 namespace haldrix::cli {
 namespace {
 
-int FileError(const std::string& path, const std::string& message) {
+// With --json, the outcome as one object.
+int Outcome(bool json, const std::string& in, const std::string& out, int status, const std::string& error) {
+    if (json) {
+        const char* result = status == ExitSuccess      ? "ok"
+                             : status == ExitUsageError ? "usage error"
+                                                        : "file error";
+        std::fputs(
+            (OutcomeJsonLine("convert", result, status, error, {{"in", in}, {"out", out}}) + "\n").c_str(),
+            stdout);
+        std::fflush(stdout);
+    }
+    return status;
+}
+
+int FileError(bool json, const std::string& in, const std::string& out, const std::string& path,
+              const std::string& message) {
     std::fputs(ErrorLines(EscapeControls(path) + ": " + message).c_str(), stderr);
-    return ExitFileError;
+    return Outcome(json, in, out, ExitFileError, path + ": " + message);
 }
 
 } // namespace
 
-int ConvertCommand(const std::string& in, const std::string& outPath) {
+int ConvertCommand(const std::string& in, const std::string& outPath, bool json) {
     const std::string out = NormalisePathCase(outPath);
     const ImageFormat writer = WriterFormatForPath(out);
     if (writer == ImageFormat::None) {
@@ -25,7 +40,8 @@ int ConvertCommand(const std::string& in, const std::string& outPath) {
                               "usage: haldrix-cli convert IN OUT")
                        .c_str(),
                    stderr);
-        return ExitUsageError;
+        return Outcome(json, in, out, ExitUsageError,
+                       out + ": the output path must hold \".hex\" (Intel HEX) or \".bin\" (raw image)");
     }
 
     // The file goes straight into the erased code buffer: a failed read ends the command, so
@@ -34,16 +50,16 @@ int ConvertCommand(const std::string& in, const std::string& outPath) {
     const ReadResult read = ReaderFormatForPath(in) == ImageFormat::Hex ? ApplyHexFile(in, CodeBuffer)
                                                                         : ApplyBinFile(in, CodeBuffer);
     if (!read.ok()) {
-        return FileError(in, read.message);
+        return FileError(json, in, out, in, read.message);
     }
     if (const std::string warning = DroppedBytesWarning(read); !warning.empty()) {
         std::fputs(ErrorLines("warning: " + EscapeControls(in) + ": " + warning).c_str(), stderr);
     }
     const Status written = writer == ImageFormat::Hex ? WriteHexFile(out) : WriteBinFile(out);
     if (!written.ok()) {
-        return FileError(out, written.error().message);
+        return FileError(json, in, out, out, written.error().message);
     }
-    return ExitSuccess;
+    return Outcome(json, in, out, ExitSuccess, {});
 }
 
 } // namespace haldrix::cli

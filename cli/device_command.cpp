@@ -111,6 +111,14 @@ void CliView::ForgetUnit() {
     waited_ = {};
 }
 
+void OutputOptions::PrintOutcome(std::string_view result, int exitStatus, std::string_view error,
+                                 const std::vector<std::pair<std::string, std::string>>& extra) const {
+    if (json) {
+        std::fputs((OutcomeJsonLine(command, result, exitStatus, error, extra) + "\n").c_str(), stdout);
+        std::fflush(stdout);
+    }
+}
+
 int ExitCodeFor(const OperationResult& result) {
     switch (result.outcome) {
     case OperationOutcome::Success:
@@ -156,6 +164,7 @@ std::unique_ptr<DeviceSession> DeviceSession::Open(const OutputOptions& output, 
     auto library = LoadProgrammerLibrary();
     if (!library.ok()) {
         std::fputs(ErrorLines(library.error().message).c_str(), stderr);
+        output.PrintOutcome("no programmer library", ExitNoDevice, library.error().message);
         return nullptr;
     }
     if (library->simulated && !output.quiet) {

@@ -72,6 +72,11 @@ class CliView : public ProgrammingView {
 struct OutputOptions {
     bool quiet = false;
     bool json = false;
+    std::string command; // the command's name, for --json objects of early failures
+
+    // With --json, the object of an outcome that has no unit report, on standard output.
+    void PrintOutcome(std::string_view result, int exitStatus, std::string_view error,
+                      const std::vector<std::pair<std::string, std::string>>& extra = {}) const;
 };
 
 // The exit code of an operation's result.

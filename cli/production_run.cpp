@@ -71,18 +71,21 @@ class ProductionRun {
 };
 
 std::optional<int> ProductionRun::Prepare() {
+    auto refuse = [&](const std::string& text) {
+        Say(text);
+        output_.PrintOutcome("records failed", ExitFileError, text);
+        return ExitFileError;
+    };
     if (!options_.db.empty()) {
         auto opened = records::ProductionRecords::Open(options_.db, true);
         if (!opened.ok()) {
-            Say("the records cannot be opened: " + EscapeControls(opened.error().message));
-            return ExitFileError;
+            return refuse("the records cannot be opened: " + EscapeControls(opened.error().message));
         }
         records_ = std::move(*opened);
         const auto begun = records_->BeginRun({station_, platform::HostName(), platform::ThisProcess()});
         if (!begun.ok()) {
             records_.reset();
-            Say("the records cannot be written: " + EscapeControls(begun.error().message));
-            return ExitFileError;
+            return refuse("the records cannot be written: " + EscapeControls(begun.error().message));
         }
         for (const records::UnitRow& unit : *begun) {
             Say("note: unit " + std::to_string(unit.unit) + " of " + EscapeControls(unit.station) +
@@ -92,22 +95,19 @@ std::optional<int> ProductionRun::Prepare() {
         if (plan_) {
             const auto state = records_->UsePlan({plan_->address, plan_->first, plan_->step, plan_->last});
             if (!state.ok()) {
-                Say(EscapeControls(state.error().message));
-                return ExitFileError;
+                return refuse(EscapeControls(state.error().message));
             }
             if (!state->next) {
-                Say("the serial numbers are used up: " + std::to_string(plan_->last) +
-                    " was given; a new plan needs another database");
-                return ExitFileError;
+                return refuse("the serial numbers are used up: " + std::to_string(plan_->last) +
+                              " was given; a new plan needs another database");
             }
         }
     }
     if (!options_.log.empty()) {
         // Creates the file with its header when new; appends nothing else.
         if (const Status writable = platform::AppendDurably(options_.log, CsvHeader(), {}); !writable.ok()) {
-            Say("the unit record cannot be written: " + EscapeControls(options_.log) + ": " +
-                EscapeControls(writable.error().message));
-            return ExitFileError;
+            return refuse("the unit record cannot be written: " + EscapeControls(options_.log) + ": " +
+                          EscapeControls(writable.error().message));
         }
     }
     return std::nullopt;
@@ -202,8 +202,10 @@ void ProductionRun::Show(DeviceSession& session, const UnitReport& report, const
     if (std::ferror(stdout)) {
         const int error = errno;
         outputBroken_ = true;
-        Say(std::string("the output cannot be written (") + std::strerror(error) +
-            "); the record is kept, the run ends");
+        Say(std::string("the output cannot be written (") + std::strerror(error) + ")" +
+            (records_ || !options_.log.empty() ? "; the unit's record is kept" : "") +
+            (options_.repeat ? "; the run ends" : ""));
+        std::clearerr(stdout); // said once; nothing more goes there
     }
 }
 

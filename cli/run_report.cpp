@@ -162,6 +162,22 @@ std::string JsonLine(const UnitReport& report) {
     return Dump(object);
 }
 
+std::string OutcomeJsonLine(std::string_view command, std::string_view result, int exitStatus,
+                            std::string_view error,
+                            const std::vector<std::pair<std::string, std::string>>& extra) {
+    nlohmann::json object;
+    object["command"] = command.empty() ? nlohmann::json(nullptr) : nlohmann::json(std::string(command));
+    for (const auto& [name, value] : extra) {
+        object[name] = value;
+    }
+    object["result"] = result;
+    object["exit_status"] = exitStatus;
+    if (!error.empty()) {
+        object["error"] = OneLine(error);
+    }
+    return Dump(object);
+}
+
 double UnitsPerHour(const RunSummary& summary) {
     if (summary.seconds <= 0.0) {
         return 0.0;

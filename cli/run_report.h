@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace haldrix::cli {
 
@@ -53,6 +55,13 @@ std::string ResultLine(const UnitReport& report);
 
 // The --json object on one line.
 std::string JsonLine(const UnitReport& report);
+
+// The --json object of an outcome without a unit report: a usage error, a refused file, a
+// missing programmer library, records that cannot be written, convert. Fields beyond
+// command, result, exit_status and error (when not empty) come from extra, in order.
+std::string OutcomeJsonLine(std::string_view command, std::string_view result, int exitStatus,
+                            std::string_view error,
+                            const std::vector<std::pair<std::string, std::string>>& extra = {});
 
 // The summary of a production run.
 struct RunSummary {

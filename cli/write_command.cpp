@@ -14,8 +14,12 @@
 namespace haldrix::cli {
 namespace {
 
-void Refuse(const std::string& path, const std::string& reason) {
+// Says why the file is not written (also as the --json object) and gives the exit status.
+int Refuse(const OutputOptions& output, const std::string& path, const std::string& reason, int status) {
     std::fputs(ErrorLines(EscapeControls(path) + ": " + reason).c_str(), stderr);
+    output.PrintOutcome(status == ExitUsageError ? "refused" : "file error", status, reason,
+                        {{"file", path}});
+    return status;
 }
 
 // ".hex" or ".bin" in any case, else "" (not a firmware file).
@@ -34,19 +38,18 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
     // load is never written.
     const std::string extension = FirmwareExtension(path);
     if (extension.empty()) {
-        Refuse(path, "not a firmware file: the name must end in .hex (Intel HEX) or .bin (raw image)");
-        return ExitUsageError;
+        return Refuse(output, path,
+                      "not a firmware file: the name must end in .hex (Intel HEX) or .bin (raw image)",
+                      ExitUsageError);
     }
     std::error_code sizeError;
     if (std::filesystem::is_regular_file(path, sizeError) &&
         std::filesystem::file_size(path, sizeError) == 0 && !sizeError) {
-        Refuse(path, "the file is empty: nothing to write");
-        return ExitUsageError;
+        return Refuse(output, path, "the file is empty: nothing to write", ExitUsageError);
     }
     const ReadResult loaded = extension == ".hex" ? ReadHexFile(path, true) : ReadBinFile(path, true);
     if (!loaded.ok()) {
-        Refuse(path, loaded.message);
-        return ExitFileError;
+        return Refuse(output, path, loaded.message, ExitFileError);
     }
     if (const std::string warning = DroppedBytesWarning(loaded); !warning.empty()) {
         std::fputs(ErrorLines("warning: " + EscapeControls(path) + ": " + warning).c_str(), stderr);
@@ -57,11 +60,13 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
         const Result<SerialPlan> plan = ParseSerialPlan(options.serial);
         if (!plan.ok()) {
             std::fputs(ErrorLines(plan.error().message).c_str(), stderr);
+            output.PrintOutcome("usage error", ExitUsageError, plan.error().message);
             return ExitUsageError;
         }
         if (const Status placed = CheckSerialPlace(*plan, CodeBuffer, options.serialOverwrite);
             !placed.ok()) {
             std::fputs(ErrorLines(placed.error().message).c_str(), stderr);
+            output.PrintOutcome("usage error", ExitUsageError, placed.error().message);
             return ExitUsageError;
         }
         serialPlan = *plan;

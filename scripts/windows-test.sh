@@ -26,6 +26,12 @@ jobs=${HALDRIX_JOBS:-$(nproc)}
 
 # shellcheck source=scripts/lib/qt-windows.sh
 source "$root/scripts/lib/qt-windows.sh"
+# shellcheck source=scripts/lib/sqlite-windows.sh
+source "$root/scripts/lib/sqlite-windows.sh"
+if [ -z "$HALDRIX_SQLITE_WINDOWS" ] || [ -z "$HALDRIX_SQLITE_WINDOWS_X86" ]; then
+  echo "windows-test: no SQLite for Windows (sqlite-*-mingw-<cpu>.tar.xz in ../shared/toolchains, or HALDRIX_SQLITE_WINDOWS and HALDRIX_SQLITE_WINDOWS_X86); haldrix-cli.exe needs it" >&2
+  exit 1
+fi
 if [ -z "$HALDRIX_QT_WINDOWS" ]; then
   echo "windows-test: no Qt for Windows (../shared/toolchains or HALDRIX_QT_WINDOWS), the window program is skipped; scripts/build-qt-windows.sh makes one"
 fi

@@ -355,5 +355,61 @@ TEST_F(Bench, AMissingProgrammerIsSaidOnceAndTheRunWaitsForIt) {
     EXPECT_NE(run.Out().find("unit 1: FT900 rev 2: wrote"), std::string::npos) << run.Out();
 }
 
+// With --json every outcome is one object on standard output, early failures too.
+TEST_F(Bench, EveryOutcomeIsAJsonObject) {
+    std::ofstream(Path("notes.txt")) << "not firmware";
+    struct Case {
+        Strings words;
+        int code;
+        const char* command;
+        const char* result;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"write", Path("notes.txt").string()}, 2, "write", "refused"},
+             {{"write", Path("missing.hex").string()}, 3, "write", "file error"},
+             {{"write", firmware_, "--bogus"}, 2, "write", "usage error"},
+             {{"write", firmware_, "--repeat", "--count", "0"}, 2, "write", "usage error"},
+             {{"write", firmware_, "--log", ""}, 2, "write", "usage error"},
+             {{"write", firmware_, "--serial", "0x3FF00:1", "--serial-state", "next.txt"},
+              2,
+              "write",
+              "usage error"},
+             {{"write", firmware_, "--repeat", "--serial", "0x3FF00:1"}, 2, "write", "usage error"},
+             {{"write", firmware_, "--db", Path("none").string() + "/line.db"}, 3, "write", "records failed"},
+             {{"convert", firmware_, Path("out.bin").string()}, 0, "convert", "ok"},
+             {{"convert", Path("missing.hex").string(), Path("out.bin").string()},
+              3,
+              "convert",
+              "file error"},
+             {{"flash"}, 2, nullptr, "usage error"},
+         }) {
+        const auto run = RunCli(Words({"--json"}, c.words), scratch_.folder);
+        EXPECT_EQ(run.code, c.code) << c.words[0] << " " << run.err;
+        const Strings lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 1u) << run.out << run.err;
+        const auto object = nlohmann::json::parse(lines[0]);
+        EXPECT_EQ(object["command"],
+                  c.command != nullptr ? nlohmann::json(c.command) : nlohmann::json(nullptr));
+        EXPECT_EQ(object["result"], c.result) << lines[0];
+        EXPECT_EQ(object["exit_status"], c.code);
+        EXPECT_EQ(object.contains("error"), c.code != 0) << lines[0];
+    }
+    EXPECT_EQ(ReadText(scratch_.log), "") << "no case reached the programmer";
+
+    // A result that cannot be written out is no success.
+    Attach(1);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int full = ::open("/dev/full", O_WRONLY);
+        ::dup2(full, 1);
+        ::execl(HALDRIX_CLI_PATH, HALDRIX_CLI_PATH, "--json", "write", firmware_.c_str(), "-q", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+}
+
 } // namespace
 } // namespace haldrix::cli

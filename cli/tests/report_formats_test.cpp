@@ -170,6 +170,22 @@ TEST(Csv, QuotesAsRfc4180Asks) {
     EXPECT_EQ(CsvField("two\nlines"), "\"two\nlines\"");
 }
 
+TEST(Csv, CellsAreValidUtf8AndNeverFormulas) {
+    for (const auto& [raw, cell] : std::vector<std::pair<std::string, std::string>>{
+             {"caf\xC3\xA9.hex", "caf\xC3\xA9.hex"},                // UTF-8 stays
+             {"fw\xFF.hex", "fw\\xFF.hex"},                         // a stray byte
+             {"\xC3(\xE2\x82.hex", "\\xC3(\\xE2\\x82.hex"},         // cut sequences
+             {"\xED\xA0\x80\xC0\xAF", "\\xED\\xA0\\x80\\xC0\\xAF"}, // a surrogate, an overlong form
+             {"=HYPERLINK(1).hex", "\"'=HYPERLINK(1).hex\""},
+             {"+1.hex", "\"'+1.hex\""},
+             {"-x.hex", "\"'-x.hex\""},
+             {"@sum,1", "\"'@sum,1\""},
+             {"a=b.hex", "a=b.hex"},
+         }) {
+        EXPECT_EQ(CsvField(raw), cell) << raw;
+    }
+}
+
 TEST(Csv, LineHasTheHeadersColumnsAndEndsInCrLf) {
     using namespace std::chrono;
     const auto when = sys_days{year{2026} / 12 / 16} + hours{4} + minutes{5} + seconds{6} + milliseconds{78};
