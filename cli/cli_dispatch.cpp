@@ -65,7 +65,7 @@ constexpr const char* kExitStatusHelp =
     "Exit status:\n"
     "  0  success\n"
     "  2  usage error (unknown command or option, missing or extra words, a refused file)\n"
-    "  3  a file or the records cannot be read or written, or the output\n"
+    "  3  a file cannot be read or written (also the records, or the output)\n"
     "  4  no programmer, no programmer library or no chip\n"
     "  5  a device operation failed (with --repeat: a unit failed)\n"
     "  6  CRC mismatch: the flash differs from the written image\n";
