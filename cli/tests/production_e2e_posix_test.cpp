@@ -180,6 +180,30 @@ TEST_F(Bench, ARestartContinuesTheSerialNumbers) {
         << other.err;
 }
 
+TEST_F(Bench, ThePlansLastSerialEndsTheRunAndIsNeverGivenAgain) {
+    const Strings words = {"write", firmware_, "--repeat", "--serial", "0x3FF00:1000:1:1001", "--db", Db()};
+    CliProcess run(words, scratch_.folder);
+    Attach(1);
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(run.Out(), "unit ") == 1; })) << run.Err();
+    Swap(run, 1);
+    Attach(2);
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
+    EXPECT_NE(run.Out().find("unit 2: FT900 rev 2: wrote " + firmware_ + " (262144 bytes), serial 1001,"),
+              std::string::npos)
+        << run.Out();
+    EXPECT_NE(run.Err().find("the serial numbers are used up: 1001 was the plan's last"), std::string::npos)
+        << run.Err();
+    EXPECT_EQ(CountOf(testing::ReadText(scratch_.log), "FT9_LoadBinArray"), 2u);
+
+    // A restart has nothing to give: refused before the programmer opens.
+    std::filesystem::remove(scratch_.log);
+    const auto again = RunCli(words, scratch_.folder);
+    EXPECT_EQ(again.code, 3);
+    EXPECT_NE(again.err.find("the serial numbers are used up: 1001 was given"), std::string::npos)
+        << again.err;
+    EXPECT_EQ(testing::ReadText(scratch_.log), "");
+}
+
 TEST_F(Bench, SerialPlacesRefusedBeforeTheProgrammerOpens) {
     for (const char* plan : {"0x100:1", "0x3FF02:1", "0x40000:1", "0x3FF00:1:0"}) {
         const auto run = RunCli({"write", firmware_, "--serial", plan}, scratch_.folder);
