@@ -113,6 +113,8 @@ TEST_F(Records, ThePlanEndsAtLastOrTheLargestNumberAndIsNeverReused) {
                     break;
                 }
                 given.push_back(*claim->serial);
+                // The claim that takes the last serial says so, so the run stops after it.
+                EXPECT_EQ(claim->lastOfPlan, given.size() == c.given.size()) << *claim->serial;
                 ASSERT_TRUE(run->FinishUnit(*claim, Unit(n), End("ok")).ok());
             }
             // The first run gets the plan; a restart gets none again.
