@@ -151,13 +151,15 @@ int UnitsCommand(const OutputOptions& output, const UnitsOptions& options) {
         }
     } else if (options.csv) {
         for (std::size_t i = 0; i < kColumns.size(); ++i) {
-            text += (i > 0 ? "," : "") + kColumns[i];
+            text += i > 0 ? "," : "";
+            text += kColumns[i];
         }
         text += "\r\n";
         for (const records::UnitRow& unit : *units) {
             const std::vector<std::string> cells = Cells(unit);
             for (std::size_t i = 0; i < cells.size(); ++i) {
-                text += (i > 0 ? "," : "") + CsvField(cells[i]);
+                text += i > 0 ? "," : "";
+                text += CsvField(cells[i]);
             }
             text += "\r\n";
         }

@@ -135,8 +135,8 @@ TEST_F(Bench, CtrlCDuringAWriteFinishesThatUnitThenSummarises) {
 
 TEST_F(Bench, CtrlCWhileWaitingForABoardEndsAtOnce) {
     CliProcess run({"write", firmware_, "--repeat", "--json"}, scratch_.folder);
+    // The handler is in place before the run says it waits.
     ASSERT_TRUE(WaitUntil([&] { return run.Err().find("waiting for unit 1") != std::string::npos; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     run.Interrupt();
     EXPECT_EQ(run.Wait(), 0);
     const auto summary = Lines(run.Out());
