@@ -56,14 +56,14 @@ void RecordUnits(benchmark::State& state, bool withCsv) {
         return;
     }
     const std::string csv = (folder / "units.csv").string();
-    const std::string line = "2026-12-16T04:52:01.123Z,fw.hex," + std::string(64, 'a') +
-                             ",FT900 rev 2,1000,0x3A7C,ok,2.310,\r\n";
+    const std::string line =
+        "2026-12-16T04:52:01.123Z,fw.hex," + std::string(64, 'a') + ",FT900 rev 2,1000,0x3A7C,ok,2.310,\r\n";
     std::vector<double> unitsMs;
     unsigned unit = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const records::UnitStart facts{++unit, records::Clock::now(), "fw.hex", std::string(64, 'a'),
-                                       "FT900 rev 2", 0x09000002};
+        const records::UnitStart facts{
+            ++unit, records::Clock::now(), "fw.hex", std::string(64, 'a'), "FT900 rev 2", 0x09000002};
         const auto claim = db.StartUnit(facts, true);
         const records::UnitEnd end{records::Clock::now(), "ok", "", 0x3A7C, 0x3A7C, 2310};
         if (!claim.ok() || !db.FinishUnit(*claim, facts, end).ok() ||
