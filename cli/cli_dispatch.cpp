@@ -5,6 +5,7 @@
 #include "cli/run_report.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -41,12 +42,20 @@ constexpr CommandHelp kCommands[] = {
      "                 goes and the next one answers, until\n"
      "                 Ctrl+C (after the current unit)\n"
      "--count N        stop after N units\n"
-     "--serial ADDR:FIRST[:STEP]\n"
+     "--serial ADDR:FIRST[:STEP[:LAST]]\n"
      "                 put a 32-bit little-endian serial number\n"
      "                 at ADDR (4-aligned, over erased bytes)\n"
      "--serial-overwrite  allow ADDR over data in the file\n"
-     "--serial-state FILE keep the next serial number in FILE\n"
-     "--log FILE.csv   append one line per unit"},
+     "--db FILE        the production records (SQLite): the\n"
+     "                 serial plan and one row per unit; needed\n"
+     "                 by --repeat with --serial\n"
+     "--station NAME   the name on the rows (default: host name)\n"
+     "--log FILE.csv   append one line per unit (a copy)"},
+    {"units", "units --db FILE [--serial N] [--since TIME] [--csv]",
+     "List the units of the production records, oldest first\n"
+     "(a table; --csv or --json for programs). --serial N: the\n"
+     "unit that got serial N; --since 2026-12-16[T08:00]: units\n"
+     "started then or later (UTC)."},
     {"reset", "reset [--hardware]",
      "Reset the target by software, or by hardware (software\n"
      "when the programmer cannot, as the result line says)."},
@@ -61,7 +70,7 @@ constexpr const char* kExitStatusHelp =
     "Exit status:\n"
     "  0  success\n"
     "  2  usage error (unknown command or option, missing or extra words, a refused file)\n"
-    "  3  a file cannot be read or written\n"
+    "  3  a file cannot be read or written (also the records, or the output)\n"
     "  4  no programmer, no programmer library or no chip\n"
     "  5  a device operation failed (with --repeat: a unit failed)\n"
     "  6  CRC mismatch: the flash differs from the written image\n";
@@ -115,7 +124,16 @@ bool IsCommonOption(std::string_view word) {
     return word == "--quiet" || word == "-q" || word == "--json";
 }
 
+// With --json anywhere on the command line, usage errors are JSON objects too.
+bool jsonRequested = false;
+std::string_view usageCommand;
+
 int UsageError(const std::string& problem, const char* usage) {
+    if (jsonRequested) {
+        std::fputs((OutcomeJsonLine(usageCommand, "usage error", ExitUsageError, problem) + "\n").c_str(),
+                   stdout);
+        std::fflush(stdout);
+    }
     std::fputs(
         ErrorLines(problem + "\nusage: haldrix-cli " + usage + "\nRun 'haldrix-cli --help' for the commands.")
             .c_str(),
@@ -129,6 +147,8 @@ int Dispatch(int argc, char** argv) {
     const std::vector<std::string_view> words(argv + 1, argv + argc);
     const CommandHelp* command = nullptr;
     bool help = false;
+    jsonRequested = std::find(words.begin(), words.end(), "--json") != words.end();
+    usageCommand = {};
     for (const std::string_view word : words) {
         if (IsHelp(word) || (word == "help" && command == nullptr)) {
             help = true;
@@ -155,11 +175,19 @@ int Dispatch(int argc, char** argv) {
     if (command == nullptr) {
         return UsageError("no command given", "COMMAND [WORDS...]");
     }
+    usageCommand = command->name;
 
     OutputOptions output;
+    output.command = command->name;
     ConvertOptions convertOptions;
     WriteOptions write;
+    UnitsOptions units;
+    std::string serialState;
     bool hardware = false;
+    // An empty value (an unset shell variable) is refused, never taken as "none".
+    const CLI::Validator notEmpty(
+        [](const std::string& value) { return value.empty() ? std::string("needs a value") : std::string(); },
+        "", "not empty");
     CLI::App app("haldrix-cli", "haldrix-cli");
     app.set_help_flag();
     app.add_flag("-q,--quiet", output.quiet);
@@ -177,11 +205,27 @@ int Dispatch(int argc, char** argv) {
     CLI::App* writeCommand = app.add_subcommand("write")->fallthrough();
     writeCommand->add_option("FILE", write.file)->required();
     CLI::Option* repeat = writeCommand->add_flag("--repeat", write.repeat);
-    writeCommand->add_option("--count", write.count)->check(CLI::PositiveNumber)->needs(repeat);
-    CLI::Option* serial = writeCommand->add_option("--serial", write.serial);
+    writeCommand->add_option("--count", write.count)
+        ->check(CLI::Validator(
+            [](const std::string& value) {
+                return value.find_first_not_of("0123456789") != std::string::npos ||
+                               value.find_first_not_of('0') == std::string::npos
+                           ? std::string("must be a number of 1 or more")
+                           : std::string();
+            },
+            "", "count"))
+        ->needs(repeat);
+    CLI::Option* serial = writeCommand->add_option("--serial", write.serial)->check(notEmpty);
     writeCommand->add_flag("--serial-overwrite", write.serialOverwrite)->needs(serial);
-    writeCommand->add_option("--serial-state", write.serialState)->needs(serial);
-    writeCommand->add_option("--log", write.log);
+    CLI::Option* stateFile = writeCommand->add_option("--serial-state", serialState);
+    writeCommand->add_option("--db", write.db)->check(notEmpty);
+    writeCommand->add_option("--station", write.station)->check(notEmpty);
+    writeCommand->add_option("--log", write.log)->check(notEmpty);
+    CLI::App* unitsCommand = app.add_subcommand("units")->fallthrough();
+    unitsCommand->add_option("--db", units.db)->check(notEmpty)->required();
+    unitsCommand->add_option("--serial", units.serial)->check(notEmpty);
+    unitsCommand->add_option("--since", units.since)->check(notEmpty);
+    unitsCommand->add_flag("--csv", units.csv);
     writeCommand->add_option("--from", write.from)->check(formatWord);
     writeCommand->add_flag("--strict", write.strict);
     CLI::App* reset = app.add_subcommand("reset")->fallthrough();
@@ -192,6 +236,11 @@ int Dispatch(int argc, char** argv) {
     } catch (const CLI::ExtrasError&) {
         std::string extra;
         for (const std::string& word : app.remaining()) {
+            if (word.size() > 1 && word.starts_with('-')) {
+                return UsageError("unknown option for " + std::string(command->name) + ": " +
+                                      EscapeControls(word),
+                                  command->usage);
+            }
             extra += (extra.empty() ? "" : " ") + word;
         }
         return UsageError(std::string("too many words for ") + command->name +
@@ -215,7 +264,20 @@ int Dispatch(int argc, char** argv) {
         return EraseCommand(output);
     }
     if (writeCommand->parsed()) {
+        if (stateFile->count() > 0) {
+            return UsageError("--serial-state is no longer used: the next serial number is kept in the "
+                              "production records, --db FILE",
+                              command->usage);
+        }
+        if (write.repeat && !write.serial.empty() && write.db.empty()) {
+            return UsageError("--repeat with --serial needs --db FILE: the production records keep the "
+                              "serial numbers, so that none goes to two boards",
+                              command->usage);
+        }
         return WriteCommand(output, write);
+    }
+    if (unitsCommand->parsed()) {
+        return UnitsCommand(output, units);
     }
     if (reset->parsed()) {
         return ResetCommand(output, hardware);

@@ -11,32 +11,53 @@
 
 namespace haldrix::cli {
 
+namespace {
+
+// With --json, the outcome as one object: the file, the output, the file's warnings.
+int Outcome(const ConvertOptions& options, const std::string& out, int status, const std::string& error,
+            const std::vector<std::string>& warnings = {}) {
+    if (options.json) {
+        const char* result = status == ExitSuccess      ? "ok"
+                             : status == ExitUsageError ? "usage error"
+                                                        : "file error";
+        nlohmann::json object = nlohmann::json::parse(
+            OutcomeJsonLine("convert", result, status, error, {{"file", options.in}, {"output", out}}));
+        object["warnings"] = warnings;
+        // Paths are bytes in the system's code page: anything that is not UTF-8 is replaced.
+        std::fputs((object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n").c_str(),
+                   stdout);
+        std::fflush(stdout);
+    }
+    return status;
+}
+
+std::string FormatRefusal(const std::string& path) {
+    return path +
+           ": not a firmware file: the name must end in .hex, .ihx or .ihex (Intel HEX) or .bin (raw image)";
+}
+
+} // namespace
+
 int ConvertCommand(const ConvertOptions& options) {
     const std::string out = NormalisePathCase(options.out);
     const ImageFormat reader = FirmwareFormat(options.in, options.from);
     if (reader == ImageFormat::None) {
-        return RefuseFormat(options.in, "--from");
+        return Outcome(options, out, RefuseFormat(options.in, "--from"), FormatRefusal(options.in));
     }
     const ImageFormat writer = FirmwareFormat(out, options.to);
     if (writer == ImageFormat::None) {
-        return RefuseFormat(out, "--to");
+        return Outcome(options, out, RefuseFormat(out, "--to"), FormatRefusal(out));
     }
     const FirmwareLoad load = LoadFirmware(options.in, reader, options.strict);
     if (load.exitStatus != 0) {
-        return load.exitStatus;
+        return Outcome(options, out, load.exitStatus, load.error, load.warnings);
     }
     const Status written = writer == ImageFormat::Hex ? WriteHexFile(out) : WriteBinFile(out);
     if (!written.ok()) {
         std::fputs(ErrorLines(EscapeControls(out) + ": " + written.error().message).c_str(), stderr);
-        return ExitFileError;
+        return Outcome(options, out, ExitFileError, out + ": " + written.error().message, load.warnings);
     }
-    if (options.json) {
-        const nlohmann::json object = {{"command", "convert"},      {"file", options.in}, {"output", out},
-                                       {"warnings", load.warnings}, {"result", "ok"},     {"exit_status", 0}};
-        // Paths are bytes in the system's code page: anything that is not UTF-8 is replaced.
-        std::puts(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
-    }
-    return ExitSuccess;
+    return Outcome(options, out, ExitSuccess, {}, load.warnings);
 }
 
 } // namespace haldrix::cli

@@ -111,6 +111,14 @@ void CliView::ForgetUnit() {
     waited_ = {};
 }
 
+void OutputOptions::PrintOutcome(std::string_view result, int exitStatus, std::string_view error,
+                                 const std::vector<std::pair<std::string, std::string>>& extra) const {
+    if (json) {
+        std::fputs((OutcomeJsonLine(command, result, exitStatus, error, extra) + "\n").c_str(), stdout);
+        std::fflush(stdout);
+    }
+}
+
 int ExitCodeFor(const OperationResult& result) {
     switch (result.outcome) {
     case OperationOutcome::Success:
@@ -156,6 +164,7 @@ std::unique_ptr<DeviceSession> DeviceSession::Open(const OutputOptions& output, 
     auto library = LoadProgrammerLibrary();
     if (!library.ok()) {
         std::fputs(ErrorLines(library.error().message).c_str(), stderr);
+        output.PrintOutcome("no programmer library", ExitNoDevice, library.error().message);
         return nullptr;
     }
     // Said even with --quiet: a production line must never take a simulated write for a real one.
@@ -179,9 +188,17 @@ void DeviceSession::CloseIfOpen() {
     }
 }
 
-std::uint32_t DeviceSession::PollChipIdentity() {
-    if (!record_.open && table_.FT9_OpenProg() != 0) {
-        return 0;
+std::uint32_t DeviceSession::PollChipIdentity(ProgrammerStatus* openStatus) {
+    if (openStatus != nullptr) {
+        *openStatus = 0;
+    }
+    if (!record_.open) {
+        if (const ProgrammerStatus status = table_.FT9_OpenProg(); status != 0) {
+            if (openStatus != nullptr) {
+                *openStatus = status;
+            }
+            return 0;
+        }
     }
     std::uint32_t identity = 0;
     if (table_.FT9_GetChipID(&identity) != 0) {
@@ -212,6 +229,7 @@ UnitReport DeviceSession::Run(const std::string& command,
     report.librarySeconds = std::chrono::duration<double>(record_.inLibrary + view_.Waited()).count();
     report.chipIdentity = result.chipIdentity;
     report.crc = record_.imageCrc;
+    report.flashCrc = record_.flashCrc;
     report.ok = result.outcome == OperationOutcome::Success;
     report.result = ResultWord(result.outcome);
     report.exitStatus = ExitCodeFor(result);

@@ -72,6 +72,11 @@ class CliView : public ProgrammingView {
 struct OutputOptions {
     bool quiet = false;
     bool json = false;
+    std::string command; // the command's name, for --json objects of early failures
+
+    // With --json, the object of an outcome that has no unit report, on standard output.
+    void PrintOutcome(std::string_view result, int exitStatus, std::string_view error,
+                      const std::vector<std::pair<std::string, std::string>>& extra = {}) const;
 };
 
 // The exit code of an operation's result.
@@ -98,9 +103,10 @@ class DeviceSession {
     // Closes the programmer if it is open (an early stop leaves it open).
     void CloseIfOpen();
 
-    // The raw chip identity, quietly: 0 when no chip answers or the programmer does not open.
+    // The raw chip identity, quietly: 0 when no chip answers or the programmer does not open
+    // (then openStatus, when given, receives FT9_OpenProg's status; else 0).
     // Opens the programmer when it is closed and leaves it open.
-    std::uint32_t PollChipIdentity();
+    std::uint32_t PollChipIdentity(ProgrammerStatus* openStatus = nullptr);
 
     // Prints the report as the options say: the JSON object on standard output, or the
     // result line (with prefix before it) on standard output for a success or when
@@ -109,6 +115,7 @@ class DeviceSession {
 
     ProgrammingOperations& Operations() { return *operations_; }
     CliView& View() { return view_; }
+    LibraryRecord& Library() { return record_; }
     const OutputOptions& Output() const { return output_; }
 
   private:

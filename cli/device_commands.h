@@ -7,6 +7,7 @@
 //                      --from says; --strict refuses a file with warnings), writes the whole
 //                      256 KiB image, resets by software and compares the CRCs; with
 //                      --repeat unit after unit, with serial numbers and a record
+//   units --db FILE    lists the units of the production records
 //   reset [--hardware] resets the target by software, or by hardware (falling back to
 //                      software when the programmer cannot, and saying so)
 #pragma once
@@ -21,17 +22,27 @@ struct WriteOptions {
     std::string file;
     bool repeat = false;
     unsigned count = 0; // 0: until Ctrl+C
-    std::string serial; // ADDR:FIRST[:STEP], empty for none
+    std::string serial; // ADDR:FIRST[:STEP[:LAST]], empty for none
     bool serialOverwrite = false;
-    std::string serialState;
+    std::string db;      // the production records (a SQLite file), empty for none
+    std::string station; // the name on the records' rows, empty for the host name
     std::string log;
     std::string from;    // "hex", "bin" or empty: the format by the name (cli/firmware_file.h)
     bool strict = false; // refuse a file with any warning
+};
+
+// units --db FILE [--serial N] [--since TIME] [--csv]
+struct UnitsOptions {
+    std::string db;
+    std::string serial; // a number (decimal or 0x), empty for every unit
+    std::string since;  // an ISO 8601 UTC date or time, empty for every unit
+    bool csv = false;
 };
 
 int DetectCommand(const OutputOptions& output);
 int EraseCommand(const OutputOptions& output);
 int WriteCommand(const OutputOptions& output, const WriteOptions& options);
 int ResetCommand(const OutputOptions& output, bool hardware);
+int UnitsCommand(const OutputOptions& output, const UnitsOptions& options);
 
 } // namespace haldrix::cli

@@ -33,7 +33,7 @@ FirmwareLoad LoadFirmware(const std::string& path, ImageFormat format, bool stri
     const std::string shown = EscapeControls(path);
     if (!read.ok()) {
         std::fputs(ErrorLines(shown + ": " + EscapeControls(read.message)).c_str(), stderr);
-        return {ExitFileError, {}};
+        return {ExitFileError, {}, path + ": " + read.message};
     }
     FirmwareLoad load{ExitSuccess, ReadWarnings(read)};
     for (const std::string& warning : load.warnings) {
@@ -46,6 +46,8 @@ FirmwareLoad LoadFirmware(const std::string& path, ImageFormat format, bool stri
                        .c_str(),
                    stderr);
         load.exitStatus = ExitFileError;
+        load.error =
+            path + ": refused by --strict: " + std::to_string(n) + (n == 1 ? " warning" : " warnings");
     }
     return load;
 }

@@ -26,6 +26,7 @@ int RefuseFormat(const std::string& path, const char* option);
 struct FirmwareLoad {
     int exitStatus = 0;                // 0, or 3 when the file was not read or --strict refused it
     std::vector<std::string> warnings; // each also printed as a "warning:" line
+    std::string error;                 // why the file was refused, as printed
 };
 
 // Loads path as format into the code buffer (erased first; on failure it holds no image

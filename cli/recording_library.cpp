@@ -44,7 +44,9 @@ Ft9Status FT9_CALL CloseProg() {
 }
 
 Ft9Status FT9_CALL GetChipID(std::uint32_t* identity) {
-    return Timed([&] { return real->FT9_GetChipID(identity); });
+    const ProgrammerStatus status = Timed([&] { return real->FT9_GetChipID(identity); });
+    record->chipIdentity = status == 0 && identity != nullptr ? *identity : 0;
+    return status;
 }
 
 Ft9Status FT9_CALL HWReset() {
@@ -61,6 +63,13 @@ Ft9Status FT9_CALL HWReset() {
 
 Ft9Status FT9_CALL LoadBinArray(const std::uint8_t* image, std::uint32_t length, const char* bootFile,
                                 std::uint32_t reserved, std::uint16_t* crc) {
+    if (record->beforeWrite && !record->beforeWrite()) {
+        if (!record->failed) {
+            record->failed = kWriteRefused;
+        }
+        return kWriteRefused;
+    }
+    record->loadStarted = true;
     const ProgrammerStatus status =
         Timed([&] { return real->FT9_LoadBinArray(image, length, bootFile, reserved, crc); });
     if (status == 0 && crc != nullptr) {

@@ -118,6 +118,15 @@ std::string ResultLine(const UnitReport& report) {
 std::string JsonLine(const UnitReport& report) {
     nlohmann::json object;
     object["command"] = report.command;
+    if (report.unit != 0) {
+        object["unit"] = report.unit;
+    }
+    if (!report.time.empty()) {
+        object["time"] = report.time;
+    }
+    if (!report.station.empty()) {
+        object["station"] = report.station;
+    }
     if (report.command == "write") {
         object["file"] = report.file;
         object["image_size"] = report.imageSize;
@@ -125,12 +134,17 @@ std::string JsonLine(const UnitReport& report) {
         object["warnings"] = report.warnings;
     }
     object["chip"] = report.chipIdentity != 0 ? nlohmann::json(ChipName(report.chipIdentity)) : nullptr;
-    object["chip_id"] = report.chipIdentity;
+    char chipId[16];
+    std::snprintf(chipId, sizeof chipId, "0x%08X", report.chipIdentity);
+    object["chip_id"] = chipId;
     if (report.serial) {
         object["serial"] = *report.serial;
     }
     if (report.command == "write") {
         object["crc"] = report.crc ? nlohmann::json(CrcText(*report.crc)) : nullptr;
+        if (report.flashCrc) {
+            object["flash_crc"] = CrcText(*report.flashCrc);
+        }
     }
     if (report.command == "reset" && report.ok) {
         object["reset"] = report.resetText;
@@ -146,6 +160,22 @@ std::string JsonLine(const UnitReport& report) {
     }
     if (!report.ok && !report.error.empty()) {
         object["error"] = OneLine(report.error);
+    }
+    return Dump(object);
+}
+
+std::string OutcomeJsonLine(std::string_view command, std::string_view result, int exitStatus,
+                            std::string_view error,
+                            const std::vector<std::pair<std::string, std::string>>& extra) {
+    nlohmann::json object;
+    object["command"] = command.empty() ? nlohmann::json(nullptr) : nlohmann::json(std::string(command));
+    for (const auto& [name, value] : extra) {
+        object[name] = value;
+    }
+    object["result"] = result;
+    object["exit_status"] = exitStatus;
+    if (!error.empty()) {
+        object["error"] = OneLine(error);
     }
     return Dump(object);
 }

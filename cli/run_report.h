@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace haldrix::cli {
@@ -25,8 +26,12 @@ struct UnitReport {
     std::string imageSha256;        // of the image as loaded from the file (write)
     std::uint32_t chipIdentity = 0; // 0 when no chip answered or none was read
     std::optional<std::uint32_t> serial;
-    std::optional<std::uint16_t> crc; // the written image's CRC, when the write got that far
-    std::string resetText;            // reset: "by software", "by hardware", the fallback
+    std::optional<std::uint16_t> crc;      // the written image's CRC, when the write got that far
+    std::optional<std::uint16_t> flashCrc; // the CRC read back from the flash
+    unsigned unit = 0;                     // the unit's number in a production run (0: none)
+    std::string time;                      // when the unit ended, ISO 8601 UTC (production)
+    std::string station;                   // the station that programmed it (production)
+    std::string resetText;                 // reset: "by software", "by hardware", the fallback
     bool ok = false;
     std::string result; // "ok", "failed", "verify failed", "no programmer", "no chip"
     int exitStatus = 0;
@@ -53,6 +58,13 @@ std::string ResultLine(const UnitReport& report);
 
 // The --json object on one line.
 std::string JsonLine(const UnitReport& report);
+
+// The --json object of an outcome without a unit report: a usage error, a refused file, a
+// missing programmer library, records that cannot be written, convert. Fields beyond
+// command, result, exit_status and error (when not empty) come from extra, in order.
+std::string OutcomeJsonLine(std::string_view command, std::string_view result, int exitStatus,
+                            std::string_view error,
+                            const std::vector<std::pair<std::string, std::string>>& extra = {});
 
 // The summary of a production run.
 struct RunSummary {

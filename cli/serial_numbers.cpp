@@ -1,20 +1,13 @@
-// Serial number plan parsing, placement checks, stamping and the state file.
+// Serial number plan parsing, placement checks and stamping.
 #include "cli/serial_numbers.h"
 
-#include "platform/atomic_file.h"
-#include "platform/link_rule.h"
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace haldrix::cli {
-namespace {
 
-// A 32-bit number, decimal or 0x hexadecimal, nothing else around it.
-std::optional<std::uint32_t> ParseNumber(std::string_view text) {
+std::optional<std::uint32_t> ParseNumber32(std::string_view text) {
     unsigned base = 10;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         base = 16;
@@ -43,6 +36,8 @@ std::optional<std::uint32_t> ParseNumber(std::string_view text) {
     return static_cast<std::uint32_t>(value);
 }
 
+namespace {
+
 std::string Hex(std::uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%X", value);
@@ -59,14 +54,14 @@ Result<SerialPlan> ParseSerialPlan(std::string_view text) {
     }
     parts.push_back(text);
     const std::size_t count = parts.size();
-    if (count < 2 || count > 3) {
-        return Fail("--serial takes ADDR:FIRST or ADDR:FIRST:STEP");
+    if (count < 2 || count > 4) {
+        return Fail("--serial takes ADDR:FIRST, ADDR:FIRST:STEP or ADDR:FIRST:STEP:LAST");
     }
     SerialPlan plan;
-    const char* names[3] = {"ADDR", "FIRST", "STEP"};
-    std::uint32_t* fields[3] = {&plan.address, &plan.first, &plan.step};
+    const char* names[4] = {"ADDR", "FIRST", "STEP", "LAST"};
+    std::uint32_t* fields[4] = {&plan.address, &plan.first, &plan.step, &plan.last};
     for (std::size_t i = 0; i < count; ++i) {
-        const auto value = ParseNumber(parts[i]);
+        const auto value = ParseNumber32(parts[i]);
         if (!value) {
             return Fail(std::string("--serial: ") + names[i] +
                         " is not a 32-bit number (decimal or 0x hexadecimal)");
@@ -75,6 +70,9 @@ Result<SerialPlan> ParseSerialPlan(std::string_view text) {
     }
     if (plan.step == 0) {
         return Fail("--serial: STEP must not be 0 (every unit would get the same serial number)");
+    }
+    if (plan.last < plan.first) {
+        return Fail("--serial: LAST is below FIRST");
     }
     return plan;
 }
@@ -102,49 +100,6 @@ void StampSerial(CodeImage& image, std::uint32_t address, std::uint32_t serial) 
     for (std::uint32_t i = 0; i < 4; ++i) {
         image[address + i] = static_cast<std::uint8_t>(serial >> (8 * i));
     }
-}
-
-std::optional<std::uint32_t> NextSerial(std::uint32_t serial, std::uint32_t step) {
-    const std::uint64_t next = std::uint64_t{serial} + step;
-    if (next > 0xFFFFFFFFull) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(next);
-}
-
-Result<std::optional<std::uint32_t>> ReadSerialState(const std::string& path) {
-    // Read by the same link rule as it is written: never another user's number through their link.
-    const Result<std::string> checked = platform::CheckPathByLinkRule(path);
-    if (!checked.ok()) {
-        return Fail(checked.error().message);
-    }
-    std::ifstream in(*checked, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT) {
-            return std::optional<std::uint32_t>();
-        }
-        return Fail(path + ": " + std::strerror(errno));
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string number = text.str();
-    while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) {
-        number.pop_back();
-    }
-    const auto value = ParseNumber(number);
-    if (!value) {
-        return Fail(path + ": does not hold the next serial number (one decimal number)");
-    }
-    return value;
-}
-
-Status WriteSerialState(const std::string& path, std::uint32_t next) {
-    const std::string text = std::to_string(next) + "\n";
-    const Status written = platform::WriteFileAtomically(path, text.data(), text.size());
-    if (!written.ok()) {
-        return Fail(path + ": " + written.error().message);
-    }
-    return {};
 }
 
 } // namespace haldrix::cli

@@ -4,7 +4,7 @@
 // Columns: time (ISO 8601, UTC), file, image_sha256, chip, serial, crc, result, duration_s,
 // error. Fields are quoted as RFC 4180 asks (a field with a comma, quote or line break in
 // double quotes, quotes doubled) and lines end in CR LF, so Excel and Python's csv module
-// read the file as it is.
+// read the file as it is; every cell is valid UTF-8 and never taken for a formula.
 #pragma once
 
 #include "cli/run_report.h"
@@ -16,6 +16,11 @@
 
 namespace haldrix::cli {
 
+// The text with every byte that is not part of valid UTF-8 written as \xNN.
+std::string ValidUtf8(std::string_view text);
+
+// One cell: valid UTF-8 (ValidUtf8); a cell starting with =, +, -, @, tab or CR gets a ' in
+// front and double quotes, so that a spreadsheet shows it as text, not as a formula.
 std::string CsvField(std::string_view text);
 
 // "2026-12-16T04:52:01.123Z"

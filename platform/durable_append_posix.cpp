@@ -1,10 +1,13 @@
-// AppendDurably on POSIX: O_APPEND, fstat for the header, write, fsync.
+// AppendDurably on POSIX: O_APPEND under an exclusive lock, fstat for the header, write,
+// fsync; a failed write is cut off again (ftruncate to the size before).
 #include "platform/durable_append.h"
 #include "platform/link_rule.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,10 +27,6 @@ bool WriteAll(int fd, std::string_view text) {
     }
     return true;
 }
-
-} // namespace
-
-namespace {
 
 // Opens path for appending by the link rule; only a regular file.
 Result<int> OpenForAppending(const std::string& path) {
@@ -59,12 +58,23 @@ Status AppendDurably(const std::string& path, std::string_view header, std::stri
         return opened.error();
     }
     const int fd = *opened;
+    // One writer at a time, so that the size read below is where this text starts.
+    bool ok = ::flock(fd, LOCK_EX) == 0;
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0;
-    if (ok && info.st_size == 0) {
-        ok = WriteAll(fd, header);
+    ok = ok && ::fstat(fd, &info) == 0;
+    if (ok) {
+        std::string whole = info.st_size == 0 ? std::string(header) : std::string();
+        whole.append(text);
+        ok = WriteAll(fd, whole) && ::fsync(fd) == 0;
+        if (!ok) {
+            const int writeError = errno;
+            // Never leave half a record behind (a full disk takes part of a write).
+            if (::ftruncate(fd, info.st_size) == 0) {
+                static_cast<void>(::fsync(fd));
+            }
+            errno = writeError;
+        }
     }
-    ok = ok && WriteAll(fd, text) && ::fsync(fd) == 0;
     const int error = errno;
     ok = (::close(fd) == 0) && ok;
     if (!ok) {

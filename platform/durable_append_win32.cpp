@@ -1,6 +1,8 @@
-// AppendDurably on Windows: FILE_APPEND_DATA, GetFileSizeEx for the header, FlushFileBuffers.
+// AppendDurably on Windows: the whole file locked, GetFileSizeEx for the header, the text
+// written at the end, FlushFileBuffers; a failed write is cut off again (SetEndOfFile).
 #include "platform/durable_append.h"
 
+#include <string>
 #include <windows.h>
 
 namespace haldrix::platform {
@@ -33,17 +35,29 @@ bool WriteAll(HANDLE file, std::string_view text) {
 } // namespace
 
 Status AppendDurably(const std::string& path, std::string_view header, std::string_view text) {
-    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return Fail(LastErrorText());
     }
+    // One writer at a time, so that the size read below is where this text starts.
+    OVERLAPPED whole{};
+    bool ok = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
     LARGE_INTEGER size{};
-    bool ok = GetFileSizeEx(file, &size) != 0;
-    if (ok && size.QuadPart == 0) {
-        ok = WriteAll(file, header);
+    ok = ok && GetFileSizeEx(file, &size) != 0 && SetFilePointerEx(file, size, nullptr, FILE_BEGIN) != 0;
+    if (ok) {
+        std::string record = size.QuadPart == 0 ? std::string(header) : std::string();
+        record.append(text);
+        ok = WriteAll(file, record) && FlushFileBuffers(file) != 0;
+        if (!ok) {
+            const DWORD writeError = GetLastError();
+            // Never leave half a record behind (a full disk takes part of a write).
+            if (SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file)) {
+                FlushFileBuffers(file);
+            }
+            SetLastError(writeError);
+        }
     }
-    ok = ok && WriteAll(file, text) && FlushFileBuffers(file) != 0;
     Status result;
     if (!ok) {
         result = Fail(LastErrorText());

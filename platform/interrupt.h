@@ -1,14 +1,21 @@
-// Ctrl+C as a request to stop at the next safe point instead of ending the process.
+// Ctrl+C and its kin as a request to stop at the next safe point instead of ending the
+// process.
 //
-// After CatchInterrupt, Ctrl+C (SIGINT; the console's Ctrl+C and Ctrl+Break on Windows) no
-// longer ends the process: it writes notice (when not null) to standard error and sets the
-// flag that InterruptRequested reads. The program stops where it is safe to stop.
+// After CatchInterrupt these no longer end the process: Ctrl+C (SIGINT), SIGTERM and SIGHUP
+// (a closed terminal) on POSIX; Ctrl+C, Ctrl+Break and closing the console window on
+// Windows. Each writes prefix, its name ("Ctrl+C", "SIGTERM", "SIGHUP", "Ctrl+Break",
+// "console closed") and suffix to standard error (the first time only) and sets the flag
+// that InterruptRequested reads; the program stops where it is safe to stop. A closed
+// console gives the program the few seconds Windows allows before it ends the process.
+//
+// SIGPIPE is ignored from then on, so that a reader that went away (`| head -1`) makes a
+// write to standard output fail (EPIPE) instead of ending the process.
 #pragma once
 
 namespace haldrix::platform {
 
-// notice must live for the rest of the process (a string literal).
-void CatchInterrupt(const char* notice);
+// prefix and suffix must live for the rest of the process (string literals).
+void CatchInterrupt(const char* prefix, const char* suffix);
 bool InterruptRequested();
 
 } // namespace haldrix::platform

@@ -8,9 +8,11 @@
 # bench/RESULTS-device.md come from it) and fails when the write's median is over budget.
 #
 # Then a production run (write --repeat) over UNITS boards, swapped through the simulator's
-# board file, with a serial number, a state file and a record per unit: for each unit, the
-# time haldrix-cli adds to the library's own time (the library calls and the specified
-# waits), from the unit's --json object: duration_ms - library_ms. Budget: 20 ms a unit.
+# board file, with a serial number, the production records (--db) and a CSV copy per unit:
+# for each unit, the time haldrix-cli adds to the library's own time (the library calls and
+# the specified waits), from the unit's --json object: duration_ms - library_ms. That time
+# holds the records' commit that takes the serial before the write (bench/records_bench.cpp
+# measures the records alone). Budget: 50 ms a unit.
 # Usage: scripts/bench-device.sh [RUNS] [UNITS]   (BUILD_DIR defaults to build/release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -69,7 +71,7 @@ bench "detect" 0 "$cli" detect
 export FT9SIM_PRESENT="$work/board"
 touch "$FT9SIM_PRESENT"
 "$cli" --json write "$work/image.hex" --repeat --count "$units" --serial 0x3FFF0:1 --serial-overwrite \
-  --serial-state "$work/next-serial" --log "$work/units.csv" >"$work/units.json" 2>/dev/null &
+  --db "$work/line.db" --log "$work/units.csv" >"$work/units.json" 2>/dev/null &
 pid=$!
 for unit in $(seq "$units"); do
   while [ "$(wc -l <"$work/units.json")" -lt "$unit" ]; do sleep 0.01; done
@@ -79,7 +81,7 @@ for unit in $(seq "$units"); do
 done
 wait "$pid" || true
 echo
-echo "| per unit (write --repeat, serial, state file, record) | budget (ms) | min (ms) | median (ms) | max (ms) | units |"
+echo "| per unit (write --repeat, serial, records, CSV copy) | budget (ms) | min (ms) | median (ms) | max (ms) | units |"
 echo "|---|---:|---:|---:|---:|---:|"
 overheads=$(jq -r 'select(.command == "write" and .result == "ok") | .duration_ms - .library_ms' "$work/units.json" | sort -n)
 count=$(wc -l <<<"$overheads")
@@ -88,9 +90,9 @@ if [ "$count" -ne "$units" ]; then
   status=1
 fi
 median=$(awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }' <<<"$overheads")
-echo "| haldrix-cli's own time: duration_ms - library_ms | 20 | $(head -1 <<<"$overheads") | $median | $(tail -1 <<<"$overheads") | $count |"
-if awk -v m="$median" 'BEGIN { exit !(m > 20) }'; then
-  echo "bench-device: haldrix-cli adds ${median} ms a unit, over its 20 ms budget" >&2
+echo "| haldrix-cli's own time: duration_ms - library_ms | 50 | $(head -1 <<<"$overheads") | $median | $(tail -1 <<<"$overheads") | $count |"
+if awk -v m="$median" 'BEGIN { exit !(m > 50) }'; then
+  echo "bench-device: haldrix-cli adds ${median} ms a unit, over its 50 ms budget" >&2
   status=1
 fi
 exit $status

@@ -4,7 +4,9 @@
 # then runs the tests under Wine in a private prefix made fresh for this run, inside a
 # virtual X display (Wine needs one to create windows). With a static Qt for Windows
 # (scripts/lib/qt-windows.sh finds one) it also builds the window program, haldrix.exe, and
-# runs it end to end under Wine (scripts/windows-e2e.sh). Then the 32-bit build is made and
+# runs it end to end under Wine (scripts/windows-e2e.sh); haldrix-cli.exe's production
+# records (SQLite for mingw, scripts/lib/sqlite-windows.sh) run end to end too
+# (scripts/windows-cli-records.sh). Then the 32-bit build is made and
 # inspected (scripts/windows-x86-check.sh). Installs nothing: the tools come from
 # scripts/deps/windows.txt through scripts/install-deps.sh.
 set -euo pipefail
@@ -26,6 +28,12 @@ jobs=${HALDRIX_JOBS:-$(nproc)}
 
 # shellcheck source=scripts/lib/qt-windows.sh
 source "$root/scripts/lib/qt-windows.sh"
+# shellcheck source=scripts/lib/sqlite-windows.sh
+source "$root/scripts/lib/sqlite-windows.sh"
+if [ -z "$HALDRIX_SQLITE_WINDOWS" ] || [ -z "$HALDRIX_SQLITE_WINDOWS_X86" ]; then
+  echo "windows-test: no SQLite for Windows (sqlite-*-mingw-<cpu>.tar.xz in ../shared/toolchains, or HALDRIX_SQLITE_WINDOWS and HALDRIX_SQLITE_WINDOWS_X86); haldrix-cli.exe needs it" >&2
+  exit 1
+fi
 if [ -z "$HALDRIX_QT_WINDOWS" ]; then
   echo "windows-test: no Qt for Windows (../shared/toolchains or HALDRIX_QT_WINDOWS), the window program is skipped; scripts/build-qt-windows.sh makes one"
 fi
@@ -74,6 +82,7 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
   wine cmd /c exit # starts the desktop, so that test discovery meets a warm Wine
   status=0
   ctest --preset windows -j "$1" ${2:+-E "$2"} || status=$?
+  bash "$4/scripts/windows-cli-records.sh" "$3" || status=$?
   if [ "$status" = 0 ] && [ -n "$HALDRIX_QT_WINDOWS" ]; then
     bash "$4/scripts/windows-e2e.sh" "$3" || status=$?
   fi

@@ -23,6 +23,8 @@ fail() {
   exit 1
 }
 
+# shellcheck source=scripts/lib/sqlite-windows.sh
+source "$root/scripts/lib/sqlite-windows.sh"
 build=$root/build/windows-x86
 cmake --preset windows-x86 >/dev/null
 targets=(ft9sim haldrix-cli)

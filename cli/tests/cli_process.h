@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -51,8 +54,10 @@ inline bool WaitUntil(const std::function<bool()>& ready,
 
 class CliProcess {
   public:
-    // Starts haldrix-cli with words; its output lands in folder/stdout.txt and stderr.txt.
-    CliProcess(const std::vector<std::string>& words, const std::filesystem::path& folder)
+    // Starts haldrix-cli with words; its output lands in folder/stdout.txt and stderr.txt,
+    // or standard output in a pipe that ReadOutLine reads (outToPipe).
+    CliProcess(const std::vector<std::string>& words, const std::filesystem::path& folder,
+               bool outToPipe = false)
         : out_(folder / "stdout.txt"), err_(folder / "stderr.txt") {
         std::vector<std::string> all = {HALDRIX_CLI_PATH};
         all.insert(all.end(), words.begin(), words.end());
@@ -64,14 +69,24 @@ class CliProcess {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int pipeEnds[2] = {-1, -1};
+        if (outToPipe && pipe2(pipeEnds, O_CLOEXEC) == 0) {
+            pipe_ = fdopen(pipeEnds[0], "r");
+            posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
             pid_ = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
+        if (pipeEnds[1] >= 0) {
+            close(pipeEnds[1]);
+        }
     }
     ~CliProcess() {
+        CloseOut();
         if (pid_ > 0 && !exited_) {
             kill(pid_, SIGKILL);
             Wait();
@@ -82,6 +97,23 @@ class CliProcess {
 
     bool Started() const { return pid_ > 0; }
     void Interrupt() const { kill(pid_, SIGINT); }
+    void Signal(int signal) const { kill(pid_, signal); }
+    // With outToPipe: the next line of standard output (waits for it), and the reader's end
+    // closed as `| head -1` closes it.
+    std::string ReadOutLine() {
+        char* line = nullptr;
+        std::size_t size = 0;
+        const ssize_t got = pipe_ != nullptr ? getline(&line, &size, pipe_) : -1;
+        std::string text = got > 0 ? std::string(line, static_cast<std::size_t>(got)) : std::string();
+        free(line);
+        return text;
+    }
+    void CloseOut() {
+        if (pipe_ != nullptr) {
+            fclose(pipe_);
+            pipe_ = nullptr;
+        }
+    }
     // The exit status, or -1 when it ended otherwise.
     int Wait() {
         int status = 0;
@@ -98,6 +130,7 @@ class CliProcess {
     std::filesystem::path err_;
     pid_t pid_ = -1;
     bool exited_ = false;
+    FILE* pipe_ = nullptr;
 };
 
 struct CliRun {

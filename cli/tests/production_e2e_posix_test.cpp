@@ -1,14 +1,9 @@
 // haldrix-cli on a production bench, end to end against the simulated target: boards come
 // and go (the simulator's FT9SIM_PRESENT file), each unit gets its serial number and its
-// line in the record, a failed unit is counted and the run goes on, Ctrl+C finishes the
-// unit being written, and a restarted run continues the serial numbers.
-#include "cli/sha256.h"
-#include "cli/tests/cli_process.h"
-#include "image/image_files.h"
-#include "testsupport/simulator_env.h"
-
-#include <gtest/gtest.h>
-#include <regex>
+// row in the records (and its line in the CSV copy), a failed unit keeps the serial its
+// board may hold, Ctrl+C finishes the unit being written, and a restarted run continues
+// the serial numbers.
+#include "cli/tests/production_bench.h"
 
 namespace haldrix::cli {
 namespace {
@@ -17,112 +12,21 @@ using ft9sim::testing::Names;
 using ft9sim::testing::ReadBytes;
 using ft9sim::testing::ReadLines;
 using ft9sim::testing::SetEnv;
-using ft9sim::testing::SimulatorScratch;
 using ft9sim::testing::UnsetEnv;
+using testing::Bench;
 using testing::CliProcess;
+using testing::CountOf;
+using testing::CsvFields;
+using testing::ExpectEveryOpenClosed;
 using testing::Lines;
 using testing::RunCli;
+using testing::Strings;
 using testing::WaitUntil;
-using Strings = std::vector<std::string>;
-
-constexpr std::uint32_t kSerialAddress = 0x3FF00;
-
-// A bench: the firmware (data in the first 64 KiB, the serial's place erased), and the
-// board file that the simulator takes as the board on the fixture.
-class Bench : public ::testing::Test {
-  protected:
-    Bench() : scratch_("bench") {
-        image_.fill(0xFF);
-        for (std::size_t i = 0; i < 0x10000; ++i) {
-            image_[i] = static_cast<std::uint8_t>(i * 13 + 5);
-        }
-        firmware_ = (scratch_.folder / "fw.hex").string();
-        std::ofstream(firmware_, std::ios::binary) << FormatHexText(image_);
-        board_ = scratch_.folder / "board";
-        SetEnv("FT9SIM_PRESENT", board_.string());
-    }
-    ~Bench() override { UnsetEnv("FT9SIM_PRESENT"); }
-
-    // Puts board number n on the fixture, with its own flash and any settings of its own.
-    void Attach(int n, const std::string& settings = {}) const {
-        const auto fresh = scratch_.folder / "board.new";
-        std::ofstream(fresh) << "FT9SIM_FLASH=" << Flash(n).string() << "\n" << settings;
-        std::filesystem::rename(fresh, board_); // the simulator never sees half a board
-    }
-    void Detach() const { std::filesystem::remove(board_); }
-    std::filesystem::path Flash(int n) const {
-        return scratch_.folder / ("flash" + std::to_string(n) + ".bin");
-    }
-    std::filesystem::path Path(const char* name) const { return scratch_.folder / name; }
-
-    // The image with serial put at the serial's place.
-    std::vector<std::uint8_t> WithSerial(std::uint32_t serial) const {
-        std::vector<std::uint8_t> bytes(image_.begin(), image_.end());
-        for (std::uint32_t i = 0; i < 4; ++i) {
-            bytes[kSerialAddress + i] = static_cast<std::uint8_t>(serial >> (8 * i));
-        }
-        return bytes;
-    }
-
-    SimulatorScratch scratch_;
-    CodeImage image_{};
-    std::string firmware_;
-    std::filesystem::path board_;
-};
-
-std::size_t CountOf(const std::string& text, const std::string& word) {
-    std::size_t count = 0;
-    for (std::size_t at = 0; (at = text.find(word, at)) != std::string::npos; at += word.size()) {
-        ++count;
-    }
-    return count;
-}
-
-// Every connection the run opened was closed before the next one and at the end.
-void ExpectEveryOpenClosed(const Strings& calls) {
-    bool open = false;
-    for (const std::string& call : calls) {
-        if (call.starts_with("FT9_OpenProg -> 0x0")) {
-            EXPECT_FALSE(open) << "opened twice";
-            open = true;
-        } else if (call.starts_with("FT9_CloseProg")) {
-            open = false;
-        }
-    }
-    EXPECT_FALSE(open) << "left open at the end";
-}
-
-// Splits one CSV line as Python's csv module does for the fields this record holds.
-Strings CsvFields(const std::string& line) {
-    Strings fields(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                fields.back().push_back('"');
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                fields.back().push_back(c);
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.emplace_back();
-        } else if (c != '\r') {
-            fields.back().push_back(c);
-        }
-    }
-    return fields;
-}
 
 TEST_F(Bench, FiveUnitsWithSerialsAndARecordOneFailing) {
     const auto log = Path("units.csv");
-    const auto state = Path("next-serial.txt");
-    CliProcess run({"write", firmware_, "--repeat", "--count", "5", "--serial", "0x3FF00:1000:2",
-                    "--serial-state", state.string(), "--log", log.string()},
+    CliProcess run({"write", firmware_, "--repeat", "--count", "5", "--serial", "0x3FF00:1000:2", "--db",
+                    Db(), "--station", "bench-7", "--log", log.string()},
                    scratch_.folder);
     ASSERT_TRUE(run.Started());
     for (int unit = 1; unit <= 5; ++unit) {
@@ -131,8 +35,9 @@ TEST_F(Bench, FiveUnitsWithSerialsAndARecordOneFailing) {
         ASSERT_TRUE(WaitUntil([&] { return CountOf(run.Out(), "unit ") == static_cast<std::size_t>(unit); }))
             << "unit " << unit << "\n"
             << run.Out() << run.Err();
-        Detach();
-        std::this_thread::sleep_for(std::chrono::milliseconds(700)); // the program sees the board go
+        if (unit < 5) {
+            Swap(run, static_cast<std::size_t>(unit));
+        }
     }
     EXPECT_EQ(run.Wait(), 5) << "a unit failed";
 
@@ -146,26 +51,40 @@ TEST_F(Bench, FiveUnitsWithSerialsAndARecordOneFailing) {
                                                     " \\(262144 bytes\\), serial 1004 failed: TIMEOUT_ERROR, "
                                                     "\\d+\\.\\d\\d s")))
         << out[2];
-    EXPECT_TRUE(std::regex_match(out[3], std::regex("unit 4: " + wrote + "1004" + verified))) << out[3];
-    EXPECT_TRUE(std::regex_match(out[4], std::regex("unit 5: " + wrote + "1006" + verified))) << out[4];
+    // The failed board may hold 1004: the next board gets the next serial.
+    EXPECT_TRUE(std::regex_match(out[3], std::regex("unit 4: " + wrote + "1006" + verified))) << out[3];
+    EXPECT_TRUE(std::regex_match(out[4], std::regex("unit 5: " + wrote + "1008" + verified))) << out[4];
     EXPECT_TRUE(std::regex_match(
         out[5], std::regex("done: 4 programmed, 1 failed, \\d+\\.\\d s, \\d+ units per hour")))
         << out[5];
     EXPECT_NE(run.Err().find("haldrix-cli: TIMEOUT_ERROR\n"), std::string::npos) << run.Err();
+    EXPECT_EQ(CountOf(run.Err(), "haldrix-cli: remove the programmed board\n"), 4u) << run.Err();
 
     // Each good board holds the firmware with its own serial; the failed one is not written.
     EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(1000));
     EXPECT_EQ(ReadBytes(Flash(2)), WithSerial(1002));
-    EXPECT_EQ(ReadBytes(Flash(4)), WithSerial(1004));
-    EXPECT_EQ(ReadBytes(Flash(5)), WithSerial(1006));
-    EXPECT_EQ(testing::ReadText(state), "1008\n");
+    EXPECT_EQ(ReadBytes(Flash(4)), WithSerial(1006));
+    EXPECT_EQ(ReadBytes(Flash(5)), WithSerial(1008));
+
+    const std::string sha = Sha256Hex(image_.data(), image_.size());
+    const Strings serials = {"1000", "1002", "1004", "1006", "1008"};
+    const auto units = Units();
+    ASSERT_EQ(units.size(), 5u);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const auto& unit = units[i];
+        EXPECT_EQ(unit["unit"], i + 1);
+        EXPECT_EQ(unit["station"], "bench-7");
+        EXPECT_EQ(std::to_string(unit["serial"].get<unsigned>()), serials[i]);
+        EXPECT_EQ(unit["image_sha256"], sha);
+        EXPECT_EQ(unit["chip_id"], "0x09000002");
+        EXPECT_EQ(unit["result"], i == 2 ? "failed" : "ok");
+        EXPECT_EQ(unit["error"], i == 2 ? "TIMEOUT_ERROR" : "");
+    }
 
     const std::string record = testing::ReadText(log);
     const Strings lines = Lines(record);
     ASSERT_EQ(lines.size(), 6u) << record;
     EXPECT_EQ(lines[0], "time,file,image_sha256,chip,serial,crc,result,duration_s,error\r");
-    const std::string sha = Sha256Hex(image_.data(), image_.size());
-    const Strings serials = {"1000", "1002", "1004", "1004", "1006"};
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const Strings fields = CsvFields(lines[i]);
         ASSERT_EQ(fields.size(), 9u) << lines[i];
@@ -216,8 +135,8 @@ TEST_F(Bench, CtrlCDuringAWriteFinishesThatUnitThenSummarises) {
 
 TEST_F(Bench, CtrlCWhileWaitingForABoardEndsAtOnce) {
     CliProcess run({"write", firmware_, "--repeat", "--json"}, scratch_.folder);
+    // The handler is in place before the run says it waits.
     ASSERT_TRUE(WaitUntil([&] { return run.Err().find("waiting for unit 1") != std::string::npos; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     run.Interrupt();
     EXPECT_EQ(run.Wait(), 0);
     const auto summary = Lines(run.Out());
@@ -229,25 +148,60 @@ TEST_F(Bench, CtrlCWhileWaitingForABoardEndsAtOnce) {
 }
 
 TEST_F(Bench, ARestartContinuesTheSerialNumbers) {
-    const auto state = Path("next-serial.txt");
     Attach(1);
-    const Strings words = {"write", firmware_, "--serial", "0x3FF00:500", "--serial-state", state.string()};
+    const Strings words = {"write", firmware_, "--serial", "0x3FF00:500", "--db", Db()};
     ASSERT_EQ(RunCli(words, scratch_.folder).code, 0);
     ASSERT_EQ(RunCli(words, scratch_.folder).code, 0);
     EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(501));
-    // A failed unit does not use its number up.
+    // A failed write uses its number up: the board may hold it.
     SetEnv("FT9SIM_FAIL", "FT9_LoadBinArray=0x800");
     ASSERT_EQ(RunCli(words, scratch_.folder).code, 5);
     UnsetEnv("FT9SIM_FAIL");
-    EXPECT_EQ(testing::ReadText(state), "502\n");
+    // A unit that fails before its write (no chip) takes none.
+    SetEnv("FT9SIM_CHIPID", "0");
+    ASSERT_EQ(RunCli(words, scratch_.folder).code, 4);
+    UnsetEnv("FT9SIM_CHIPID");
     // A unit-after-unit run after the restarts goes on from there.
-    CliProcess run({"write", firmware_, "--repeat", "--count", "1", "--serial", "0x3FF00:500",
-                    "--serial-state", state.string()},
+    CliProcess run({"write", firmware_, "--repeat", "--count", "1", "--serial", "0x3FF00:500", "--db", Db()},
                    scratch_.folder);
     EXPECT_EQ(run.Wait(), 0) << run.Err();
-    EXPECT_NE(run.Out().find("serial 502,"), std::string::npos) << run.Out();
-    EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(502));
-    EXPECT_EQ(testing::ReadText(state), "503\n");
+    EXPECT_NE(run.Out().find("serial 503,"), std::string::npos) << run.Out();
+    EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(503));
+    const auto units = Units();
+    ASSERT_EQ(units.size(), 5u);
+    EXPECT_EQ(units[2]["serial"], 502);
+    EXPECT_EQ(units[2]["result"], "failed");
+    EXPECT_TRUE(units[3]["serial"].is_null());
+    EXPECT_EQ(units[3]["result"], "no chip");
+    // Another plan on the same records is refused before the programmer opens.
+    const auto other = RunCli({"write", firmware_, "--serial", "0x3FF00:1", "--db", Db()}, scratch_.folder);
+    EXPECT_EQ(other.code, 3);
+    EXPECT_NE(other.err.find("hold the serial plan 0x3FF00:500:1:4294967295"), std::string::npos)
+        << other.err;
+}
+
+TEST_F(Bench, ThePlansLastSerialEndsTheRunAndIsNeverGivenAgain) {
+    const Strings words = {"write", firmware_, "--repeat", "--serial", "0x3FF00:1000:1:1001", "--db", Db()};
+    CliProcess run(words, scratch_.folder);
+    Attach(1);
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(run.Out(), "unit ") == 1; })) << run.Err();
+    Swap(run, 1);
+    Attach(2);
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
+    EXPECT_NE(run.Out().find("unit 2: FT900 rev 2: wrote " + firmware_ + " (262144 bytes), serial 1001,"),
+              std::string::npos)
+        << run.Out();
+    EXPECT_NE(run.Err().find("the serial numbers are used up: 1001 was the plan's last"), std::string::npos)
+        << run.Err();
+    EXPECT_EQ(CountOf(testing::ReadText(scratch_.log), "FT9_LoadBinArray"), 2u);
+
+    // A restart has nothing to give: refused before the programmer opens.
+    std::filesystem::remove(scratch_.log);
+    const auto again = RunCli(words, scratch_.folder);
+    EXPECT_EQ(again.code, 3);
+    EXPECT_NE(again.err.find("the serial numbers are used up: 1001 was given"), std::string::npos)
+        << again.err;
+    EXPECT_EQ(testing::ReadText(scratch_.log), "");
 }
 
 TEST_F(Bench, SerialPlacesRefusedBeforeTheProgrammerOpens) {

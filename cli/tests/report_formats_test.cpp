@@ -125,6 +125,8 @@ TEST(JsonLine, HoldsTheOperationAndOnFailureTheLibraryStatus) {
     EXPECT_EQ(ok["image_sha256"], std::string(64, 'a'));
     EXPECT_EQ(ok["chip"], "FT900 rev 2");
     EXPECT_EQ(ok["crc"], "0x3A7C");
+    EXPECT_EQ(ok["chip_id"], "0x09000002");
+    EXPECT_FALSE(ok.contains("unit"));
     EXPECT_EQ(ok["result"], "ok");
     EXPECT_EQ(ok["exit_status"], 0);
     EXPECT_EQ(ok["duration_ms"], 2314);
@@ -137,11 +139,20 @@ TEST(JsonLine, HoldsTheOperationAndOnFailureTheLibraryStatus) {
     failed.status = 0x800;
     failed.error = "TIMEOUT_ERROR";
     failed.file = std::string("fw\xff.hex"); // not UTF-8: still one valid object
+    failed.flashCrc = 0x1234;
+    failed.unit = 3;
+    failed.time = "2026-12-16T04:05:06.078Z";
+    failed.station = "bench-2";
     const auto bad = nlohmann::json::parse(JsonLine(failed));
     EXPECT_EQ(bad["status"], 0x800);
     EXPECT_EQ(bad["status_text"], "TIMEOUT_ERROR");
     EXPECT_EQ(bad["exit_status"], 5);
     EXPECT_EQ(bad["error"], "TIMEOUT_ERROR");
+    EXPECT_EQ(bad["crc"], "0x3A7C");
+    EXPECT_EQ(bad["flash_crc"], "0x1234");
+    EXPECT_EQ(bad["unit"], 3);
+    EXPECT_EQ(bad["time"], "2026-12-16T04:05:06.078Z");
+    EXPECT_EQ(bad["station"], "bench-2");
 }
 
 TEST(Summary, CountsAndRate) {
@@ -157,6 +168,22 @@ TEST(Csv, QuotesAsRfc4180Asks) {
     EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
     EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
     EXPECT_EQ(CsvField("two\nlines"), "\"two\nlines\"");
+}
+
+TEST(Csv, CellsAreValidUtf8AndNeverFormulas) {
+    for (const auto& [raw, cell] : std::vector<std::pair<std::string, std::string>>{
+             {"caf\xC3\xA9.hex", "caf\xC3\xA9.hex"},                // UTF-8 stays
+             {"fw\xFF.hex", "fw\\xFF.hex"},                         // a stray byte
+             {"\xC3(\xE2\x82.hex", "\\xC3(\\xE2\\x82.hex"},         // cut sequences
+             {"\xED\xA0\x80\xC0\xAF", "\\xED\\xA0\\x80\\xC0\\xAF"}, // a surrogate, an overlong form
+             {"=HYPERLINK(1).hex", "\"'=HYPERLINK(1).hex\""},
+             {"+1.hex", "\"'+1.hex\""},
+             {"-x.hex", "\"'-x.hex\""},
+             {"@sum,1", "\"'@sum,1\""},
+             {"a=b.hex", "a=b.hex"},
+         }) {
+        EXPECT_EQ(CsvField(raw), cell) << raw;
+    }
 }
 
 TEST(Csv, LineHasTheHeadersColumnsAndEndsInCrLf) {

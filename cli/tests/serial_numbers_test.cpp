@@ -1,4 +1,4 @@
-// Serial number plans: the words, the places refused in an image, stamping and the state file.
+// Serial number plans: the words, the places refused in an image, and stamping.
 #include "cli/serial_numbers.h"
 #include "image/tests/temp_folder.h"
 
@@ -33,6 +33,7 @@ TEST_P(SerialPlans, Parse) {
         EXPECT_EQ(plan->address, row.plan->address);
         EXPECT_EQ(plan->first, row.plan->first);
         EXPECT_EQ(plan->step, row.plan->step);
+        EXPECT_EQ(plan->last, row.plan->last);
     } else {
         EXPECT_NE(plan.error().message.find(row.errorHas), std::string::npos) << plan.error().message;
     }
@@ -45,7 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PlanRow{"Largest", "0:0xFFFFFFFF:4294967295", SerialPlan{0, 0xFFFFFFFF, 0xFFFFFFFF},
                               ""},
                       PlanRow{"NoFirst", "0x100", std::nullopt, "ADDR:FIRST"},
-                      PlanRow{"FourParts", "1:2:3:4", std::nullopt, "ADDR:FIRST"},
+                      PlanRow{"WithLast", "4:2:3:0x20", SerialPlan{4, 2, 3, 0x20}, ""},
+                      PlanRow{"LastIsFirst", "4:7:1:7", SerialPlan{4, 7, 1, 7}, ""},
+                      PlanRow{"LastBelowFirst", "4:7:1:6", std::nullopt, "LAST is below FIRST"},
+                      PlanRow{"FiveParts", "1:2:3:4:5", std::nullopt, "ADDR:FIRST"},
+                      PlanRow{"EmptyLast", "1:2:3:", std::nullopt, "LAST is not"},
                       PlanRow{"EmptyFirst", "0x100:", std::nullopt, "FIRST is not"},
                       PlanRow{"Over32Bits", "0:4294967296", std::nullopt, "FIRST is not"},
                       PlanRow{"Negative", "0:-1", std::nullopt, "FIRST is not"},
@@ -77,26 +82,6 @@ TEST(SerialPlace, StampsLittleEndianAndTouchesNothingElse) {
     EXPECT_EQ(image[0x22], 0x34);
     EXPECT_EQ(image[0x23], 0x12);
     EXPECT_EQ(image[0x24], 0xFF);
-    EXPECT_EQ(NextSerial(0xFFFFFFFE, 1), 0xFFFFFFFFu);
-    EXPECT_EQ(NextSerial(0xFFFFFFFF, 1), std::nullopt);
-}
-
-TEST(SerialState, RoundTripsAndRefusesGarbage) {
-    testing::TempFolder folder;
-    const std::string state = folder / "next.txt";
-    const auto missing = ReadSerialState(state);
-    ASSERT_TRUE(missing.ok()) << missing.error().message;
-    EXPECT_EQ(*missing, std::nullopt);
-    const Status written = WriteSerialState(state, 1005);
-    ASSERT_TRUE(written.ok()) << written.error().message;
-    EXPECT_EQ(testing::ReadFileBytes(state), "1005\n");
-    const auto kept = ReadSerialState(state);
-    ASSERT_TRUE(kept.ok()) << kept.error().message;
-    EXPECT_EQ(*kept, 1005u);
-    testing::WriteFileBytes(state, "twelve\n");
-    EXPECT_NE(Refusal(ReadSerialState(state)).find("does not hold"), std::string::npos);
-    EXPECT_NE(Refusal(WriteSerialState(folder / "none/next.txt", 1)).find("none/next.txt: "),
-              std::string::npos);
 }
 
 } // namespace

@@ -43,6 +43,17 @@ else()
   set(HALDRIX_WITH_QT OFF)
 endif()
 
+# SQLite for Windows (include/sqlite3.h, lib/libsqlite3.a), for haldrix-cli's production
+# records: a prefix in the cache variable named by HALDRIX_SQLITE_PREFIX_VARIABLE (the
+# presets fill it from the environment; scripts/lib/sqlite-windows.sh unpacks one).
+set(HALDRIX_SQLITE_WINDOWS_PREFIX "${${HALDRIX_SQLITE_PREFIX_VARIABLE}}")
+if(HALDRIX_SQLITE_WINDOWS_PREFIX)
+  if(NOT EXISTS "${HALDRIX_SQLITE_WINDOWS_PREFIX}/include/sqlite3.h")
+    message(FATAL_ERROR "${HALDRIX_SQLITE_PREFIX_VARIABLE}=${HALDRIX_SQLITE_WINDOWS_PREFIX} holds no include/sqlite3.h")
+  endif()
+  list(APPEND CMAKE_FIND_ROOT_PATH "${HALDRIX_SQLITE_WINDOWS_PREFIX}")
+endif()
+
 find_program(HALDRIX_WINE NAMES wine wine64)
 if(HALDRIX_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${HALDRIX_WINE})

@@ -1,0 +1,94 @@
+// The per-unit cost of the production records on a real disk: taking the serial with the
+// unit's "writing" row (one commit), completing the row (a second commit), and the CSV copy
+// (an fsync'd append). Each commit is on the disk when it returns (SQLite WAL,
+// synchronous=FULL), so the figures are mostly the disk's flush time.
+//
+// The database lives in HALDRIX_BENCH_DIR (default: the current folder), which must be on
+// the disk being measured (not a tmpfs). Besides Google Benchmark's mean, each benchmark
+// reports the median, 95th percentile and maximum of single units (median_ms, p95_ms,
+// max_ms). See bench/RESULTS-records.md.
+#include "platform/durable_append.h"
+#include "platform/process_identity.h"
+#include "records/production_records.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using namespace haldrix;
+
+std::filesystem::path BenchFolder() {
+    const char* folder = std::getenv("HALDRIX_BENCH_DIR");
+    const std::filesystem::path base = folder != nullptr && *folder != '\0' ? folder : ".";
+    const auto path = base / "records-bench";
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+void Report(benchmark::State& state, std::vector<double>& unitsMs) {
+    std::sort(unitsMs.begin(), unitsMs.end());
+    if (unitsMs.empty()) {
+        return;
+    }
+    state.counters["median_ms"] = unitsMs[unitsMs.size() / 2];
+    state.counters["p95_ms"] = unitsMs[unitsMs.size() * 95 / 100];
+    state.counters["max_ms"] = unitsMs.back();
+}
+
+// One unit's records: the serial and its row before the write, the row completed after;
+// with withCsv, the CSV copy too.
+void RecordUnits(benchmark::State& state, bool withCsv) {
+    const auto folder = BenchFolder();
+    auto opened = records::ProductionRecords::Open((folder / "line.db").string(), true);
+    if (!opened.ok()) {
+        state.SkipWithError(opened.error().message.c_str());
+        return;
+    }
+    auto& db = **opened;
+    if (!db.BeginRun({"bench", platform::HostName(), platform::ThisProcess()}).ok() ||
+        !db.UsePlan({0x3FF00, 1, 1}).ok()) {
+        state.SkipWithError("the records cannot be set up");
+        return;
+    }
+    const std::string csv = (folder / "units.csv").string();
+    const std::string line =
+        "2026-12-16T04:52:01.123Z,fw.hex," + std::string(64, 'a') + ",FT900 rev 2,1000,0x3A7C,ok,2.310,\r\n";
+    std::vector<double> unitsMs;
+    unsigned unit = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const records::UnitStart facts{
+            ++unit, records::Clock::now(), "fw.hex", std::string(64, 'a'), "FT900 rev 2", 0x09000002};
+        const auto claim = db.StartUnit(facts, true);
+        const records::UnitEnd end{records::Clock::now(), "ok", "", 0x3A7C, 0x3A7C, 2310};
+        if (!claim.ok() || !db.FinishUnit(*claim, facts, end).ok() ||
+            (withCsv && !platform::AppendDurably(csv, "time,file\r\n", line).ok())) {
+            state.SkipWithError("a record failed");
+            break;
+        }
+        unitsMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    Report(state, unitsMs);
+    opened->reset();
+    std::filesystem::remove_all(folder);
+}
+
+void BM_UnitRecords(benchmark::State& state) {
+    RecordUnits(state, false);
+}
+void BM_UnitRecordsWithCsvCopy(benchmark::State& state) {
+    RecordUnits(state, true);
+}
+
+BENCHMARK(BM_UnitRecords)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_UnitRecordsWithCsvCopy)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+} // namespace
+
+BENCHMARK_MAIN();

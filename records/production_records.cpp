@@ -1,0 +1,419 @@
+// The production records' schema and unit lifecycle, in SQL that SQLite and PostgreSQL
+// both read.
+#include "records/production_records.h"
+
+#include "records/sqlite_connection.h"
+
+#include <cstdio>
+#include <set>
+
+namespace haldrix::records {
+namespace {
+
+std::int64_t Integer(const SqlValue& value) {
+    const auto* number = std::get_if<std::int64_t>(&value);
+    return number != nullptr ? *number : 0;
+}
+
+std::string Text(const SqlValue& value) {
+    const auto* text = std::get_if<std::string>(&value);
+    return text != nullptr ? *text : std::string();
+}
+
+bool IsNull(const SqlValue& value) {
+    return std::holds_alternative<std::monostate>(value);
+}
+
+SqlValue Optional(const std::optional<std::uint16_t>& value) {
+    return value ? SqlValue(std::int64_t{*value}) : SqlValue();
+}
+
+bool IsServerLocation(const std::string& location) {
+    return location.starts_with("postgresql://") || location.starts_with("postgres://");
+}
+
+constexpr const char* kUnitColumns =
+    "u.id, u.run, u.station, u.unit, u.started, u.finished, u.file, u.image_sha256, u.chip, u.chip_id, "
+    "u.serial, u.image_crc, u.flash_crc, u.result, u.error, u.duration_ms";
+
+UnitRow ToUnitRow(const SqlRow& row) {
+    UnitRow unit;
+    unit.id = Integer(row[0]);
+    unit.run = Integer(row[1]);
+    unit.station = Text(row[2]);
+    unit.unit = static_cast<unsigned>(Integer(row[3]));
+    unit.started = Text(row[4]);
+    unit.finished = Text(row[5]);
+    unit.file = Text(row[6]);
+    unit.imageSha256 = Text(row[7]);
+    unit.chip = Text(row[8]);
+    unit.chipId = static_cast<std::uint32_t>(Integer(row[9]));
+    if (!IsNull(row[10])) {
+        unit.serial = static_cast<std::uint32_t>(Integer(row[10]));
+    }
+    if (!IsNull(row[11])) {
+        unit.imageCrc = static_cast<std::uint16_t>(Integer(row[11]));
+    }
+    if (!IsNull(row[12])) {
+        unit.flashCrc = static_cast<std::uint16_t>(Integer(row[12]));
+    }
+    unit.result = Text(row[13]);
+    unit.error = Text(row[14]);
+    if (!IsNull(row[15])) {
+        unit.durationMs = Integer(row[15]);
+    }
+    return unit;
+}
+
+std::string PlanText(const SerialPlan& plan) {
+    char text[96];
+    std::snprintf(text, sizeof text, "0x%X:%u:%u:%u", plan.address, plan.first, plan.step, plan.last);
+    return text;
+}
+
+} // namespace
+
+std::string Iso8601Utc(Clock::time_point when) {
+    using namespace std::chrono;
+    const auto day = floor<days>(when);
+    const year_month_day date{day};
+    const hh_mm_ss time{floor<milliseconds>(when - day)};
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02lld.%03lldZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<long>(time.hours().count()),
+                  static_cast<long>(time.minutes().count()), static_cast<long long>(time.seconds().count()),
+                  static_cast<long long>(time.subseconds().count()));
+    return text;
+}
+
+Result<std::unique_ptr<ProductionRecords>> ProductionRecords::Open(const std::string& location, bool create) {
+    if (location.empty()) {
+        return Fail("--db: no database named");
+    }
+    if (IsServerLocation(location)) {
+        return Fail(location + ": records on a database server are not supported by this build");
+    }
+    auto connection = SqliteConnection::Open(location, create);
+    if (!connection.ok()) {
+        return connection.error();
+    }
+    auto records = std::make_unique<ProductionRecords>(std::move(*connection));
+    if (const Status prepared = records->Prepare(create); !prepared.ok()) {
+        return prepared.error();
+    }
+    return records;
+}
+
+ProductionRecords::ProductionRecords(std::unique_ptr<SqlConnection> connection)
+    : connection_(std::move(connection)),
+      alive_([](const std::string& host, const platform::ProcessIdentity& process) {
+          return host != platform::HostName() ||
+                 platform::IsRunning(process); // another host's: unknown, live
+      }) {}
+
+Status ProductionRecords::InWriteTransaction(const std::function<Status()>& work) {
+    if (Status begun = connection_->BeginWrite(); !begun.ok()) {
+        return begun;
+    }
+    if (Status done = work(); !done.ok()) {
+        connection_->Rollback();
+        return done;
+    }
+    return connection_->Commit();
+}
+
+Status ProductionRecords::Prepare(bool create) {
+    SqlConnection& db = *connection_;
+    const std::string key(db.KeyColumnType());
+    if (create) {
+        const Status created = InWriteTransaction([&]() -> Status {
+            const std::vector<std::string> statements = {
+                std::string("CREATE TABLE IF NOT EXISTS haldrix_schema (version INTEGER NOT NULL)"),
+                "CREATE TABLE IF NOT EXISTS serial_plan (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                "address BIGINT NOT NULL, first BIGINT NOT NULL, step BIGINT NOT NULL, last BIGINT NOT NULL, "
+                "next BIGINT NOT NULL)",
+                "CREATE TABLE IF NOT EXISTS runs (id " + key +
+                    ", station TEXT NOT NULL, host TEXT NOT NULL, "
+                    "process_id BIGINT NOT NULL, process_tag BIGINT NOT NULL, started TEXT NOT NULL, ended "
+                    "TEXT)",
+                "CREATE TABLE IF NOT EXISTS units (id " + key +
+                    ", run BIGINT NOT NULL REFERENCES runs (id), "
+                    "station TEXT NOT NULL, unit BIGINT NOT NULL, started TEXT NOT NULL, finished TEXT, "
+                    "file TEXT NOT NULL, image_sha256 TEXT NOT NULL, chip TEXT NOT NULL, chip_id BIGINT NOT "
+                    "NULL, "
+                    "serial BIGINT, image_crc BIGINT, flash_crc BIGINT, result TEXT NOT NULL, "
+                    "error TEXT NOT NULL, duration_ms BIGINT)",
+                "CREATE UNIQUE INDEX IF NOT EXISTS units_serial ON units (serial)",
+                "CREATE INDEX IF NOT EXISTS units_started ON units (started)",
+            };
+            for (const std::string& statement : statements) {
+                if (const auto done = db.Run(statement); !done.ok()) {
+                    return done.error();
+                }
+            }
+            const auto version = db.Run("SELECT version FROM haldrix_schema");
+            if (!version.ok()) {
+                return version.error();
+            }
+            if (version->empty()) {
+                if (const auto set = db.Run("INSERT INTO haldrix_schema (version) VALUES ($1)",
+                                            {std::int64_t{kSchemaVersion}});
+                    !set.ok()) {
+                    return set.error();
+                }
+            }
+            return {};
+        });
+        if (!created.ok()) {
+            return created;
+        }
+    }
+    const auto version = db.Run("SELECT version FROM haldrix_schema");
+    if (!version.ok() || version->empty()) {
+        return Fail(db.Location() + ": not a database of production records");
+    }
+    if (Integer(version->front()[0]) > kSchemaVersion) {
+        return Fail(db.Location() + ": the records have a newer layout (version " +
+                    std::to_string(Integer(version->front()[0])) + ") than this program knows (" +
+                    std::to_string(kSchemaVersion) + "); use a newer haldrix-cli");
+    }
+    return {};
+}
+
+Result<std::vector<std::int64_t>> ProductionRecords::DeadRuns() {
+    const auto runs = connection_->Run("SELECT id, host, process_id, process_tag, ended FROM runs "
+                                       "WHERE id IN (SELECT run FROM units WHERE result = 'writing')");
+    if (!runs.ok()) {
+        return runs.error();
+    }
+    std::vector<std::int64_t> dead;
+    for (const SqlRow& row : *runs) {
+        const std::int64_t id = Integer(row[0]);
+        if (id == run_) {
+            continue;
+        }
+        const platform::ProcessIdentity process{Integer(row[2]), static_cast<std::uint64_t>(Integer(row[3]))};
+        if (!IsNull(row[4]) || !alive_(Text(row[1]), process)) {
+            dead.push_back(id);
+        }
+    }
+    return dead;
+}
+
+Result<std::vector<UnitRow>> ProductionRecords::BeginRun(const RunIdentity& run) {
+    std::vector<UnitRow> interrupted;
+    const std::string now = Iso8601Utc(Clock::now());
+    const Status begun = InWriteTransaction([&]() -> Status {
+        const auto dead = DeadRuns();
+        if (!dead.ok()) {
+            return dead.error();
+        }
+        for (const std::int64_t id : *dead) {
+            const auto rows = connection_->Run(std::string("SELECT ") + kUnitColumns +
+                                                   " FROM units u WHERE u.run = $1 AND u.result = 'writing'",
+                                               {id});
+            if (!rows.ok()) {
+                return rows.error();
+            }
+            for (const SqlRow& row : *rows) {
+                interrupted.push_back(ToUnitRow(row));
+                interrupted.back().result = "interrupted";
+            }
+            if (const auto marked = connection_->Run(
+                    "UPDATE units SET result = 'interrupted', error = 'the run ended during the write' "
+                    "WHERE run = $1 AND result = 'writing'",
+                    {id});
+                !marked.ok()) {
+                return marked.error();
+            }
+            if (const auto ended =
+                    connection_->Run("UPDATE runs SET ended = $2 WHERE id = $1 AND ended IS NULL", {id, now});
+                !ended.ok()) {
+                return ended.error();
+            }
+        }
+        const auto inserted = connection_->Run(
+            "INSERT INTO runs (station, host, process_id, process_tag, started) VALUES ($1, $2, $3, $4, $5) "
+            "RETURNING id",
+            {run.station, run.host, run.process.id, static_cast<std::int64_t>(run.process.startTag), now});
+        if (!inserted.ok()) {
+            return inserted.error();
+        }
+        run_ = Integer(inserted->front()[0]);
+        return {};
+    });
+    if (!begun.ok()) {
+        run_ = 0;
+        return begun.error();
+    }
+    station_ = run.station;
+    return interrupted;
+}
+
+Status ProductionRecords::EndRun() {
+    if (run_ == 0) {
+        return {};
+    }
+    return InWriteTransaction([&]() -> Status {
+        if (const auto ended = connection_->Run("UPDATE runs SET ended = $2 WHERE id = $1",
+                                                {run_, Iso8601Utc(Clock::now())});
+            !ended.ok()) {
+            return ended.error();
+        }
+        return {};
+    });
+}
+
+Result<PlanState> ProductionRecords::UsePlan(const SerialPlan& plan) {
+    PlanState state{plan, std::nullopt};
+    const Status used = InWriteTransaction([&]() -> Status {
+        const auto rows =
+            connection_->Run("SELECT address, first, step, last, next FROM serial_plan WHERE id = 1");
+        if (!rows.ok()) {
+            return rows.error();
+        }
+        std::int64_t next = plan.first;
+        if (rows->empty()) {
+            if (const auto inserted = connection_->Run("INSERT INTO serial_plan (id, address, first, step, "
+                                                       "last, next) VALUES (1, $1, $2, $3, $4, $2)",
+                                                       {std::int64_t{plan.address}, std::int64_t{plan.first},
+                                                        std::int64_t{plan.step}, std::int64_t{plan.last}});
+                !inserted.ok()) {
+                return inserted.error();
+            }
+        } else {
+            const SqlRow& row = rows->front();
+            const SerialPlan kept{
+                static_cast<std::uint32_t>(Integer(row[0])), static_cast<std::uint32_t>(Integer(row[1])),
+                static_cast<std::uint32_t>(Integer(row[2])), static_cast<std::uint32_t>(Integer(row[3]))};
+            if (!(kept == plan)) {
+                return Fail(connection_->Location() + ": the records hold the serial plan " + PlanText(kept) +
+                            " (ADDR:FIRST:STEP:LAST), not " + PlanText(plan) +
+                            "; give the same plan, or another database for a new one");
+            }
+            next = Integer(row[4]);
+        }
+        if (next >= plan.first && next <= std::int64_t{plan.last}) {
+            state.next = static_cast<std::uint32_t>(next);
+        }
+        return {};
+    });
+    if (!used.ok()) {
+        return used.error();
+    }
+    return state;
+}
+
+Result<UnitClaim> ProductionRecords::StartUnit(const UnitStart& unit, bool withSerial) {
+    UnitClaim claim;
+    const Status started = InWriteTransaction([&]() -> Status {
+        if (withSerial) {
+            // The plan's row is the one place the next serial lives: taking it and moving
+            // it on is one statement inside the write lock.
+            const auto taken =
+                connection_->Run("UPDATE serial_plan SET next = next + step "
+                                 "WHERE id = 1 AND next <= last RETURNING next - step, next, last");
+            if (!taken.ok()) {
+                return taken.error();
+            }
+            if (taken->empty()) {
+                claim.serialsUsedUp = true;
+                return Fail("used up");
+            }
+            claim.serial = static_cast<std::uint32_t>(Integer(taken->front()[0]));
+            claim.lastOfPlan = Integer(taken->front()[1]) > Integer(taken->front()[2]);
+        }
+        const auto inserted =
+            connection_->Run("INSERT INTO units (run, station, unit, started, file, image_sha256, chip, "
+                             "chip_id, serial, result, "
+                             "error) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, 'writing', '') RETURNING id",
+                             {run_, station_, std::int64_t{unit.unit}, Iso8601Utc(unit.started), unit.file,
+                              unit.imageSha256, unit.chip, std::int64_t{unit.chipId},
+                              claim.serial ? SqlValue(std::int64_t{*claim.serial}) : SqlValue()});
+        if (!inserted.ok()) {
+            return inserted.error();
+        }
+        claim.row = Integer(inserted->front()[0]);
+        return {};
+    });
+    if (claim.serialsUsedUp) {
+        return UnitClaim{0, std::nullopt, true, false};
+    }
+    if (!started.ok()) {
+        return started.error();
+    }
+    return claim;
+}
+
+Status ProductionRecords::FinishUnit(const UnitClaim& claim, const UnitStart& unit, const UnitEnd& end) {
+    return InWriteTransaction([&]() -> Status {
+        const std::vector<SqlValue> outcome = {
+            claim.row,     Iso8601Utc(end.finished), end.result,
+            end.error,     Optional(end.imageCrc),   Optional(end.flashCrc),
+            end.durationMs};
+        if (claim.row != 0) {
+            const auto updated =
+                connection_->Run("UPDATE units SET finished = $2, result = $3, error = $4, image_crc = $5, "
+                                 "flash_crc = $6, duration_ms = $7 WHERE id = $1 RETURNING id",
+                                 outcome);
+            if (!updated.ok()) {
+                return updated.error();
+            }
+            if (updated->empty()) {
+                return Fail(connection_->Location() + ": the unit's row is gone");
+            }
+            return {};
+        }
+        std::vector<SqlValue> row(outcome.begin() + 1, outcome.end());
+        for (const SqlValue& value :
+             {SqlValue(run_), SqlValue(station_), SqlValue(std::int64_t{unit.unit}),
+              SqlValue(Iso8601Utc(unit.started)), SqlValue(unit.file), SqlValue(unit.imageSha256),
+              SqlValue(unit.chip), SqlValue(std::int64_t{unit.chipId})}) {
+            row.push_back(value);
+        }
+        const auto inserted = connection_->Run("INSERT INTO units (finished, result, error, image_crc, "
+                                               "flash_crc, duration_ms, run, station, unit, "
+                                               "started, file, image_sha256, chip, chip_id) VALUES ($1, $2, "
+                                               "$3, $4, $5, $6, $7, $8, $9, $10, $11, $12, "
+                                               "$13, $14)",
+                                               row);
+        if (!inserted.ok()) {
+            return inserted.error();
+        }
+        return {};
+    });
+}
+
+Result<std::vector<UnitRow>> ProductionRecords::Units(const UnitFilter& filter) {
+    std::string sql = std::string("SELECT ") + kUnitColumns + " FROM units u WHERE 1 = 1";
+    std::vector<SqlValue> parameters;
+    if (filter.serial) {
+        parameters.emplace_back(std::int64_t{*filter.serial});
+        sql += " AND u.serial = $" + std::to_string(parameters.size());
+    }
+    if (!filter.since.empty()) {
+        parameters.emplace_back(filter.since);
+        sql += " AND u.started >= $" + std::to_string(parameters.size());
+    }
+    sql += " ORDER BY u.id";
+    const auto rows = connection_->Run(sql, parameters);
+    if (!rows.ok()) {
+        return rows.error();
+    }
+    const auto dead = DeadRuns();
+    if (!dead.ok()) {
+        return dead.error();
+    }
+    const std::set<std::int64_t> deadRuns(dead->begin(), dead->end());
+    std::vector<UnitRow> units;
+    for (const SqlRow& row : *rows) {
+        units.push_back(ToUnitRow(row));
+        if (units.back().result == "writing" && deadRuns.contains(units.back().run)) {
+            units.back().result = "interrupted";
+        }
+    }
+    return units;
+}
+
+} // namespace haldrix::records

@@ -1,0 +1,165 @@
+// The production records of a line: the serial plan and one row per unit, kept in a
+// database (SQLite; the lifecycle below is written once for every engine behind
+// SqlConnection).
+//
+// The unit lifecycle, and the rule that gives a serial number to at most one board:
+//   StartUnit   in one committed transaction, takes the plan's next serial number (when the
+//               run has a plan) and writes the unit's row with the result "writing"; called
+//               when the image is about to go to the programmer, so a unit that fails
+//               before (no chip, wrong chip) takes no serial.
+//   FinishUnit  completes that row (result, CRCs, error, duration), or writes the whole row
+//               of a unit that never reached its write.
+// A serial taken is never given again, whatever happened to the write; a unique index on
+// the serial column keeps that true even against a faulty writer.
+//
+// Runs: each run has a row with its station, host and process. A row still "writing" whose
+// run has ended, or whose process no longer runs on this host, was interrupted (killed, a
+// power cut): BeginRun marks such rows "interrupted" (they keep their serials), and Units
+// shows them so before any run marks them.
+#pragma once
+
+#include "platform/process_identity.h"
+#include "platform/result.h"
+#include "records/sql_connection.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace haldrix::records {
+
+inline constexpr int kSchemaVersion = 1;
+inline constexpr std::uint32_t kLastSerial = 0xFFFFFFFFu;
+
+// --serial ADDR:FIRST[:STEP[:LAST]]
+struct SerialPlan {
+    std::uint32_t address = 0;
+    std::uint32_t first = 0;
+    std::uint32_t step = 1;
+    std::uint32_t last = kLastSerial;
+    bool operator==(const SerialPlan&) const = default;
+};
+
+// Where a plan stands: the next serial number, or none left.
+struct PlanState {
+    SerialPlan plan;
+    std::optional<std::uint32_t> next; // nothing: LAST (or 0xFFFFFFFF) was given out
+};
+
+using Clock = std::chrono::system_clock;
+
+// What a unit is when its write starts (or when it ends without one).
+struct UnitStart {
+    unsigned unit = 0; // 1, 2, ... within the run
+    Clock::time_point started;
+    std::string file;
+    std::string imageSha256;
+    std::string chip; // "FT900 rev 2", "" when none answered
+    std::uint32_t chipId = 0;
+};
+
+// How a unit ended.
+struct UnitEnd {
+    Clock::time_point finished;
+    std::string result; // "ok", "failed", "verify failed", "no programmer", "no chip"
+    std::string error;
+    std::optional<std::uint16_t> imageCrc;
+    std::optional<std::uint16_t> flashCrc;
+    std::int64_t durationMs = 0;
+};
+
+// The row StartUnit wrote and the serial it took.
+struct UnitClaim {
+    std::int64_t row = 0; // 0: no row yet (FinishUnit writes the whole row)
+    std::optional<std::uint32_t> serial;
+    bool serialsUsedUp = false; // the plan had none left: nothing was written
+    bool lastOfPlan = false;    // serial was the plan's last (LAST or 0xFFFFFFFF reached)
+};
+
+// One unit as the records hold it.
+struct UnitRow {
+    std::int64_t id = 0;
+    std::int64_t run = 0;
+    std::string station;
+    unsigned unit = 0;
+    std::string started; // ISO 8601 UTC, "2026-12-16T04:52:01.123Z"
+    std::string finished;
+    std::string file;
+    std::string imageSha256;
+    std::string chip;
+    std::uint32_t chipId = 0;
+    std::optional<std::uint32_t> serial;
+    std::optional<std::uint16_t> imageCrc;
+    std::optional<std::uint16_t> flashCrc;
+    std::string result; // the unit's result, "writing" or "interrupted"
+    std::string error;
+    std::optional<std::int64_t> durationMs;
+};
+
+struct UnitFilter {
+    std::optional<std::uint32_t> serial;
+    std::string since; // ISO 8601 UTC prefix: units started at or after it
+};
+
+// Who runs: the station named on the rows, and the process that tells a live run.
+struct RunIdentity {
+    std::string station;
+    std::string host;
+    platform::ProcessIdentity process;
+};
+
+// "2026-12-16T04:52:01.123Z"
+std::string Iso8601Utc(Clock::time_point when);
+
+class ProductionRecords {
+  public:
+    // Opens the records at location (a file path for SQLite), creating the database and
+    // its schema when create is set; a failure names the location and the reason. A
+    // database of a newer schema is refused.
+    static Result<std::unique_ptr<ProductionRecords>> Open(const std::string& location, bool create);
+
+    explicit ProductionRecords(std::unique_ptr<SqlConnection> connection);
+
+    // Creates the schema when missing (create) and checks its version.
+    Status Prepare(bool create);
+
+    // Registers this run (committed, so the database is known to take writes) and marks the
+    // units of dead runs "interrupted"; returns those units.
+    Result<std::vector<UnitRow>> BeginRun(const RunIdentity& run);
+    // Records that the run ended normally.
+    Status EndRun();
+
+    // Creates the plan on first use; later runs must give the same plan (FIRST included),
+    // and continue where it stands.
+    Result<PlanState> UsePlan(const SerialPlan& plan);
+
+    // Takes the next serial (withSerial) and writes the unit's row "writing", committed.
+    Result<UnitClaim> StartUnit(const UnitStart& unit, bool withSerial);
+    // Completes the claimed row, or writes the whole row of a unit without a claim.
+    Status FinishUnit(const UnitClaim& claim, const UnitStart& unit, const UnitEnd& end);
+
+    // The units that match, oldest first; rows of dead runs still "writing" read
+    // "interrupted".
+    Result<std::vector<UnitRow>> Units(const UnitFilter& filter);
+
+    const std::string& Location() const { return connection_->Location(); }
+
+    // How a run's liveness is told (this host's process table by default); for tests.
+    using LivenessCheck = std::function<bool(const std::string& host, const platform::ProcessIdentity&)>;
+    void SetLivenessCheck(LivenessCheck check) { alive_ = std::move(check); }
+
+  private:
+    Result<std::vector<std::int64_t>> DeadRuns();
+    Status InWriteTransaction(const std::function<Status()>& work);
+
+    std::unique_ptr<SqlConnection> connection_;
+    std::int64_t run_ = 0;
+    std::string station_;
+    LivenessCheck alive_;
+};
+
+} // namespace haldrix::records

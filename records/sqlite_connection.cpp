@@ -1,0 +1,129 @@
+// SQLite's C library behind the records' connection: the database and each statement in
+// RAII holders, parameters bound by their $N names.
+#include "records/sqlite_connection.h"
+
+#include <sqlite3.h>
+
+namespace haldrix::records {
+namespace {
+
+struct StatementCloser {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+
+} // namespace
+
+struct SqliteConnection::Handle {
+    sqlite3* db = nullptr;
+    ~Handle() { sqlite3_close_v2(db); }
+    std::string Reason() const { return db != nullptr ? sqlite3_errmsg(db) : "out of memory"; }
+};
+
+SqliteConnection::SqliteConnection(std::string path, std::unique_ptr<Handle> handle)
+    : path_(std::move(path)), handle_(std::move(handle)) {}
+
+SqliteConnection::~SqliteConnection() = default;
+
+Result<std::unique_ptr<SqliteConnection>> SqliteConnection::Open(const std::string& path, bool create,
+                                                                 std::chrono::milliseconds busyTimeout) {
+    auto handle = std::make_unique<Handle>();
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW |
+                      SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &handle->db, flags, nullptr) != SQLITE_OK) {
+        return Fail(path + ": " + handle->Reason());
+    }
+    sqlite3_extended_result_codes(handle->db, 1);
+    sqlite3_busy_timeout(handle->db, static_cast<int>(busyTimeout.count()));
+    std::unique_ptr<SqliteConnection> connection(new SqliteConnection(path, std::move(handle)));
+    // A commit is on the disk when it returns; readers never wait for a writer.
+    const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON";
+    char* message = nullptr;
+    if (sqlite3_exec(connection->handle_->db, setup, nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string reason = message != nullptr ? message : connection->handle_->Reason();
+        sqlite3_free(message);
+        return Fail(path + ": " + reason);
+    }
+    return connection;
+}
+
+Result<std::vector<SqlRow>> SqliteConnection::Run(std::string_view sql,
+                                                  const std::vector<SqlValue>& parameters) {
+    sqlite3* db = handle_->db;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
+        return Fail(path_ + ": " + handle_->Reason());
+    }
+    const Statement statement(raw);
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        std::string name(1, '$'); // appended, not added: GCC 12's -Wrestrict misfires on "$" + ...
+        name += std::to_string(i + 1);
+        const int index = sqlite3_bind_parameter_index(raw, name.c_str());
+        if (index == 0) {
+            continue; // a parameter the statement does not use
+        }
+        int bound = SQLITE_OK;
+        if (const auto* number = std::get_if<std::int64_t>(&parameters[i])) {
+            bound = sqlite3_bind_int64(raw, index, *number);
+        } else if (const auto* text = std::get_if<std::string>(&parameters[i])) {
+            bound =
+                sqlite3_bind_text(raw, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+        } else {
+            bound = sqlite3_bind_null(raw, index);
+        }
+        if (bound != SQLITE_OK) {
+            return Fail(path_ + ": " + handle_->Reason());
+        }
+    }
+    std::vector<SqlRow> rows;
+    for (;;) {
+        const int step = sqlite3_step(raw);
+        if (step == SQLITE_DONE) {
+            return rows;
+        }
+        if (step != SQLITE_ROW) {
+            return Fail(path_ + ": " + handle_->Reason());
+        }
+        SqlRow row;
+        const int columns = sqlite3_column_count(raw);
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(raw, c)) {
+            case SQLITE_NULL:
+                row.emplace_back(std::monostate{});
+                break;
+            case SQLITE_INTEGER:
+                row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(raw, c)));
+                break;
+            default: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
+                row.emplace_back(std::string(text != nullptr ? text : "",
+                                             static_cast<std::size_t>(sqlite3_column_bytes(raw, c))));
+            }
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+}
+
+Status SqliteConnection::BeginWrite() {
+    if (const auto begun = Run("BEGIN IMMEDIATE"); !begun.ok()) {
+        return begun.error();
+    }
+    return {};
+}
+
+Status SqliteConnection::Commit() {
+    if (const auto committed = Run("COMMIT"); !committed.ok()) {
+        Rollback();
+        return committed.error();
+    }
+    return {};
+}
+
+void SqliteConnection::Rollback() {
+    if (sqlite3_get_autocommit(handle_->db) == 0) {
+        sqlite3_exec(handle_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+} // namespace haldrix::records

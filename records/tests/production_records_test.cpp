@@ -1,0 +1,215 @@
+// The production records against real SQLite files: the serial rule (a serial on at most
+// one row, whatever the write did), the plan's end, restarts, interrupted runs, two
+// writers at once, and the refusals.
+#include "records/production_records.h"
+#include "records/sqlite_connection.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <set>
+#include <thread>
+
+namespace haldrix::records {
+namespace {
+
+class Records : public ::testing::Test {
+  protected:
+    Records()
+        : folder_(std::filesystem::temp_directory_path() /
+                  ("records_" + std::to_string(std::random_device()()))) {
+        std::filesystem::create_directories(folder_);
+    }
+    ~Records() override { std::filesystem::remove_all(folder_); }
+
+    std::string Db() const { return (folder_ / "line.db").string(); }
+
+    // A run of station on the database, registered.
+    std::unique_ptr<ProductionRecords>
+    Run(const std::string& station = "bench-1",
+        platform::ProcessIdentity process = platform::ThisProcess()) const {
+        auto records = ProductionRecords::Open(Db(), true);
+        EXPECT_TRUE(records.ok()) << records.error().message;
+        const auto begun = (*records)->BeginRun({station, platform::HostName(), process});
+        EXPECT_TRUE(begun.ok()) << begun.error().message;
+        return std::move(*records);
+    }
+
+    static UnitStart Unit(unsigned n) {
+        return {n, Clock::now(), "fw.hex", std::string(64, 'a'), "FT900 rev 2", 0x09000002};
+    }
+    static UnitEnd End(const char* result) {
+        return {Clock::now(), result, result == std::string("ok") ? "" : "TIMEOUT_ERROR",
+                0x3A7C,       0x3A7C, 2310};
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(Records, ASerialGoesToOneBoardWhateverItsWriteDid) {
+    auto run = Run();
+    ASSERT_TRUE(run->UsePlan({0x3FF00, 1000, 2}).ok());
+    std::vector<std::optional<std::uint32_t>> serials;
+    // Unit 1 ok, unit 2's write fails, unit 3 has no chip (no write, no serial), unit 4 ok.
+    for (const auto& [n, result, writes] : std::vector<std::tuple<unsigned, const char*, bool>>{
+             {1, "ok", true}, {2, "failed", true}, {3, "no chip", false}, {4, "ok", true}}) {
+        UnitClaim claim;
+        if (writes) {
+            const auto claimed = run->StartUnit(Unit(n), true);
+            ASSERT_TRUE(claimed.ok()) << claimed.error().message;
+            claim = *claimed;
+        }
+        ASSERT_TRUE(run->FinishUnit(claim, Unit(n), End(result)).ok());
+        serials.push_back(claim.serial);
+    }
+    EXPECT_EQ(serials, (std::vector<std::optional<std::uint32_t>>{1000, 1002, std::nullopt, 1004}));
+
+    const auto units = run->Units({});
+    ASSERT_TRUE(units.ok());
+    ASSERT_EQ(units->size(), 4u);
+    EXPECT_EQ((*units)[1].result, "failed");
+    EXPECT_EQ((*units)[1].serial, 1002u) << "the failed board may hold its serial";
+    EXPECT_EQ((*units)[2].serial, std::nullopt);
+    EXPECT_EQ((*units)[3].station, "bench-1");
+    EXPECT_EQ((*units)[3].imageCrc, 0x3A7C);
+    EXPECT_EQ((*units)[3].durationMs, 2310);
+    ASSERT_TRUE(run->EndRun().ok());
+
+    // A restart with the same plan goes on after the last serial given, failed or not.
+    auto again = Run();
+    const auto state = again->UsePlan({0x3FF00, 1000, 2});
+    ASSERT_TRUE(state.ok());
+    EXPECT_EQ(state->next, 1006u);
+    // A different plan on the same records is refused, naming the one they hold.
+    const auto other = again->UsePlan({0x3FF00, 1, 2});
+    ASSERT_FALSE(other.ok());
+    EXPECT_NE(other.error().message.find("0x3FF00:1000:2:4294967295"), std::string::npos)
+        << other.error().message;
+}
+
+TEST_F(Records, ThePlanEndsAtLastOrTheLargestNumberAndIsNeverReused) {
+    struct Case {
+        SerialPlan plan;
+        std::vector<std::uint32_t> given;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{0x100, 10, 5, 20}, {10, 15, 20}},
+             {{0x100, 10, 5, 24}, {10, 15, 20}},
+             {{0x100, 0xFFFFFFFD, 1, kLastSerial}, {0xFFFFFFFD, 0xFFFFFFFE, 0xFFFFFFFF}},
+             {{0x100, 0xFFFFFFF0, 0x10, kLastSerial}, {0xFFFFFFF0}},
+             {{0x100, 7, 1, 7}, {7}},
+         }) {
+        std::filesystem::remove(Db());
+        for (int restart = 0; restart < 2; ++restart) {
+            auto run = Run();
+            const auto state = run->UsePlan(c.plan);
+            ASSERT_TRUE(state.ok());
+            std::vector<std::uint32_t> given;
+            for (unsigned n = 1; n < 10; ++n) {
+                const auto claim = run->StartUnit(Unit(n), true);
+                ASSERT_TRUE(claim.ok());
+                if (claim->serialsUsedUp) {
+                    break;
+                }
+                given.push_back(*claim->serial);
+                // The claim that takes the last serial says so, so the run stops after it.
+                EXPECT_EQ(claim->lastOfPlan, given.size() == c.given.size()) << *claim->serial;
+                ASSERT_TRUE(run->FinishUnit(*claim, Unit(n), End("ok")).ok());
+            }
+            // The first run gets the plan; a restart gets none again.
+            EXPECT_EQ(given, restart == 0 ? c.given : std::vector<std::uint32_t>{}) << c.plan.first;
+            EXPECT_EQ(run->UsePlan(c.plan)->next, std::nullopt);
+        }
+    }
+}
+
+TEST_F(Records, ARowLeftWritingByADeadRunIsInterruptedAndKeepsItsSerial) {
+    // A run whose process is gone (an id no process has) left its unit "writing".
+    auto dead = Run("bench-2", {0x7FFFFFF0, 1});
+    ASSERT_TRUE(dead->UsePlan({0x100, 50}).ok());
+    ASSERT_TRUE(dead->StartUnit(Unit(1), true).ok());
+
+    // A reader shows it interrupted before any run marks it.
+    auto reader = ProductionRecords::Open(Db(), false);
+    ASSERT_TRUE(reader.ok());
+    auto units = (*reader)->Units({});
+    ASSERT_TRUE(units.ok());
+    ASSERT_EQ(units->size(), 1u);
+    EXPECT_EQ((*units)[0].result, "interrupted");
+    EXPECT_EQ((*units)[0].station, "bench-2");
+
+    // The next run marks it for good, says which, and never gives its serial again.
+    auto live = ProductionRecords::Open(Db(), true);
+    ASSERT_TRUE(live.ok());
+    const auto marked = (*live)->BeginRun({"bench-1", platform::HostName(), platform::ThisProcess()});
+    ASSERT_TRUE(marked.ok());
+    ASSERT_EQ(marked->size(), 1u);
+    EXPECT_EQ(marked->front().serial, 50u);
+    ASSERT_EQ((*live)->UsePlan({0x100, 50})->next, 51u);
+    const auto claim = (*live)->StartUnit(Unit(1), true);
+    ASSERT_TRUE(claim.ok());
+    EXPECT_EQ(claim->serial, 51u);
+
+    // This live run's unit being written stays "writing" for a reader.
+    units = (*reader)->Units({});
+    ASSERT_EQ(units->size(), 2u);
+    EXPECT_EQ((*units)[1].result, "writing");
+    const auto filtered = (*reader)->Units({50, ""});
+    ASSERT_EQ(filtered->size(), 1u);
+    EXPECT_EQ(filtered->front().result, "interrupted");
+    EXPECT_EQ((*reader)->Units({std::nullopt, "2000-01-01"})->size(), 2u);
+    EXPECT_EQ((*reader)->Units({std::nullopt, "2999-01-01"})->size(), 0u);
+}
+
+TEST_F(Records, TwoRunsAtOnceNeverShareASerial) {
+    ASSERT_TRUE(Run()->UsePlan({0x100, 1}).ok());
+    constexpr unsigned kUnits = 40;
+    std::vector<std::uint32_t> given[2];
+    auto work = [&](int station) {
+        auto run = Run("bench-" + std::to_string(station));
+        for (unsigned n = 1; n <= kUnits; ++n) {
+            const auto claim = run->StartUnit(Unit(n), true);
+            ASSERT_TRUE(claim.ok()) << claim.error().message;
+            given[station].push_back(*claim->serial);
+            ASSERT_TRUE(run->FinishUnit(*claim, Unit(n), End("ok")).ok());
+        }
+    };
+    std::thread first(work, 0);
+    std::thread second(work, 1);
+    first.join();
+    second.join();
+    std::set<std::uint32_t> all(given[0].begin(), given[0].end());
+    all.insert(given[1].begin(), given[1].end());
+    EXPECT_EQ(all.size(), 2 * kUnits);
+}
+
+TEST_F(Records, DatabasesThatCannotServeAreRefusedWithTheReason) {
+    // A missing folder, a folder in the database's place, a file that is not a database.
+    std::filesystem::create_directories(folder_ / "a-folder.db");
+    std::ofstream(folder_ / "text.db") << "not a database, just some text that is long enough to be read\n";
+    for (const std::filesystem::path& path :
+         {folder_ / "missing" / "line.db", folder_ / "a-folder.db", folder_ / "text.db"}) {
+        const auto records = ProductionRecords::Open(path.string(), true);
+        ASSERT_FALSE(records.ok()) << path;
+        EXPECT_TRUE(records.error().message.starts_with(path.string() + ": ")) << records.error().message;
+    }
+    // Reading never creates a database.
+    EXPECT_FALSE(ProductionRecords::Open((folder_ / "new.db").string(), false).ok());
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "new.db"));
+
+    // A newer layout is refused.
+    ASSERT_TRUE(ProductionRecords::Open(Db(), true).ok());
+    {
+        auto raw = SqliteConnection::Open(Db(), false);
+        ASSERT_TRUE(raw.ok());
+        ASSERT_TRUE((*raw)->Run("UPDATE haldrix_schema SET version = 99").ok());
+    }
+    const auto newer = ProductionRecords::Open(Db(), true);
+    ASSERT_FALSE(newer.ok());
+    EXPECT_NE(newer.error().message.find("newer layout (version 99)"), std::string::npos)
+        << newer.error().message;
+}
+
+} // namespace
+} // namespace haldrix::records
