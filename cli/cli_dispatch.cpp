@@ -1,6 +1,7 @@
 // haldrix-cli's command table, its --help text and the dispatcher (CLI11 binds the words).
 #include "cli/cli_dispatch.h"
 
+#include "checksums/crc_catalogue.h"
 #include "cli/device_commands.h"
 #include "cli/run_report.h"
 
@@ -41,7 +42,15 @@ constexpr CommandHelp kCommands[] = {
      "                 at ADDR (4-aligned, over erased bytes)\n"
      "--serial-overwrite  allow ADDR over data in the file\n"
      "--serial-state FILE keep the next serial number in FILE\n"
-     "--log FILE.csv   append one line per unit"},
+     "--log FILE.csv   append one line per unit\n"
+     "--skip-identical write nothing when the flash CRC already\n"
+     "                 equals the image's (not with --serial)\n"
+     "--crc NAME       with --skip-identical: the library's CRC"},
+    {"verify", "verify FILE [--crc NAME]",
+     "Compare the flash CRC with FILE's CRC under the library's\n"
+     "CRC algorithm (learned from good writes, or NAME from the\n"
+     "CRC RevEng catalogue, such as CRC-16/IBM-3740)."},
+    {"blank", "blank [--crc NAME]", "The same against the erased flash (262144 bytes of 0xFF)."},
     {"reset", "reset [--hardware]",
      "Reset the target by software, or by hardware (software\n"
      "when the programmer cannot, as the result line says)."},
@@ -52,6 +61,11 @@ constexpr const char* kOptionsHelp =
     "  -q, --quiet           nothing on success (errors still go to standard error)\n"
     "  --json                one JSON object per operation on standard output\n";
 
+constexpr const char* kMatchHelp =
+    "What a match of verify, blank and --skip-identical means: a 16-bit CRC over the\n"
+    "256 KiB flash agrees; a different image has a 1 in 65,536 chance to agree as well.\n"
+    "A write is still verified as before (its own CRC against the flash CRC).\n";
+
 constexpr const char* kExitStatusHelp =
     "Exit status:\n"
     "  0  success\n"
@@ -59,7 +73,9 @@ constexpr const char* kExitStatusHelp =
     "  3  a file cannot be read or written\n"
     "  4  no programmer, no programmer library or no chip\n"
     "  5  a device operation failed (with --repeat: a unit failed)\n"
-    "  6  CRC mismatch: the flash differs from the written image\n";
+    "  6  CRC mismatch: the flash differs from the written image\n"
+    "  7  verify, blank: the flash differs from the file or the erased image\n"
+    "  8  verify, blank: the library's CRC is not known (write once, or --crc NAME)\n";
 
 constexpr int kUsageColumn = 24;
 
@@ -89,6 +105,8 @@ void PrintHelp(std::FILE* out) {
     }
     std::fputc('\n', out);
     std::fputs(kOptionsHelp, out);
+    std::fputc('\n', out);
+    std::fputs(kMatchHelp, out);
     std::fputc('\n', out);
     std::fputs(kExitStatusHelp, out);
 }
@@ -143,7 +161,7 @@ int Dispatch(int argc, char** argv) {
         } else {
             std::printf("usage: haldrix-cli %s\n\n", command->usage);
             PrintCommandHelp(stdout, *command);
-            std::printf("\n%s\n%s", kOptionsHelp, kExitStatusHelp);
+            std::printf("\n%s\n%s\n%s", kOptionsHelp, kMatchHelp, kExitStatusHelp);
         }
         return ExitSuccess;
     }
@@ -173,6 +191,23 @@ int Dispatch(int argc, char** argv) {
     writeCommand->add_flag("--serial-overwrite", write.serialOverwrite)->needs(serial);
     writeCommand->add_option("--serial-state", write.serialState)->needs(serial);
     writeCommand->add_option("--log", write.log);
+    CLI::Option* skipIdentical =
+        writeCommand->add_flag("--skip-identical", write.skipIdentical)->excludes(serial);
+    const CLI::Validator crcName(
+        [](const std::string& name) {
+            return FindCrc16(name) != nullptr ? std::string()
+                                              : "unknown CRC: " + EscapeControls(name) +
+                                                    " (a CRC-16 name of the CRC RevEng catalogue, such as "
+                                                    "CRC-16/IBM-3740)";
+        },
+        "NAME");
+    writeCommand->add_option("--crc", write.crc)->needs(skipIdentical)->check(crcName);
+    FlashCheckOptions flashCheck;
+    CLI::App* verify = app.add_subcommand("verify")->fallthrough();
+    verify->add_option("FILE", flashCheck.file)->required();
+    verify->add_option("--crc", flashCheck.crc)->check(crcName);
+    CLI::App* blank = app.add_subcommand("blank")->fallthrough();
+    blank->add_option("--crc", flashCheck.crc)->check(crcName);
     CLI::App* reset = app.add_subcommand("reset")->fallthrough();
     reset->add_flag("--hardware", hardware);
 
@@ -207,6 +242,12 @@ int Dispatch(int argc, char** argv) {
     }
     if (reset->parsed()) {
         return ResetCommand(output, hardware);
+    }
+    if (verify->parsed()) {
+        return VerifyCommand(output, flashCheck);
+    }
+    if (blank->parsed()) {
+        return BlankCommand(output, flashCheck);
     }
     return UsageError("no command given", "COMMAND [WORDS...]");
 }

@@ -8,8 +8,11 @@
 //                      --repeat unit after unit, with serial numbers and a record
 //   reset [--hardware] resets the target by software, or by hardware (falling back to
 //                      software when the programmer cannot, and saying so)
+//   verify FILE        compares the flash CRC with FILE's CRC under the library's algorithm
+//   blank              the same against the erased image
 #pragma once
 
+#include "checksums/crc_catalogue.h"
 #include "cli/device_command.h"
 
 #include <string>
@@ -24,11 +27,27 @@ struct WriteOptions {
     bool serialOverwrite = false;
     std::string serialState;
     std::string log;
+    bool skipIdentical = false; // nothing is written when the flash CRC equals the image's
+    std::string crc;            // the CRC algorithm's name for --skip-identical, empty: learned
+};
+
+// verify FILE / blank [--crc NAME].
+struct FlashCheckOptions {
+    std::string file; // verify
+    std::string crc;  // a catalogue name, empty: the learned algorithm
 };
 
 int DetectCommand(const OutputOptions& output);
 int EraseCommand(const OutputOptions& output);
 int WriteCommand(const OutputOptions& output, const WriteOptions& options);
 int ResetCommand(const OutputOptions& output, bool hardware);
+int VerifyCommand(const OutputOptions& output, const FlashCheckOptions& options);
+int BlankCommand(const OutputOptions& output, const FlashCheckOptions& options);
+
+// One unit of write: Write, or with options.skipIdentical nothing when the flash holds it.
+UnitReport RunWrite(DeviceSession& session, const WriteOptions& options);
+
+// The catalogue algorithm named (the parser accepts only catalogue names), nullptr for none.
+const Crc16Algorithm* NamedCrc(const std::string& name);
 
 } // namespace haldrix::cli

@@ -16,12 +16,6 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
-std::string CrcText(std::uint16_t crc) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", crc);
-    return text;
-}
-
 // The text on one line: CR dropped, line breaks as blanks, control characters escaped.
 std::string OneLine(std::string_view text) {
     std::string line;
@@ -44,7 +38,30 @@ std::string Dump(const nlohmann::json& object) {
     return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// verify and blank: "flash matches fw.hex (CRC-16/IBM-3740 0x3A7C)", "flash differs from
+// fw.hex (flash 0x1234, file 0x3A7C)", "flash is blank (...)", "flash is not blank (...)".
+std::string FlashCheckLine(const UnitReport& report, const std::string& file) {
+    const bool blank = report.command == "blank";
+    const std::string crc = report.crc ? CrcText(*report.crc) : std::string("?");
+    if (report.result == kResultDiffers) {
+        const std::string flash = report.flashCrc ? CrcText(*report.flashCrc) : std::string("?");
+        return blank ? "flash is not blank (flash " + flash + ", erased " + crc + ")"
+                     : "flash differs from " + file + " (flash " + flash + ", file " + crc + ")";
+    }
+    if (report.ok) {
+        const std::string how = " (" + report.crcAlgorithm + " " + crc + ")";
+        return blank ? "flash is blank" + how : "flash matches " + file + how;
+    }
+    return blank ? "blank check failed" : "verify of " + file + " failed";
+}
+
 } // namespace
+
+std::string CrcText(std::uint16_t crc) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", crc);
+    return text;
+}
 
 std::string EscapeControls(std::string_view text) {
     std::string escaped;
@@ -98,6 +115,9 @@ std::string ResultLine(const UnitReport& report) {
         }
         if (!report.ok) {
             line += "write of " + what + " failed";
+        } else if (report.notWritten) {
+            line += what + " " + kResultIdentical + " (" + report.crcAlgorithm +
+                    (report.crc ? " " + CrcText(*report.crc) : "") + ")";
         } else {
             line += "wrote " + what + (report.crc ? ", CRC " + CrcText(*report.crc) + " verified" : "");
         }
@@ -107,8 +127,10 @@ std::string ResultLine(const UnitReport& report) {
         line += report.ok ? "detected" : "detect failed";
     } else if (report.command == "reset") {
         line += report.ok ? "reset " + report.resetText : "reset failed";
+    } else if (report.command == "verify" || report.command == "blank") {
+        line += FlashCheckLine(report, file);
     }
-    if (!report.ok) {
+    if (!report.ok && report.result != kResultDiffers) {
         line += ": " + (report.error.empty() ? report.result : OneLine(report.error));
     }
     line += ", " + Fixed(report.seconds, 2) + " s";
@@ -118,8 +140,10 @@ std::string ResultLine(const UnitReport& report) {
 std::string JsonLine(const UnitReport& report) {
     nlohmann::json object;
     object["command"] = report.command;
-    if (report.command == "write") {
+    if (report.command == "write" || report.command == "verify") {
         object["file"] = report.file;
+    }
+    if (report.command == "write") {
         object["image_size"] = report.imageSize;
         object["image_sha256"] = report.imageSha256;
     }
@@ -128,8 +152,14 @@ std::string JsonLine(const UnitReport& report) {
     if (report.serial) {
         object["serial"] = *report.serial;
     }
-    if (report.command == "write") {
+    if (report.command == "write" || report.command == "verify" || report.command == "blank") {
         object["crc"] = report.crc ? nlohmann::json(CrcText(*report.crc)) : nullptr;
+    }
+    if (!report.crcAlgorithm.empty()) {
+        object["crc_algorithm"] = report.crcAlgorithm;
+    }
+    if (report.command == "verify" || report.command == "blank") {
+        object["flash_crc"] = report.flashCrc ? nlohmann::json(CrcText(*report.flashCrc)) : nullptr;
     }
     if (report.command == "reset" && report.ok) {
         object["reset"] = report.resetText;

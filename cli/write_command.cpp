@@ -47,8 +47,7 @@ UnitReport ProgramUnit(DeviceSession& session, const Production& run) {
     if (run.serialPlan) {
         StampSerial(CodeBuffer, run.serialPlan->address, run.nextSerial);
     }
-    UnitReport report =
-        session.Run("write", [](ProgrammingOperations& operations) { return operations.Write(); });
+    UnitReport report = RunWrite(session, run.options);
     report.file = run.options.file;
     report.imageSize = CodeBufferSize;
     report.imageSha256 = run.imageSha256;
