@@ -9,6 +9,7 @@
 #include "platform/foreground.h"
 #include "platform/handoff_channel.h"
 #include "ui/device_label.h"
+#include "ui/flash_check_actions.h"
 #include "ui/main_window_texts.h"
 #include "ui/menu_icons.h"
 #include "ui/modal_boxes.h"
@@ -109,6 +110,7 @@ TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, const ProgrammerLibrary& library,
     auto threadView = std::make_unique<ui::UiThreadView>(*this);
     operations_ = std::make_unique<ProgrammingOperations>(library, *threadView);
     threadView_ = std::move(threadView);
+    flashChecks_ = std::make_unique<ui::FlashCheckActions>(*this, library);
     ParseInputs inputs;
     inputs.programName = std::move(programName);
     jobs_ = std::make_unique<JobRunner>(*this, inputs);
@@ -542,12 +544,16 @@ void TForm_MAIN::ApplyHintState(bool disabled) {
 // ---- programming operations
 
 void TForm_MAIN::RunOperation(OperationResult (ProgrammingOperations::*operation)()) {
+    RunDeviceTask([this, operation] { (operations_.get()->*operation)(); });
+}
+
+void TForm_MAIN::RunDeviceTask(const std::function<void()>& body) {
     if (operationRunning_) {
         return;
     }
     operationRunning_ = true;
     try {
-        ui::RunOnWorker([this, operation] { (operations_.get()->*operation)(); });
+        ui::RunOnWorker(body);
     } catch (...) {
         operationRunning_ = false;
         throw;

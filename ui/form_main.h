@@ -47,6 +47,9 @@ class QRadioButton;
 class QWidget;
 
 namespace haldrix {
+namespace ui {
+class FlashCheckActions;
+}
 
 // The status bar: one panel that shows the shortened current file; a click anywhere on it
 // is reported by clicked().
@@ -180,6 +183,10 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
     void SetSleeper(std::function<void(std::chrono::milliseconds)> sleeper);
 
     ProgrammingOperations& Operations() { return *operations_; }
+    // Runs body, which drives Operations(), on the worker as the operations' buttons do;
+    // nothing while another operation runs.
+    void RunDeviceTask(const std::function<void()>& body);
+    ui::FlashCheckActions& FlashChecks() { return *flashChecks_; } // Verify, Blank check
     JobRunner& Jobs() { return *jobs_; }
     const RecentAndPositions& Positions() const { return positions_; }
     bool FirstActivationDone() const { return firstActivated_; }
@@ -227,6 +234,7 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
     bool simulated_ = false;
     std::unique_ptr<QObject> threadView_; // the ui::UiThreadView the operations talk to
     std::unique_ptr<ProgrammingOperations> operations_;
+    std::unique_ptr<ui::FlashCheckActions> flashChecks_;
     bool operationRunning_ = false;
     std::unique_ptr<JobRunner> jobs_;
     RecentAndPositions positions_;

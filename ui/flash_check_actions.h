@@ -1,0 +1,41 @@
+// Verify and Blank check in the main window: the popup menu's Verify and Blank check
+// entries and two File menu entries, run as the other operations run (on the worker, not
+// while another runs), with the result in the status line. Also learns the library's CRC
+// from every good write of the window's operations (device/library_crc.h).
+//
+// What a match means: a 16-bit CRC over the 256 KiB flash agrees; a different image has a
+// 1 in 65,536 chance to agree. Writes are verified as always; the Options' "Verify Chip
+// Writes" is not consulted here.
+#pragma once
+
+#include "device/library_crc.h"
+
+#include <QObject>
+
+class QAction;
+
+namespace haldrix {
+class TForm_MAIN;
+}
+
+namespace haldrix::ui {
+
+class FlashCheckActions : public QObject {
+    Q_OBJECT
+  public:
+    // library: the loaded library's own entry points (the ones the window's operations use).
+    FlashCheckActions(TForm_MAIN& window, const ProgrammerLibrary& library);
+
+    void Verify();     // the flash against the code buffer (the current file)
+    void BlankCheck(); // the flash against the erased image
+
+    QAction* FileVerify = nullptr;
+    QAction* FileBlankCheck = nullptr;
+
+  private:
+    void Check(bool blank);
+    TForm_MAIN& window_;
+    LibraryCrc crc_;
+};
+
+} // namespace haldrix::ui

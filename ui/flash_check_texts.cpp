@@ -1,0 +1,39 @@
+// The status-line texts of Verify and Blank check.
+#include "ui/flash_check_texts.h"
+
+#include <cstdio>
+
+namespace haldrix::ui {
+namespace {
+
+std::string Hex4(std::uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", value);
+    return text;
+}
+
+} // namespace
+
+std::string FlashCheckStatusText(const FlashCheck& check, std::string_view fileName, bool blank) {
+    const std::string file(fileName);
+    switch (check.verdict) {
+    case FlashVerdict::Matches: {
+        const std::string how = " (" + std::string(check.algorithm->name) + " " + Hex4(check.imageCrc) + ")";
+        return blank ? "Flash is blank" + how : "Flash matches " + file + how;
+    }
+    case FlashVerdict::Differs:
+        return blank ? "Flash is not blank (flash " + Hex4(check.flashCrc) + ", erased " +
+                           Hex4(check.imageCrc) + ")"
+                     : "Flash differs from " + file + " (flash " + Hex4(check.flashCrc) + ", file " +
+                           Hex4(check.imageCrc) + ")";
+    case FlashVerdict::CrcNotKnown:
+        return "The library's CRC is not known yet: write once with this library";
+    case FlashVerdict::CrcUnlisted:
+        return "The library's CRC is none of the catalogued CRC-16 algorithms";
+    case FlashVerdict::NotRead:
+        return {};
+    }
+    return {};
+}
+
+} // namespace haldrix::ui
