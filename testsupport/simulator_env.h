@@ -69,14 +69,16 @@ class SimulatorScratch {
         UnsetEnv("FT9SIM_CORRUPT");
         UnsetEnv("FT9SIM_CHIPID");
         UnsetEnv("FT9SIM_CRC");
+        UnsetEnv("FT9SIM_PRESENT");
 #ifndef _WIN32
         // What the programs learn about the library's CRC stays in the scratch folder.
         SetEnv("XDG_STATE_HOME", (folder / "state").string());
 #endif
     }
     ~SimulatorScratch() {
-        for (const char* name : {"FT9SIM_FLASH", "FT9SIM_LOG", "FT9SIM_KIBPS", "FT9SIM_FAIL",
-                                 "FT9SIM_CORRUPT", "FT9SIM_CHIPID", "FT9SIM_CRC", "XDG_STATE_HOME"}) {
+        for (const char* name :
+             {"FT9SIM_FLASH", "FT9SIM_LOG", "FT9SIM_KIBPS", "FT9SIM_FAIL", "FT9SIM_CORRUPT", "FT9SIM_CHIPID",
+              "FT9SIM_CRC", "FT9SIM_PRESENT", "XDG_STATE_HOME"}) {
             UnsetEnv(name);
         }
         std::error_code ignored;

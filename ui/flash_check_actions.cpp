@@ -62,7 +62,6 @@ void FlashCheckActions::Check(bool blank) {
     const std::string text = FlashCheckStatusText(check, name.toLocal8Bit().toStdString(), blank);
     if (!text.empty()) {
         window_.LMDStatusBar_Devices->setText(QString::fromLocal8Bit(text.c_str()));
-        window_.LMDStatusBar_Devices->setToolTip(QString::fromLocal8Bit(text.c_str()));
     }
 }
 
