@@ -152,6 +152,19 @@ TEST_P(FlashChecks, LearnsFromTheFirstWriteThenVerifiesBlankChecksAndSkips) {
     EXPECT_TRUE(Called("FT9_GetFlashCRC"));
     EXPECT_FALSE(Called("FT9_LoadBinArray"));
 
+    // A production run records the unit as identical.
+    const CliRun unit = Cli(
+        {"write", "first.bin", "--skip-identical", "--repeat", "--count", "1", "--log", Path("units.csv")});
+    EXPECT_EQ(unit.code, 0) << unit.err;
+    EXPECT_NE(
+        unit.out.find("unit 1: FT900 rev 2: " + Path("first.bin") + " (262144 bytes) identical, not written"),
+        std::string::npos)
+        << unit.out;
+    EXPECT_NE(testing::ReadText(scratch_.folder / "units.csv").find(",\"identical, not written\","),
+              std::string::npos)
+        << testing::ReadText(scratch_.folder / "units.csv");
+    EXPECT_FALSE(Called("FT9_LoadBinArray"));
+
     const CliRun different = Cli({"write", "second.bin", "--skip-identical"});
     EXPECT_EQ(different.code, 0) << different.err;
     EXPECT_NE(different.out.find("wrote"), std::string::npos) << different.out;

@@ -116,30 +116,32 @@ TEST(CheckFlash, ComparesUnderTheChosenAlgorithmAndTouchesNothingWithoutOne) {
     const std::uint16_t erasedCrc = ComputeCrc16(ibm, ErasedImage());
     struct Case {
         const char* name;
-        CrcChoice choice;
+        const Crc16Algorithm* algorithm; // the choice's
+        FlashVerdict missing;            // the choice's, without an algorithm
         std::uint16_t flashCrc;
         FlashVerdict verdict;
-        Strings calls;
+        bool reads;
     };
-    for (const Case& c :
-         {Case{
-              "matches", {&ibm, FlashVerdict::CrcNotKnown, {}}, erasedCrc, FlashVerdict::Matches, kReadCalls},
-          Case{"differs",
-               {&ibm, FlashVerdict::CrcNotKnown, {}},
-               static_cast<std::uint16_t>(erasedCrc ^ 1),
-               FlashVerdict::Differs,
-               kReadCalls},
-          Case{"not known", {nullptr, FlashVerdict::CrcNotKnown, {}}, 0, FlashVerdict::CrcNotKnown, {}},
-          Case{"unlisted", {nullptr, FlashVerdict::CrcUnlisted, {}}, 0, FlashVerdict::CrcUnlisted, {}}}) {
+    const Case cases[] = {
+        {"matches", &ibm, FlashVerdict::CrcNotKnown, erasedCrc, FlashVerdict::Matches, true},
+        {"differs", &ibm, FlashVerdict::CrcNotKnown, static_cast<std::uint16_t>(erasedCrc ^ 1),
+         FlashVerdict::Differs, true},
+        {"not known", nullptr, FlashVerdict::CrcNotKnown, 0, FlashVerdict::CrcNotKnown, false},
+        {"unlisted", nullptr, FlashVerdict::CrcUnlisted, 0, FlashVerdict::CrcUnlisted, false},
+    };
+    for (const Case& c : cases) {
         ScriptedLibrary fake;
         fake.flashCrc = c.flashCrc;
         RecordingView view;
         CodeImage image{};
         ProgrammingOperations ops(fake.table(), view, image);
-        const FlashCheck check = CheckFlash(ops, c.choice, ErasedImage());
+        CrcChoice choice;
+        choice.algorithm = c.algorithm;
+        choice.missing = c.missing;
+        const FlashCheck check = CheckFlash(ops, choice, ErasedImage());
         EXPECT_EQ(check.verdict, c.verdict) << c.name;
-        EXPECT_EQ(fake.calls, c.calls) << c.name;
-        if (c.choice.algorithm != nullptr) {
+        EXPECT_EQ(fake.calls, c.reads ? kReadCalls : Strings{}) << c.name;
+        if (c.reads) {
             EXPECT_EQ(check.imageCrc, erasedCrc) << c.name;
             EXPECT_EQ(check.flashCrc, c.flashCrc) << c.name;
         }
