@@ -51,17 +51,20 @@ void FlashCheckActions::Check(bool blank) {
     FlashCheck check;
     if (choice.algorithm == nullptr) {
         check.verdict = choice.missing;
-    } else {
-        const std::span<const std::uint8_t> image =
-            blank ? ErasedImage() : std::span<const std::uint8_t>(CodeBuffer);
-        window_.RunDeviceTask([&] { check = CheckFlash(window_.Operations(), choice, image); });
+        window_.ShowError(FlashCheckDetails(check, blank));
+        return;
     }
+    const std::span<const std::uint8_t> image =
+        blank ? ErasedImage() : std::span<const std::uint8_t>(CodeBuffer);
+    window_.RunDeviceTask([&] { check = CheckFlash(window_.Operations(), choice, image); });
     const std::string current = window_.CurrentFile();
     const QString name = current.empty() ? QStringLiteral("the code buffer")
                                          : QFileInfo(QString::fromLocal8Bit(current.c_str())).fileName();
     const std::string text = FlashCheckStatusText(check, name.toLocal8Bit().toStdString(), blank);
     if (!text.empty()) {
+        // The narrow status line shows the verdict; LastResult() keeps it with the CRCs.
         window_.LMDStatusBar_Devices->setText(QString::fromLocal8Bit(text.c_str()));
+        details_ = QString::fromLocal8Bit((text + " (" + FlashCheckDetails(check, blank) + ")").c_str());
     }
 }
 

@@ -17,19 +17,28 @@ std::string Hex4(std::uint16_t value) {
 std::string FlashCheckStatusText(const FlashCheck& check, std::string_view fileName, bool blank) {
     const std::string file(fileName);
     switch (check.verdict) {
-    case FlashVerdict::Matches: {
-        const std::string how = " (" + std::string(check.algorithm->name) + " " + Hex4(check.imageCrc) + ")";
-        return blank ? "Flash is blank" + how : "Flash matches " + file + how;
-    }
+    case FlashVerdict::Matches:
+        return blank ? "Flash is blank" : "Flash matches " + file;
     case FlashVerdict::Differs:
-        return blank ? "Flash is not blank (flash " + Hex4(check.flashCrc) + ", erased " +
-                           Hex4(check.imageCrc) + ")"
-                     : "Flash differs from " + file + " (flash " + Hex4(check.flashCrc) + ", file " +
-                           Hex4(check.imageCrc) + ")";
+        return blank ? "Flash is not blank" : "Flash differs from " + file;
     case FlashVerdict::CrcNotKnown:
-        return "The library's CRC is not known yet: write once with this library";
     case FlashVerdict::CrcUnlisted:
-        return "The library's CRC is none of the catalogued CRC-16 algorithms";
+    case FlashVerdict::NotRead:
+        return {};
+    }
+    return {};
+}
+
+std::string FlashCheckDetails(const FlashCheck& check, bool blank) {
+    switch (check.verdict) {
+    case FlashVerdict::Matches:
+        return std::string(check.algorithm->name) + " " + Hex4(check.imageCrc);
+    case FlashVerdict::Differs:
+        return "flash " + Hex4(check.flashCrc) + (blank ? ", erased " : ", file ") + Hex4(check.imageCrc);
+    case FlashVerdict::CrcNotKnown:
+        return "The library's CRC is not known yet: write once with this library.";
+    case FlashVerdict::CrcUnlisted:
+        return "The library's CRC is none of the catalogued CRC-16 algorithms: the flash cannot be compared.";
     case FlashVerdict::NotRead:
         return {};
     }

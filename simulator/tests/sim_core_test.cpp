@@ -24,10 +24,10 @@ TEST(SimCrc, FollowsFt9simCrcWithCcittFalseAsTheDefault) {
     for (const Case& c :
          {Case{nullptr, 0x29B1}, Case{"", 0x29B1}, Case{"CRC-16/XMODEM", 0x31C3}, Case{"crc-16/x-25", 0x906E},
           Case{"CRC-16/MODBUS", 0x4B37}, Case{"CRC-16/NONE", 0x29B1}}) {
-        c.setting != nullptr ? setenv("FT9SIM_CRC", c.setting, 1) : unsetenv("FT9SIM_CRC");
+        c.setting != nullptr ? testing::SetEnv("FT9SIM_CRC", c.setting) : testing::UnsetEnv("FT9SIM_CRC");
         EXPECT_EQ(Crc16(bytes, check.size()), c.crc) << (c.setting ? c.setting : "(unset)");
     }
-    unsetenv("FT9SIM_CRC");
+    testing::UnsetEnv("FT9SIM_CRC");
     EXPECT_EQ(Crc16(nullptr, 0), 0xFFFF);
     // One flipped bit changes the value.
     std::vector<std::uint8_t> data(kFlashSize, 0xFF);
