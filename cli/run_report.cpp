@@ -116,8 +116,12 @@ std::string ResultLine(const UnitReport& report) {
         if (!report.ok) {
             line += "write of " + what + " failed";
         } else if (report.notWritten) {
-            line += what + " " + kResultIdentical + " (" + report.crcAlgorithm +
-                    (report.crc ? " " + CrcText(*report.crc) : "") + ")";
+            line += what;
+            line += std::string(" ") + kResultIdentical + " (" + report.crcAlgorithm;
+            if (report.crc) {
+                line.append(" ").append(CrcText(*report.crc));
+            }
+            line += ")";
         } else {
             line += "wrote " + what + (report.crc ? ", CRC " + CrcText(*report.crc) + " verified" : "");
         }
