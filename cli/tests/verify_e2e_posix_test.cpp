@@ -203,6 +203,40 @@ INSTANTIATE_TEST_SUITE_P(Crcs, FlashChecks,
                                            Variant{"crc-16/x-25", "CRC-16/IBM-SDLC"},
                                            Variant{"unlisted", nullptr}));
 
+TEST(FlashCheckLearning, AWriteWhereTwoAlgorithmsAgreeLeavesTheCrcUnknownUntilTheNextWrite) {
+    SimulatorScratch scratch("verify_two");
+    // The erased image with "HALD" at 0 and 0x17 0xC9 at the end: CRC-16/IBM-3740 (the
+    // simulator's default) and CRC-16/ARC both give 0x1365.
+    Image agreeing(0x40000, 0xFF);
+    agreeing[0] = 'H';
+    agreeing[1] = 'A';
+    agreeing[2] = 'L';
+    agreeing[3] = 'D';
+    agreeing[0x3FFFE] = 0x17;
+    agreeing[0x3FFFF] = 0xC9;
+    Image other(100, 0x5A);
+    for (const auto& [name, bytes] : {std::pair{"agreeing.bin", &agreeing}, std::pair{"other.bin", &other}}) {
+        std::ofstream(scratch.folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    }
+    const std::string agreeingPath = (scratch.folder / "agreeing.bin").string();
+
+    ASSERT_EQ(RunCli({"write", agreeingPath}, scratch.folder).code, 0);
+    const CliRun undecided = RunCli({"verify", agreeingPath}, scratch.folder);
+    EXPECT_EQ(undecided.code, 8);
+    EXPECT_NE(undecided.err.find(kNotKnown), std::string::npos) << undecided.err;
+
+    ASSERT_EQ(RunCli({"write", (scratch.folder / "other.bin").string()}, scratch.folder).code, 0);
+    const CliRun decided = RunCli({"blank"}, scratch.folder);
+    EXPECT_EQ(decided.code, 7);
+    EXPECT_NE(decided.err.find("flash is not blank"), std::string::npos) << decided.err;
+    const CliRun verified = RunCli({"verify", agreeingPath, "--crc", "CRC-16/ARC"}, scratch.folder);
+    EXPECT_EQ(verified.code, 7) << "ARC was the other candidate; the flash now holds other.bin";
+    const CliRun learned = RunCli({"verify", (scratch.folder / "other.bin").string()}, scratch.folder);
+    EXPECT_EQ(learned.code, 0) << learned.err;
+    EXPECT_NE(learned.out.find("(CRC-16/IBM-3740 0x"), std::string::npos) << learned.out;
+}
+
 TEST(FlashCheckWords, AnUnknownCrcNameOrSkipIdenticalWithSerialIsAUsageError) {
     SimulatorScratch scratch("verify_words");
     for (const std::vector<std::string>& words :
