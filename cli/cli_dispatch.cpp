@@ -1,6 +1,7 @@
 // haldrix-cli's command table, its --help text and the dispatcher (CLI11 binds the words).
 #include "cli/cli_dispatch.h"
 
+#include "checksums/crc_catalogue.h"
 #include "cli/device_commands.h"
 #include "cli/run_report.h"
 
@@ -50,12 +51,20 @@ constexpr CommandHelp kCommands[] = {
      "                 serial plan and one row per unit; needed\n"
      "                 by --repeat with --serial\n"
      "--station NAME   the name on the rows (default: host name)\n"
-     "--log FILE.csv   append one line per unit (a copy)"},
+     "--log FILE.csv   append one line per unit (a copy)\n"
+     "--skip-identical write nothing when the flash CRC already\n"
+     "                 equals the image's (not with --serial)\n"
+     "--crc NAME       with --skip-identical: the library's CRC"},
     {"units", "units --db FILE [--serial N] [--since TIME] [--csv]",
      "List the units of the production records, oldest first\n"
      "(a table; --csv or --json for programs). --serial N: the\n"
      "unit that got serial N; --since 2026-12-16[T08:00]: units\n"
      "started then or later (UTC)."},
+    {"verify", "verify FILE [--from hex|bin] [--crc NAME]",
+     "Compare the flash CRC with FILE's CRC under the library's\n"
+     "CRC algorithm (learned from good writes, or NAME from the\n"
+     "CRC RevEng catalogue, such as CRC-16/IBM-3740)."},
+    {"blank", "blank [--crc NAME]", "The same against the erased flash (262144 bytes of 0xFF)."},
     {"reset", "reset [--hardware]",
      "Reset the target by software, or by hardware (software\n"
      "when the programmer cannot, as the result line says)."},
@@ -66,6 +75,11 @@ constexpr const char* kOptionsHelp =
     "  -q, --quiet           nothing on success (errors still go to standard error)\n"
     "  --json                one JSON object per operation on standard output\n";
 
+constexpr const char* kMatchHelp =
+    "What a match of verify, blank and --skip-identical means: a 16-bit CRC over the\n"
+    "256 KiB flash agrees; a different image has a 1 in 65,536 chance to agree as well.\n"
+    "A write is still verified as before (its own CRC against the flash CRC).\n";
+
 constexpr const char* kExitStatusHelp =
     "Exit status:\n"
     "  0  success\n"
@@ -73,7 +87,9 @@ constexpr const char* kExitStatusHelp =
     "  3  a file cannot be read or written (also the records, or the output)\n"
     "  4  no programmer, no programmer library or no chip\n"
     "  5  a device operation failed (with --repeat: a unit failed)\n"
-    "  6  CRC mismatch: the flash differs from the written image\n";
+    "  6  CRC mismatch: the flash differs from the written image\n"
+    "  7  verify, blank: the flash differs from the file or the erased image\n"
+    "  8  verify, blank: the library's CRC is not known (write once, or --crc NAME)\n";
 
 constexpr int kUsageColumn = 24;
 
@@ -103,6 +119,8 @@ void PrintHelp(std::FILE* out) {
     }
     std::fputc('\n', out);
     std::fputs(kOptionsHelp, out);
+    std::fputc('\n', out);
+    std::fputs(kMatchHelp, out);
     std::fputc('\n', out);
     std::fputs(kExitStatusHelp, out);
 }
@@ -168,7 +186,7 @@ int Dispatch(int argc, char** argv) {
         } else {
             std::printf("usage: haldrix-cli %s\n\n", command->usage);
             PrintCommandHelp(stdout, *command);
-            std::printf("\n%s\n%s", kOptionsHelp, kExitStatusHelp);
+            std::printf("\n%s\n%s\n%s", kOptionsHelp, kMatchHelp, kExitStatusHelp);
         }
         return ExitSuccess;
     }
@@ -228,6 +246,24 @@ int Dispatch(int argc, char** argv) {
     unitsCommand->add_flag("--csv", units.csv);
     writeCommand->add_option("--from", write.from)->check(formatWord);
     writeCommand->add_flag("--strict", write.strict);
+    CLI::Option* skipIdentical =
+        writeCommand->add_flag("--skip-identical", write.skipIdentical)->excludes(serial);
+    const CLI::Validator crcName(
+        [](const std::string& name) {
+            return FindCrc16(name) != nullptr ? std::string()
+                                              : "unknown CRC: " + EscapeControls(name) +
+                                                    " (a CRC-16 name of the CRC RevEng catalogue, such as "
+                                                    "CRC-16/IBM-3740)";
+        },
+        "NAME");
+    writeCommand->add_option("--crc", write.crc)->needs(skipIdentical)->check(crcName);
+    FlashCheckOptions flashCheck;
+    CLI::App* verify = app.add_subcommand("verify")->fallthrough();
+    verify->add_option("FILE", flashCheck.file)->required();
+    verify->add_option("--from", flashCheck.from)->check(formatWord);
+    verify->add_option("--crc", flashCheck.crc)->check(crcName);
+    CLI::App* blank = app.add_subcommand("blank")->fallthrough();
+    blank->add_option("--crc", flashCheck.crc)->check(crcName);
     CLI::App* reset = app.add_subcommand("reset")->fallthrough();
     reset->add_flag("--hardware", hardware);
 
@@ -281,6 +317,12 @@ int Dispatch(int argc, char** argv) {
     }
     if (reset->parsed()) {
         return ResetCommand(output, hardware);
+    }
+    if (verify->parsed()) {
+        return VerifyCommand(output, flashCheck);
+    }
+    if (blank->parsed()) {
+        return BlankCommand(output, flashCheck);
     }
     return UsageError("no command given", "COMMAND [WORDS...]");
 }

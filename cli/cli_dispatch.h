@@ -18,6 +18,8 @@ enum ExitStatus : int {
     ExitNoDevice = 4,        // no programmer, no programmer library or no chip
     ExitOperationFailed = 5, // a device operation failed
     ExitCrcMismatch = 6,     // the flash CRC differs from the written image's
+    ExitFlashDiffers = 7,    // verify, blank: the flash differs from the file or the erased image
+    ExitCrcNotKnown = 8,     // verify, blank: the library's CRC is not known
 };
 
 // convert IN OUT [--from hex|bin] [--to hex|bin] [--strict]: reads IN and writes OUT, each

@@ -1,6 +1,7 @@
 // The view, exit codes and device session shared by haldrix-cli's device commands.
 #include "cli/device_command.h"
 
+#include "platform/state_folder.h"
 #include "platform/terminal.h"
 
 #include <cinttypes>
@@ -154,10 +155,15 @@ DeviceSession::DeviceSession(LoadedProgrammerLibrary library, const OutputOption
     : library_(std::move(library)), output_(output),
       view_(output.quiet                          ? ProgressStyle::None
             : platform::StandardErrorIsTerminal() ? ProgressStyle::Bar
-                                                  : ProgressStyle::Lines) {
+                                                  : ProgressStyle::Lines),
+      crc_(library_.entries, platform::UserStateFolder()) {
     table_ = RecordingLibrary(library_.entries, record_);
     view_.SetResetMode(mode);
     operations_ = std::make_unique<ProgrammingOperations>(table_, view_);
+    operations_->SetWriteObserver(&crc_);
+    crc_.SetWarningSink([](const std::string& warning) {
+        std::fputs(ErrorLines("warning: " + EscapeControls(warning)).c_str(), stderr);
+    });
 }
 
 std::unique_ptr<DeviceSession> DeviceSession::Open(const OutputOptions& output, ResetMode mode) {

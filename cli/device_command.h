@@ -5,12 +5,14 @@
 // Exit statuses (ExitStatus in cli/cli_dispatch.h): 0 success, 2 usage or a refused file,
 // 3 the image file cannot be read, 4 no programmer, no programmer library, no chip or a chip
 // that is not an FT90x, 5 an operation failed (its text is on standard error), 6 the CRC
-// read back from the flash differs from the written image's CRC.
+// read back from the flash differs from the written image's CRC, 7 verify or blank: the flash
+// differs, 8 verify, blank: the library's CRC is not known.
 #pragma once
 
 #include "cli/cli_dispatch.h"
 #include "cli/recording_library.h"
 #include "cli/run_report.h"
+#include "device/library_crc.h"
 #include "device/programmer_library.h"
 #include "device/programming_operations.h"
 
@@ -116,6 +118,9 @@ class DeviceSession {
     ProgrammingOperations& Operations() { return *operations_; }
     CliView& View() { return view_; }
     LibraryRecord& Library() { return record_; }
+    // The library's CRC: learned from every good write of this session, kept in the user's
+    // state folder.
+    LibraryCrc& Crc() { return crc_; }
     const OutputOptions& Output() const { return output_; }
 
   private:
@@ -126,6 +131,7 @@ class DeviceSession {
     OutputOptions output_;
     CliView view_;
     std::unique_ptr<ProgrammingOperations> operations_;
+    LibraryCrc crc_;
 };
 
 } // namespace haldrix::cli

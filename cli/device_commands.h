@@ -10,8 +10,11 @@
 //   units --db FILE    lists the units of the production records
 //   reset [--hardware] resets the target by software, or by hardware (falling back to
 //                      software when the programmer cannot, and saying so)
+//   verify FILE        compares the flash CRC with FILE's CRC under the library's algorithm
+//   blank              the same against the erased image
 #pragma once
 
+#include "checksums/crc_catalogue.h"
 #include "cli/device_command.h"
 
 #include <string>
@@ -27,8 +30,10 @@ struct WriteOptions {
     std::string db;      // the production records (a SQLite file), empty for none
     std::string station; // the name on the records' rows, empty for the host name
     std::string log;
-    std::string from;    // "hex", "bin" or empty: the format by the name (cli/firmware_file.h)
-    bool strict = false; // refuse a file with any warning
+    std::string from;           // "hex", "bin" or empty: the format by the name (cli/firmware_file.h)
+    bool strict = false;        // refuse a file with any warning
+    bool skipIdentical = false; // nothing is written when the flash CRC equals the image's
+    std::string crc;            // the CRC algorithm's name for --skip-identical, empty: learned
 };
 
 // units --db FILE [--serial N] [--since TIME] [--csv]
@@ -39,10 +44,25 @@ struct UnitsOptions {
     bool csv = false;
 };
 
+// verify FILE / blank [--crc NAME].
+struct FlashCheckOptions {
+    std::string file; // verify
+    std::string from; // verify: "hex", "bin" or empty (the format by the name)
+    std::string crc;  // a catalogue name, empty: the learned algorithm
+};
+
 int DetectCommand(const OutputOptions& output);
 int EraseCommand(const OutputOptions& output);
 int WriteCommand(const OutputOptions& output, const WriteOptions& options);
 int ResetCommand(const OutputOptions& output, bool hardware);
 int UnitsCommand(const OutputOptions& output, const UnitsOptions& options);
+int VerifyCommand(const OutputOptions& output, const FlashCheckOptions& options);
+int BlankCommand(const OutputOptions& output, const FlashCheckOptions& options);
+
+// One unit of write: Write, or with options.skipIdentical nothing when the flash holds it.
+UnitReport WriteUnit(DeviceSession& session, const WriteOptions& options);
+
+// The catalogue algorithm named (the parser accepts only catalogue names), nullptr for none.
+const Crc16Algorithm* NamedCrc(const std::string& name);
 
 } // namespace haldrix::cli

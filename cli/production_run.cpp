@@ -144,8 +144,7 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
         }
         return true;
     };
-    UnitReport report =
-        session.Run("write", [](ProgrammingOperations& operations) { return operations.Write(); });
+    UnitReport report = WriteUnit(session, options_);
     library.beforeWrite = nullptr;
     report.file = options_.file;
     report.imageSize = CodeBufferSize;

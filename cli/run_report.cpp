@@ -16,12 +16,6 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
-std::string CrcText(std::uint16_t crc) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", crc);
-    return text;
-}
-
 // The text on one line: CR dropped, line breaks as blanks, control characters escaped.
 std::string OneLine(std::string_view text) {
     std::string line;
@@ -44,7 +38,30 @@ std::string Dump(const nlohmann::json& object) {
     return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// verify and blank: "flash matches fw.hex (CRC-16/IBM-3740 0x3A7C)", "flash differs from
+// fw.hex (flash 0x1234, file 0x3A7C)", "flash is blank (...)", "flash is not blank (...)".
+std::string FlashCheckLine(const UnitReport& report, const std::string& file) {
+    const bool blank = report.command == "blank";
+    const std::string crc = report.crc ? CrcText(*report.crc) : std::string("?");
+    if (report.result == kResultDiffers) {
+        const std::string flash = report.flashCrc ? CrcText(*report.flashCrc) : std::string("?");
+        return blank ? "flash is not blank (flash " + flash + ", erased " + crc + ")"
+                     : "flash differs from " + file + " (flash " + flash + ", file " + crc + ")";
+    }
+    if (report.ok) {
+        const std::string how = " (" + report.crcAlgorithm + " " + crc + ")";
+        return blank ? "flash is blank" + how : "flash matches " + file + how;
+    }
+    return blank ? "blank check failed" : "verify of " + file + " failed";
+}
+
 } // namespace
+
+std::string CrcText(std::uint16_t crc) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", crc);
+    return text;
+}
 
 std::string EscapeControls(std::string_view text) {
     std::string escaped;
@@ -98,6 +115,13 @@ std::string ResultLine(const UnitReport& report) {
         }
         if (!report.ok) {
             line += "write of " + what + " failed";
+        } else if (report.notWritten) {
+            line += what;
+            line += std::string(" ") + kResultIdentical + " (" + report.crcAlgorithm;
+            if (report.crc) {
+                line.append(" ").append(CrcText(*report.crc));
+            }
+            line += ")";
         } else {
             line += "wrote " + what + (report.crc ? ", CRC " + CrcText(*report.crc) + " verified" : "");
         }
@@ -107,8 +131,10 @@ std::string ResultLine(const UnitReport& report) {
         line += report.ok ? "detected" : "detect failed";
     } else if (report.command == "reset") {
         line += report.ok ? "reset " + report.resetText : "reset failed";
+    } else if (report.command == "verify" || report.command == "blank") {
+        line += FlashCheckLine(report, file);
     }
-    if (!report.ok) {
+    if (!report.ok && report.result != kResultDiffers) {
         line += ": " + (report.error.empty() ? report.result : OneLine(report.error));
     }
     line += ", " + Fixed(report.seconds, 2) + " s";
@@ -127,8 +153,10 @@ std::string JsonLine(const UnitReport& report) {
     if (!report.station.empty()) {
         object["station"] = report.station;
     }
-    if (report.command == "write") {
+    if (report.command == "write" || report.command == "verify") {
         object["file"] = report.file;
+    }
+    if (report.command == "write") {
         object["image_size"] = report.imageSize;
         object["image_sha256"] = report.imageSha256;
         object["warnings"] = report.warnings;
@@ -140,11 +168,12 @@ std::string JsonLine(const UnitReport& report) {
     if (report.serial) {
         object["serial"] = *report.serial;
     }
-    if (report.command == "write") {
+    if (report.command == "write" || report.command == "verify" || report.command == "blank") {
         object["crc"] = report.crc ? nlohmann::json(CrcText(*report.crc)) : nullptr;
-        if (report.flashCrc) {
-            object["flash_crc"] = CrcText(*report.flashCrc);
-        }
+        object["flash_crc"] = report.flashCrc ? nlohmann::json(CrcText(*report.flashCrc)) : nullptr;
+    }
+    if (!report.crcAlgorithm.empty()) {
+        object["crc_algorithm"] = report.crcAlgorithm;
     }
     if (report.command == "reset" && report.ok) {
         object["reset"] = report.resetText;

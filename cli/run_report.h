@@ -2,6 +2,7 @@
 // --json object, and the error lines on standard error.
 //
 // Result line:  FT900 rev 2: wrote fw.hex (262144 bytes), CRC 0x3A7C verified, 2.31 s
+//               FT900 rev 2: flash matches fw.hex (CRC-16/IBM-3740 0x3A7C), 0.05 s
 // Error lines:  every line starts "haldrix-cli: "; a carriage return never reaches the
 //               output (the library's "\n\r" becomes one line break), and control
 //               characters in paths are shown escaped (\x1B).
@@ -20,20 +21,25 @@ namespace haldrix::cli {
 
 // One operation (or one unit of a production run) as it ended.
 struct UnitReport {
-    std::string command;            // "write", "erase", "detect", "reset"
+    std::string command;            // "write", "erase", "detect", "reset", "verify", "blank"
     std::string file;               // the firmware file as given (write)
     std::uint32_t imageSize = 0;    // bytes written (write)
     std::string imageSha256;        // of the image as loaded from the file (write)
     std::uint32_t chipIdentity = 0; // 0 when no chip answered or none was read
     std::optional<std::uint32_t> serial;
-    std::optional<std::uint16_t> crc;      // the written image's CRC, when the write got that far
+    std::optional<std::uint16_t> crc;      // the written image's CRC, when the write got that far;
+                                           // verify, blank: the file's or erased image's CRC
     std::optional<std::uint16_t> flashCrc; // the CRC read back from the flash
+    std::string crcAlgorithm;              // verify, blank, write --skip-identical: compared under
+    bool notWritten = false;               // write --skip-identical: the flash held the image
     unsigned unit = 0;                     // the unit's number in a production run (0: none)
     std::string time;                      // when the unit ended, ISO 8601 UTC (production)
     std::string station;                   // the station that programmed it (production)
     std::string resetText;                 // reset: "by software", "by hardware", the fallback
     bool ok = false;
-    std::string result; // "ok", "failed", "verify failed", "no programmer", "no chip"
+    // "ok", "failed", "verify failed", "no programmer", "no chip"; verify and blank also
+    // "differs" and "crc not known"; write --skip-identical "identical, not written".
+    std::string result;
     int exitStatus = 0;
     double seconds = 0.0;
     double librarySeconds = 0.0;            // inside library calls and the specified waits
@@ -65,6 +71,14 @@ std::string JsonLine(const UnitReport& report);
 std::string OutcomeJsonLine(std::string_view command, std::string_view result, int exitStatus,
                             std::string_view error,
                             const std::vector<std::pair<std::string, std::string>>& extra = {});
+
+// The result words of the flash checks and of a write that found the flash identical.
+inline constexpr const char* kResultDiffers = "differs";
+inline constexpr const char* kResultCrcNotKnown = "crc not known";
+inline constexpr const char* kResultIdentical = "identical, not written";
+
+// "0x3A7C".
+std::string CrcText(std::uint16_t crc);
 
 // The summary of a production run.
 struct RunSummary {

@@ -1,19 +1,11 @@
-// SHA-256 (FIPS 180-4) of a byte range, as the 64 lower-case hexadecimal digits that
-// sha256sum prints. Small and allocation-free; haldrix-cli hashes one 256 KiB image per run.
+// SHA-256 for haldrix-cli's sources: the hash lives in checksums/ (the window names the
+// programmer library by it too); this header keeps the cli's include and names.
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <string>
+#include "checksums/sha256.h"
 
 namespace haldrix::cli {
-
-using Sha256Digest = std::array<std::uint8_t, 32>;
-
-Sha256Digest Sha256(const std::uint8_t* data, std::size_t size);
-
-// The digest in lower-case hexadecimal.
-std::string Sha256Hex(const std::uint8_t* data, std::size_t size);
-
+using haldrix::Sha256;
+using haldrix::Sha256Digest;
+using haldrix::Sha256Hex;
 } // namespace haldrix::cli

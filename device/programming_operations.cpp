@@ -100,7 +100,39 @@ OperationResult ProgrammingOperations::Write() {
     if (!OpenAndIdentify(result)) {
         return result;
     }
+    return WriteIdentified(result);
+}
 
+OperationResult ProgrammingOperations::WriteUnlessIdentical(std::uint16_t imageCrc) {
+    OperationResult result;
+    if (!OpenAndIdentify(result)) {
+        return result;
+    }
+    std::uint16_t flashCrc = 0;
+    if (target_.ReadFlashCrc(&flashCrc) && flashCrc == imageCrc) {
+        result.flashCrc = flashCrc;
+        result.notWritten = true;
+        CloseAndFinish(result, true);
+        return result;
+    }
+    return WriteIdentified(result);
+}
+
+OperationResult ProgrammingOperations::ReadFlashCrc() {
+    OperationResult result;
+    if (!OpenAndIdentify(result)) {
+        return result;
+    }
+    std::uint16_t flashCrc = 0;
+    const bool read = target_.ReadFlashCrc(&flashCrc);
+    if (read) {
+        result.flashCrc = flashCrc;
+    }
+    CloseAndFinish(result, read);
+    return result;
+}
+
+OperationResult ProgrammingOperations::WriteIdentified(OperationResult result) {
     progressReceiver = this;
     progressView = &view_;
     const ProgrammerStatus status = library_.FT9_SetLoadProgressClbk(&LoadProgressCallback);
@@ -132,6 +164,9 @@ OperationResult ProgrammingOperations::Write() {
     view_.EnableControls();
 
     const bool stepsSucceeded = written && reset && crcRead && closed;
+    if (written && crcRead && !mismatch && writeObserver_ != nullptr) {
+        writeObserver_->GoodWrite({image_.data(), flashSize}, imageCrc);
+    }
     if (stepsSucceeded && mismatch) {
         result.outcome = OperationOutcome::VerifyFailed;
     } else if (!stepsSucceeded || mismatch) {

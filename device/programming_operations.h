@@ -16,6 +16,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -67,8 +69,18 @@ enum class OperationOutcome {
 
 struct OperationResult {
     OperationOutcome outcome = OperationOutcome::Success;
-    std::uint32_t chipIdentity = 0; // as the library last reported it (0 when not read)
-    std::uint16_t imageCrc = 0;     // Write: the CRC the write reported (0 when not written)
+    std::uint32_t chipIdentity = 0;        // as the library last reported it (0 when not read)
+    std::uint16_t imageCrc = 0;            // Write: the CRC the write reported (0 when not written)
+    std::optional<std::uint16_t> flashCrc; // ReadFlashCrc, WriteUnlessIdentical: the CRC read back
+    bool notWritten = false;               // WriteUnlessIdentical: the flash already held the image
+};
+
+// Told of every good write: one whose flash CRC, read back, equals the CRC that the write
+// reported for the image (the library's CRC of that image).
+class WriteObserver {
+  public:
+    virtual ~WriteObserver() = default;
+    virtual void GoodWrite(std::span<const std::uint8_t> image, std::uint16_t crc) = 0;
 };
 
 class ProgrammingOperations {
@@ -84,6 +96,14 @@ class ProgrammingOperations {
     OperationResult Write();  // write the image, reset, compare CRCs, close
     OperationResult Erase();  // erase the flash, reset, close
     OperationResult Reset();  // reset by the selected mode, close
+    // Open, identify, read the flash CRC, close: Verify and Blank check compare it.
+    OperationResult ReadFlashCrc();
+    // As Write, but when the flash CRC read after the identity equals imageCrc (the image's
+    // CRC under the library's algorithm) nothing is written: close, and notWritten is set.
+    OperationResult WriteUnlessIdentical(std::uint16_t imageCrc);
+
+    // The observer told of every good write (nullptr: none); it must outlive the operations.
+    void SetWriteObserver(WriteObserver* observer) { writeObserver_ = observer; }
 
     // Resets the target by the selected mode (hardware falls back to software on 0xE00).
     // Returns false when an error box was shown.
@@ -106,6 +126,8 @@ class ProgrammingOperations {
     // it a failure.
     void CloseAndFinish(OperationResult& result, bool stepsSucceeded);
     OperationResult Finish(OperationResult result);
+    // Write from the progress registration on, over an identified connection.
+    OperationResult WriteIdentified(OperationResult result);
 
     const ProgrammerLibrary& library_;
     ProgrammingView& view_;
@@ -113,6 +135,7 @@ class ProgrammingOperations {
     TargetOperations target_;
     bool programmerOpen_ = false;
     bool includeBootFile_ = false;
+    WriteObserver* writeObserver_ = nullptr;
 };
 
 } // namespace haldrix

@@ -1,30 +1,29 @@
-// CRC-16/CCITT-FALSE, table driven.
+// The simulated library's CRC: a catalogue algorithm by name, or the unlisted one.
 #include "simulator/sim_crc.h"
 
-#include <array>
+#include "checksums/crc_catalogue.h"
+
+#include <boost/crc.hpp>
+#include <cstdlib>
 
 namespace ft9sim {
 
-namespace {
-constexpr std::array<std::uint16_t, 256> MakeTable() {
-    std::array<std::uint16_t, 256> table{};
-    for (unsigned i = 0; i < 256; ++i) {
-        unsigned value = i << 8;
-        for (int bit = 0; bit < 8; ++bit) {
-            value = (value & 0x8000u) != 0 ? (value << 1) ^ 0x1021u : value << 1;
-        }
-        table[i] = static_cast<std::uint16_t>(value & 0xFFFFu);
+std::uint16_t Crc16Named(std::string_view name, const std::uint8_t* data, std::size_t length) {
+    if (name == kUnlistedCrc) {
+        boost::crc_optimal<16, 0x8005, 0x1D0F, 0x5555, false, false> crc;
+        crc.process_bytes(data, length);
+        return static_cast<std::uint16_t>(crc.checksum());
     }
-    return table;
+    const haldrix::Crc16Algorithm* algorithm = haldrix::FindCrc16(name);
+    if (algorithm == nullptr) {
+        algorithm = haldrix::FindCrc16("CRC-16/IBM-3740");
+    }
+    return haldrix::ComputeCrc16(*algorithm, {data, length});
 }
-constexpr auto kTable = MakeTable();
-} // namespace
 
-std::uint16_t Crc16(const std::uint8_t* data, std::size_t length, std::uint16_t crc) {
-    for (std::size_t i = 0; i < length; ++i) {
-        crc = static_cast<std::uint16_t>((crc << 8) ^ kTable[((crc >> 8) ^ data[i]) & 0xFFu]);
-    }
-    return crc;
+std::uint16_t Crc16(const std::uint8_t* data, std::size_t length) {
+    const char* name = std::getenv("FT9SIM_CRC");
+    return Crc16Named(name != nullptr ? name : "", data, length);
 }
 
 } // namespace ft9sim

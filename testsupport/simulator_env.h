@@ -51,7 +51,8 @@ inline std::vector<std::string> Names(const std::vector<std::string>& lines) {
 }
 
 // A fresh scratch folder with the simulator's flash file and log inside, set up through
-// the environment; removed (and the settings cleared) at the end.
+// the environment (on POSIX also the state folder, XDG_STATE_HOME, where the programs keep
+// the library's learned CRC); removed (and the settings cleared) at the end.
 class SimulatorScratch {
   public:
     explicit SimulatorScratch(const std::string& tag) {
@@ -67,11 +68,17 @@ class SimulatorScratch {
         UnsetEnv("FT9SIM_FAIL");
         UnsetEnv("FT9SIM_CORRUPT");
         UnsetEnv("FT9SIM_CHIPID");
+        UnsetEnv("FT9SIM_CRC");
         UnsetEnv("FT9SIM_PRESENT");
+#ifndef _WIN32
+        // What the programs learn about the library's CRC stays in the scratch folder.
+        SetEnv("XDG_STATE_HOME", (folder / "state").string());
+#endif
     }
     ~SimulatorScratch() {
-        for (const char* name : {"FT9SIM_FLASH", "FT9SIM_LOG", "FT9SIM_KIBPS", "FT9SIM_FAIL",
-                                 "FT9SIM_CORRUPT", "FT9SIM_CHIPID", "FT9SIM_PRESENT"}) {
+        for (const char* name :
+             {"FT9SIM_FLASH", "FT9SIM_LOG", "FT9SIM_KIBPS", "FT9SIM_FAIL", "FT9SIM_CORRUPT", "FT9SIM_CHIPID",
+              "FT9SIM_CRC", "FT9SIM_PRESENT", "XDG_STATE_HOME"}) {
             UnsetEnv(name);
         }
         std::error_code ignored;

@@ -10,6 +10,7 @@
 #include "platform/foreground.h"
 #include "platform/handoff_channel.h"
 #include "ui/device_label.h"
+#include "ui/flash_check_actions.h"
 #include "ui/main_window_texts.h"
 #include "ui/menu_icons.h"
 #include "ui/modal_boxes.h"
@@ -132,6 +133,7 @@ TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, const ProgrammerLibrary& library,
     auto threadView = std::make_unique<ui::UiThreadView>(*this);
     operations_ = std::make_unique<ProgrammingOperations>(library, *threadView);
     threadView_ = std::move(threadView);
+    flashChecks_ = std::make_unique<ui::FlashCheckActions>(*this, library);
     ParseInputs inputs;
     inputs.programName = std::move(programName);
     jobs_ = std::make_unique<JobRunner>(*this, inputs);
@@ -619,6 +621,18 @@ void TForm_MAIN::ApplyHintState(bool disabled) {
 // ---- programming operations
 
 void TForm_MAIN::RunOperation(ui::OperationKind kind, OperationResult (ProgrammingOperations::*operation)()) {
+    RunOnWorker(kind, [this, operation] { return (operations_.get()->*operation)(); });
+}
+
+void TForm_MAIN::RunDeviceTask(const std::function<void()>& body) {
+    RunOnWorker(std::nullopt, [&body] {
+        body();
+        return OperationResult{};
+    });
+}
+
+void TForm_MAIN::RunOnWorker(std::optional<ui::OperationKind> kind,
+                             const std::function<OperationResult()>& body) {
     if (operationRunning_ || closed_) {
         return;
     }
@@ -628,7 +642,7 @@ void TForm_MAIN::RunOperation(ui::OperationKind kind, OperationResult (Programmi
     if (focus != nullptr && focus->window() != this) {
         focus = nullptr;
     }
-    runningKind_ = kind;
+    runningKind_ = kind.value_or(ui::OperationKind::Detect);
     runningWritten_ = kind == ui::OperationKind::Write ? ui::WrittenName(files_.Origin()) : std::string();
     firstError_.clear();
     progressTotal_ = 0;
@@ -640,7 +654,7 @@ void TForm_MAIN::RunOperation(ui::OperationKind kind, OperationResult (Programmi
     runningTimer_->start();
     OperationResult result;
     try {
-        ui::RunOnWorker([this, operation, &result] { result = (operations_.get()->*operation)(); });
+        ui::RunOnWorker([&body, &result] { result = body(); });
     } catch (...) {
         operationRunning_ = false;
         runningTimer_->stop();
@@ -655,17 +669,19 @@ void TForm_MAIN::RunOperation(ui::OperationKind kind, OperationResult (Programmi
         endBox_->close(); // the question is answered by the end itself
     }
 
-    ui::OperationReport report;
-    report.kind = kind;
-    report.result = result;
-    report.written = runningWritten_;
-    if (kind == ui::OperationKind::Write && result.outcome == OperationOutcome::Success) {
-        report.crc = result.imageCrc;
+    if (kind) { // a task's caller shows its own result
+        ui::OperationReport report;
+        report.kind = *kind;
+        report.result = result;
+        report.written = runningWritten_;
+        if (kind == ui::OperationKind::Write && result.outcome == OperationOutcome::Success) {
+            report.crc = result.imageCrc;
+        }
+        report.resetMode = GetResetMode();
+        report.firstError = firstError_;
+        report.seconds = seconds;
+        ShowStatus(FromBytes(ui::ResultText(report)));
     }
-    report.resetMode = GetResetMode();
-    report.firstError = firstError_;
-    report.seconds = seconds;
-    ShowStatus(FromBytes(ui::ResultText(report)));
 
     if (focus != nullptr && focus->isEnabled() && focus->isVisible()) {
         focus->setFocus(Qt::OtherFocusReason);

@@ -46,6 +46,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ class QRadioButton;
 class QWidget;
 
 namespace haldrix {
+namespace ui {
+class FlashCheckActions;
+}
 
 // The status bar: one panel that shows the shortened current file; a click anywhere on it
 // is reported by clicked().
@@ -203,6 +207,12 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
     QMessageBox* EndProgramBox() const; // the open question, if any
 
     ProgrammingOperations& Operations() { return *operations_; }
+    // Runs body, which drives Operations(), on the worker as the operations' buttons do;
+    // nothing while another operation runs.
+    void RunDeviceTask(const std::function<void()>& body);
+    // The status line under the buttons: the result of the last operation.
+    void ShowStatus(const QString& text);
+    ui::FlashCheckActions& FlashChecks() { return *flashChecks_; } // Verify, Blank check
     JobRunner& Jobs() { return *jobs_; }
     const RecentAndPositions& Positions() const { return positions_; }
     bool FirstActivationDone() const { return firstActivated_; }
@@ -243,11 +253,12 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
     // Runs one programming operation on the worker; does nothing while another runs or
     // once the window closed. Shows its result and gives the focus back afterwards.
     void RunOperation(ui::OperationKind kind, OperationResult (ProgrammingOperations::*operation)());
+    // What RunOperation and RunDeviceTask share; with a kind, the result goes into the status line.
+    void RunOnWorker(std::optional<ui::OperationKind> kind, const std::function<OperationResult()>& body);
     // Asks before a write where the buffer is not what the user would expect; false when
     // nothing is to be written.
     bool ConfirmWrite();
     void RefreshBufferPanel();
-    void ShowStatus(const QString& text);
     ui::RunningState RunningNow() const;
     void UpdateRunningStatus();
     void AskToEndProgram();
@@ -261,6 +272,7 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
     bool simulated_ = false;
     std::unique_ptr<QObject> threadView_; // the ui::UiThreadView the operations talk to
     std::unique_ptr<ProgrammingOperations> operations_;
+    std::unique_ptr<ui::FlashCheckActions> flashChecks_;
     bool operationRunning_ = false;
     bool closePending_ = false; // a close request waits for the operation's end
     bool closed_ = false;       // the window closed: no operation starts any more

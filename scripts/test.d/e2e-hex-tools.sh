@@ -26,6 +26,7 @@ export FT9SIM_KIBPS=0
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export XDG_STATE_HOME=$work/state # the library's learned CRC stays here
 cd "$work"
 failures=0
 fail() {

@@ -1,4 +1,5 @@
 // The simulated target's CRC, setting parsers and flash file.
+#include "checksums/crc_catalogue.h"
 #include "simulator/sim_crc.h"
 #include "simulator/sim_target.h"
 #include "testsupport/simulator_env.h"
@@ -13,16 +14,35 @@
 namespace ft9sim {
 namespace {
 
-TEST(SimCrc, MatchesCcittFalseCheckValues) {
+TEST(SimCrc, FollowsFt9simCrcWithCcittFalseAsTheDefault) {
     const std::string check = "123456789";
-    EXPECT_EQ(Crc16(reinterpret_cast<const std::uint8_t*>(check.data()), check.size()), 0x29B1);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(check.data());
+    struct Case {
+        const char* setting; // nullptr: unset
+        std::uint16_t crc;
+    };
+    for (const Case& c :
+         {Case{nullptr, 0x29B1}, Case{"", 0x29B1}, Case{"CRC-16/XMODEM", 0x31C3}, Case{"crc-16/x-25", 0x906E},
+          Case{"CRC-16/MODBUS", 0x4B37}, Case{"CRC-16/NONE", 0x29B1}}) {
+        c.setting != nullptr ? testing::SetEnv("FT9SIM_CRC", c.setting) : testing::UnsetEnv("FT9SIM_CRC");
+        EXPECT_EQ(Crc16(bytes, check.size()), c.crc) << (c.setting ? c.setting : "(unset)");
+    }
+    testing::UnsetEnv("FT9SIM_CRC");
     EXPECT_EQ(Crc16(nullptr, 0), 0xFFFF);
-    // Chunked computation equals one pass, and one flipped bit changes the value.
+    // One flipped bit changes the value.
     std::vector<std::uint8_t> data(kFlashSize, 0xFF);
     const auto whole = Crc16(data.data(), data.size());
-    EXPECT_EQ(Crc16(data.data() + 100, data.size() - 100, Crc16(data.data(), 100)), whole);
     data[0x100] ^= 1;
     EXPECT_NE(Crc16(data.data(), data.size()), whole);
+}
+
+TEST(SimCrc, TheUnlistedCrcIsNoneOfTheCatalogue) {
+    const std::string check = "123456789";
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(check.data());
+    const std::uint16_t unlisted = Crc16Named(kUnlistedCrc, bytes, check.size());
+    for (const haldrix::Crc16Algorithm& algorithm : haldrix::Crc16Catalogue()) {
+        EXPECT_NE(unlisted, algorithm.check) << algorithm.name;
+    }
 }
 
 struct FailCase {

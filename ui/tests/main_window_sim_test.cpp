@@ -25,6 +25,7 @@ class MainWindowSimulator : public MainWindowFixture {
         flash_ = dir.filePath(QStringLiteral("flash.bin")).toStdString();
         qputenv("FT9SIM_FLASH", QByteArray::fromStdString(flash_));
         qputenv("FT9SIM_KIBPS", "0");
+        qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toLocal8Bit()); // the learned CRC
         qunsetenv("FT9SIM_FAIL");
         qunsetenv("FT9SIM_CORRUPT");
         qunsetenv("FT9SIM_CHIPID");

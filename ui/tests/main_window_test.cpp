@@ -133,8 +133,8 @@ TEST_F(MainWindowLayout, MenusCarryTheirCaptionsAndShortcuts) {
         {form.ReloadHEX1, "&Reload HEX", "", true},
         {form.Read1, "R&ead", "", false},
         {form.Write1, "&Write", "", true},
-        {form.Verify1, "&Verify", "", false},
-        {form.Blank1, "&Blank", "", false},
+        {form.Verify1, "&Verify", "", true},
+        {form.Blank1, "&Blank check", "", true},
         {form.Exit1, "E&xit", "", true},
     };
     for (const Item& item : items) {

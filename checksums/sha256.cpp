@@ -1,9 +1,9 @@
 // SHA-256 of a byte range: the compression function over 64-byte blocks and the padding.
-#include "cli/sha256.h"
+#include "checksums/sha256.h"
 
 #include <cstring>
 
-namespace haldrix::cli {
+namespace haldrix {
 namespace {
 
 constexpr std::array<std::uint32_t, 64> kRoundConstants = {
@@ -100,4 +100,4 @@ std::string Sha256Hex(const std::uint8_t* data, std::size_t size) {
     return text;
 }
 
-} // namespace haldrix::cli
+} // namespace haldrix

@@ -1,0 +1,159 @@
+// Reading the flash CRC, writing unless identical, the good-write observer and the flash
+// check against the scripted library: call orders, outcomes, nothing written when identical.
+#include "device/flash_check.h"
+#include "device/tests/recording_view.h"
+#include "device/tests/scripted_library.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace haldrix {
+namespace {
+
+using Strings = std::vector<std::string>;
+using testing::RecordingView;
+using testing::ScriptedLibrary;
+
+const Strings kReadCalls = {"OpenProg", "GetChipID", "GetFlashCRC", "CloseProg"};
+const Strings kWriteAfterRead = {
+    "OpenProg", "GetChipID",   "GetFlashCRC", "SetLoadProgressClbk", "LoadBinArray 262144 null 0",
+    "Reset 1",  "GetFlashCRC", "CloseProg"};
+
+struct SeenWrites : WriteObserver {
+    void GoodWrite(std::span<const std::uint8_t> image, std::uint16_t crc) override {
+        sizes.push_back(image.size());
+        crcs.push_back(crc);
+    }
+    std::vector<std::size_t> sizes;
+    std::vector<std::uint16_t> crcs;
+};
+
+TEST(ReadFlashCrc, OpensIdentifiesReadsAndCloses) {
+    ScriptedLibrary fake;
+    fake.flashCrc = 0xBEEF;
+    RecordingView view;
+    CodeImage image{};
+    ProgrammingOperations ops(fake.table(), view, image);
+    const OperationResult result = ops.ReadFlashCrc();
+    EXPECT_EQ(fake.calls, kReadCalls);
+    EXPECT_EQ(result.outcome, OperationOutcome::Success);
+    EXPECT_EQ(result.flashCrc, 0xBEEF);
+    EXPECT_FALSE(ops.ProgrammerOpen());
+    EXPECT_FALSE(view.busy);
+}
+
+TEST(ReadFlashCrc, AFailedReadIsAFailureWithNoCrc) {
+    ScriptedLibrary fake;
+    fake.fail = {{"GetFlashCRC", 4}};
+    RecordingView view;
+    CodeImage image{};
+    ProgrammingOperations ops(fake.table(), view, image);
+    const OperationResult result = ops.ReadFlashCrc();
+    EXPECT_EQ(fake.calls, kReadCalls);
+    EXPECT_EQ(result.outcome, OperationOutcome::Failed);
+    EXPECT_FALSE(result.flashCrc.has_value());
+    EXPECT_EQ(view.errors, Strings{"FT_IO_ERROR"});
+}
+
+TEST(WriteUnlessIdentical, WritesOnlyWhenTheFlashCrcDiffers) {
+    struct Case {
+        const char* name;
+        std::uint16_t flashBefore; // what GetFlashCRC reports (before and after the write)
+        std::map<std::string, ProgrammerStatus> fail;
+        Strings calls;
+        bool notWritten;
+        std::size_t goodWrites;
+    };
+    for (const Case& c :
+         {Case{"identical", 0x1234, {}, kReadCalls, true, 0},
+          Case{"the CRC cannot be read: written", 0x1234, {{"GetFlashCRC", 4}}, kWriteAfterRead, false, 0},
+          Case{"different", 0x9999, {}, kWriteAfterRead, false, 0}}) {
+        ScriptedLibrary fake;
+        fake.flashCrc = c.flashBefore;
+        fake.fail = c.fail;
+        RecordingView view;
+        CodeImage image{};
+        ProgrammingOperations ops(fake.table(), view, image);
+        SeenWrites seen;
+        ops.SetWriteObserver(&seen);
+        const OperationResult result = ops.WriteUnlessIdentical(0x1234);
+        EXPECT_EQ(fake.calls, c.calls) << c.name;
+        EXPECT_EQ(result.notWritten, c.notWritten) << c.name;
+        EXPECT_EQ(seen.crcs.size(), c.goodWrites) << c.name;
+        EXPECT_FALSE(ops.ProgrammerOpen()) << c.name;
+        EXPECT_FALSE(view.busy) << c.name;
+    }
+}
+
+TEST(WriteObserver, HearsOfGoodWritesOnly) {
+    struct Case {
+        std::uint16_t flashCrc;
+        std::map<std::string, ProgrammerStatus> fail;
+        std::size_t told;
+    };
+    for (const Case& c : {Case{0x1234, {}, 1}, Case{0x4321, {}, 0}, Case{0x1234, {{"LoadBinArray", 10}}, 0},
+                          Case{0x1234, {{"GetFlashCRC", 4}}, 0}, Case{0x1234, {{"Reset", 4}}, 1}}) {
+        ScriptedLibrary fake;
+        fake.flashCrc = c.flashCrc;
+        fake.fail = c.fail;
+        RecordingView view;
+        CodeImage image{};
+        ProgrammingOperations ops(fake.table(), view, image);
+        SeenWrites seen;
+        ops.SetWriteObserver(&seen);
+        ops.Write();
+        ASSERT_EQ(seen.crcs.size(), c.told)
+            << c.flashCrc << " " << (c.fail.empty() ? "" : c.fail.begin()->first);
+        if (c.told == 1) {
+            EXPECT_EQ(seen.crcs[0], 0x1234);
+            EXPECT_EQ(seen.sizes[0], kFlashSize);
+        }
+    }
+}
+
+TEST(CheckFlash, ComparesUnderTheChosenAlgorithmAndTouchesNothingWithoutOne) {
+    const Crc16Algorithm& ibm = *FindCrc16("CRC-16/IBM-3740");
+    const std::uint16_t erasedCrc = ComputeCrc16(ibm, ErasedImage());
+    struct Case {
+        const char* name;
+        const Crc16Algorithm* algorithm; // the choice's
+        FlashVerdict missing;            // the choice's, without an algorithm
+        std::uint16_t flashCrc;
+        FlashVerdict verdict;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"matches", &ibm, FlashVerdict::CrcNotKnown, erasedCrc, FlashVerdict::Matches, true},
+        {"differs", &ibm, FlashVerdict::CrcNotKnown, static_cast<std::uint16_t>(erasedCrc ^ 1),
+         FlashVerdict::Differs, true},
+        {"not known", nullptr, FlashVerdict::CrcNotKnown, 0, FlashVerdict::CrcNotKnown, false},
+        {"unlisted", nullptr, FlashVerdict::CrcUnlisted, 0, FlashVerdict::CrcUnlisted, false},
+    };
+    for (const Case& c : cases) {
+        ScriptedLibrary fake;
+        fake.flashCrc = c.flashCrc;
+        RecordingView view;
+        CodeImage image{};
+        ProgrammingOperations ops(fake.table(), view, image);
+        CrcChoice choice;
+        choice.algorithm = c.algorithm;
+        choice.missing = c.missing;
+        const FlashCheck check = CheckFlash(ops, choice, ErasedImage());
+        EXPECT_EQ(check.verdict, c.verdict) << c.name;
+        EXPECT_EQ(fake.calls, c.reads ? kReadCalls : Strings{}) << c.name;
+        if (c.reads) {
+            EXPECT_EQ(check.imageCrc, erasedCrc) << c.name;
+            EXPECT_EQ(check.flashCrc, c.flashCrc) << c.name;
+        }
+    }
+}
+
+TEST(CheckFlash, ANamedAlgorithmWinsOverWhatWasLearned) {
+    ScriptedLibrary fake;
+    LibraryCrc libraryCrc(fake.table(), {});
+    const Crc16Algorithm* kermit = FindCrc16("CRC-16/KERMIT");
+    EXPECT_EQ(ChooseCrc(libraryCrc, kermit).algorithm, kermit);
+}
+
+} // namespace
+} // namespace haldrix
