@@ -1,14 +1,17 @@
-// The simulated target's CRC, setting parsers and flash file.
+// The simulated target's CRC, setting parsers, HEX reader and flash file.
 #include "simulator/sim_crc.h"
+#include "simulator/sim_image_file.h"
 #include "simulator/sim_target.h"
 #include "testsupport/simulator_env.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace ft9sim {
 namespace {
@@ -52,6 +55,65 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"ValueOver32Bits", "FT9_OpenProg=0x100000000", "FT9_OpenProg", std::nullopt},
                       FailCase{"EmptyList", "", "FT9_OpenProg", std::nullopt}),
     [](const ::testing::TestParamInfo<FailCase>& row) { return std::string(row.param.name); });
+
+struct HexCase {
+    const char* name; // of the row
+    const char* text;
+    std::uint32_t status;
+    std::uint32_t address = 0;        // where the data lands (when the text is read)
+    std::vector<std::uint8_t> data{}; // what lands there; every other byte stays erased
+};
+
+class SimHexText : public ::testing::TestWithParam<HexCase> {};
+
+TEST_P(SimHexText, ReadsIntoAnErasedImage) {
+    const HexCase& row = GetParam();
+    Flash image;
+    ASSERT_EQ(ParseHex(row.text, image), row.status);
+    if (row.status != 0) {
+        return;
+    }
+    Flash expected(kFlashSize, 0xFF);
+    std::copy(row.data.begin(), row.data.end(), expected.begin() + row.address);
+    EXPECT_EQ(image, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SimHexText,
+    ::testing::Values(
+        HexCase{"DataAtZero", ":0400000001020304F2\n:00000001FF\n", 0, 0, {1, 2, 3, 4}},
+        HexCase{"CrLfBlankLinesAndNoEndRecord", "\r\n\r\n:0400000001020304F2\r\n", 0, 0, {1, 2, 3, 4}},
+        HexCase{"LinearAddressRecord", ":020000040001F9\n:0400000001020304F2\n", 0, 0x10000, {1, 2, 3, 4}},
+        HexCase{"SegmentAddressRecord", ":020000021000EC\n:0400000001020304F2\n", 0, 0x10000, {1, 2, 3, 4}},
+        HexCase{"LastBytesOfTheFlash", ":020000040003F7\n:02FFFE00AABB9C\n", 0, 0x3FFFE, {0xAA, 0xBB}},
+        HexCase{"RecordsAfterTheEndAreIgnored", ":00000001FF\n:0400000001020304F2\n", 0},
+        HexCase{"StartAddressRecordIsSkipped", ":0400000500000100F6\n", 0},
+        HexCase{"LinearAddressRecordOfLengthZero", ":00000004FC\n:0400000001020304F2\n", kFileReadError},
+        HexCase{"SegmentAddressRecordOfLengthZero", ":00000002FE\n:0400000001020304F2\n", kFileReadError},
+        HexCase{"LinearAddressRecordOfLengthOne", ":0100000400FB\n", kFileReadError},
+        HexCase{"SegmentAddressRecordOfLengthOne", ":0100000200FD\n", kFileReadError},
+        HexCase{"LengthZeroAddressRecordAtTheEndOfTheText", ":00000004FC", kFileReadError},
+        HexCase{"WrongChecksum", ":0400000001020304F3\n", kHexFileInvalidCrc},
+        HexCase{"CountDisagreesWithTheLine", ":0500000001020304F2\n", kFileReadError},
+        HexCase{"NotAHexDigit", ":04000000010203G4F2\n", kFileReadError},
+        HexCase{"NoColon", "0400000001020304F2\n", kFileReadError},
+        HexCase{"ShorterThanARecord", ":00000001F\n", kFileReadError},
+        HexCase{"DataPastTheFlash", ":020000040004F6\n:0100000000FF\n", kInvalidImageSize},
+        HexCase{"DataAcrossTheEndOfTheFlash", ":020000040003F7\n:02FFFF00AABB9B\n", kInvalidImageSize}),
+    [](const ::testing::TestParamInfo<HexCase>& row) { return std::string(row.param.name); });
+
+TEST(SimImageFile, BinaryFitsTheFlashAndAMissingFileIsReported) {
+    testing::SimulatorScratch scratch("image");
+    Flash image;
+    EXPECT_EQ(LoadImageFile((scratch.folder / "none.bin").string().c_str(), false, image), kFileNotExist);
+    const auto bin = (scratch.folder / "fw.bin").string();
+    std::ofstream(bin, std::ios::binary) << "\x01\x02";
+    ASSERT_EQ(LoadImageFile(bin.c_str(), false, image), 0u);
+    EXPECT_EQ(image[1], 0x02);
+    EXPECT_EQ(image[2], 0xFF);
+    std::filesystem::resize_file(bin, kFlashSize + 1);
+    EXPECT_EQ(LoadImageFile(bin.c_str(), false, image), kInvalidImageSize);
+}
 
 TEST(SimSettings, ChipIdIsACIntegerLiteral) {
     EXPECT_EQ(ParseCLiteral("0x09000002"), 0x09000002u);
