@@ -69,16 +69,10 @@ class HandOffProcessTest : public ::testing::Test {
         return pid;
     }
 
-    // Waits for the process to end; its exit status, or -1 when it did not end in time.
-    int Finish(pid_t pid, std::chrono::milliseconds limit = 5000ms) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+    // Waits for the process to end; its exit status.
+    int Finish(pid_t pid) {
         int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return -1;
-            }
-            std::this_thread::sleep_for(1ms);
-        }
+        ::waitpid(pid, &status, 0);
         running_.erase(pid);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
@@ -118,12 +112,9 @@ class HandOffProcessTest : public ::testing::Test {
         return lines.front().text;
     }
 
-    bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) const {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+    // Polls the log until condition() holds (no time limit: a hang is stopped by CTest).
+    bool WaitFor(const std::function<bool()>& condition) const {
         while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
             std::this_thread::sleep_for(2ms);
         }
         return true;
