@@ -9,6 +9,7 @@
 #include "simulator/sim_crc.h"
 #include "simulator/sim_image_file.h"
 #include "simulator/sim_target.h"
+#include "simulator/sim_write_hold.h"
 
 #include <array>
 #include <chrono>
@@ -118,6 +119,7 @@ std::uint32_t Program(const std::uint8_t* image, std::uint32_t length, std::uint
         progress(0);
     }
     for (std::uint32_t done = kProgressStep; done <= kFlashSize; done += kProgressStep) {
+        WaitWhileWriteHeld(done - kProgressStep, done);
         if (stepTime.count() > 0) {
             std::this_thread::sleep_for(stepTime);
         }

@@ -2,6 +2,7 @@
 #include "simulator/sim_crc.h"
 #include "simulator/sim_image_file.h"
 #include "simulator/sim_target.h"
+#include "simulator/sim_write_hold.h"
 #include "testsupport/simulator_env.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ft9sim {
@@ -139,6 +141,32 @@ TEST(SimSettings, BoardFileAttachesTheTargetAndCarriesItsSettings) {
     EXPECT_EQ(ConfiguredChipId(), 0x09010001u);
     EXPECT_EQ(ConfiguredFailure("FT9_EraseChip"), std::nullopt);
     testing::UnsetEnv("FT9SIM_PRESENT");
+}
+
+// FT9SIM_HOLD: a write waits before a position past the file's number, and goes on when
+// the number grows; the call log says where it waits.
+TEST(SimWriteHold, TheFileHoldsAWriteBackUntilItsNumberGrows) {
+    testing::SimulatorScratch scratch("hold");
+    const auto hold = scratch.folder / "hold";
+    EXPECT_EQ(ConfiguredHoldLimit(), std::nullopt) << "not set";
+    testing::SetEnv("FT9SIM_HOLD", hold.string());
+    EXPECT_EQ(ConfiguredHoldLimit(), std::nullopt) << "no file";
+    std::ofstream(hold).close();
+    EXPECT_EQ(ConfiguredHoldLimit(), 0u) << "an empty file holds at the start";
+
+    std::ofstream(hold) << "0x20000\n";
+    EXPECT_EQ(ConfiguredHoldLimit(), 0x20000u);
+    WaitWhileWriteHeld(0x1F000, 0x20000); // not past the number: no wait
+    std::thread user([&] {
+        while (testing::ReadLines(scratch.log).empty()) {
+            std::this_thread::yield();
+        }
+        std::ofstream(hold) << "0x40000\n";
+    });
+    WaitWhileWriteHeld(0x20000, 0x21000);
+    user.join();
+    EXPECT_EQ(testing::ReadLines(scratch.log), std::vector<std::string>{"hold 0x20000"});
+    testing::UnsetEnv("FT9SIM_HOLD");
 }
 
 TEST(SimFlash, MissingFileIsCreatedErasedAndReplacedWhole) {
