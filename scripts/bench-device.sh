@@ -9,8 +9,8 @@
 #
 # Then a production run (write --repeat) over UNITS boards, swapped through the simulator's
 # board file, with a serial number, a state file and a record per unit: for each unit, the
-# time haldrix-cli adds to the library's own time (the library calls and the specified
-# waits), from the unit's --json object: duration_ms - library_ms. Budget: 20 ms a unit.
+# time haldrix-cli adds to the library's own time (the library calls and the fixed waits:
+# 100 ms after the reset, 10 ms before the CRC read), from the unit's --json object: duration_ms - library_ms. Budget: 20 ms a unit.
 # Usage: scripts/bench-device.sh [RUNS] [UNITS]   (BUILD_DIR defaults to build/release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

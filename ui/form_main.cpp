@@ -315,7 +315,8 @@ void TForm_MAIN::BuildMenus() {
     setFixedSize(163, 352 + bar->sizeHint().height());
 }
 
-// Start-up, part 1.
+// Start-up before the window shows: the stored history and position, drops, and the
+// deferred activation event, so that FormActivate runs even when no activation comes.
 void TForm_MAIN::FormCreate() {
     rbnResetSW->setChecked(true);
     positions_ = RecentAndPositions{};
@@ -327,7 +328,7 @@ void TForm_MAIN::FormCreate() {
     QCoreApplication::postEvent(this, new QEvent(PrivateType(WM_DEFERRED_ACTIVATE)));
 }
 
-// Start-up, part 2: once, on the first activation or WM_DEFERRED_ACTIVATE.
+// Start-up once the window shows: runs once, on the first activation or WM_DEFERRED_ACTIVATE.
 void TForm_MAIN::FormActivate() {
     if (firstActivated_) {
         return;

@@ -8,7 +8,7 @@
 //
 // UiThreadView is the view the operations talk to. Each of its calls made on the worker is
 // carried out by the window on the user-interface thread, and the worker waits for it (an
-// error box thus waits for OK, as before), so the calls keep their order. Progress is the
+// error box thus holds the operation until OK), so the calls keep their order. Progress is the
 // exception: the worker does not wait for the bar; positions travel through the event
 // queue, thinned to about 1/256 of the range, and the last one always arrives.
 #pragma once

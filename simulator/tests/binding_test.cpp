@@ -134,7 +134,7 @@ class SimulatorOperations : public ::testing::Test {
     testing::RecordingView view;
 };
 
-TEST_F(SimulatorOperations, WriteStoresTheImageInTheSpecifiedOrder) {
+TEST_F(SimulatorOperations, WriteStoresTheImageWithItsCallsInOrder) {
     ProgrammingOperations ops(loaded->entries, view, image);
     EXPECT_EQ(ops.Write().outcome, OperationOutcome::Success);
     EXPECT_TRUE(view.errors.empty());

@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ResetUsage", "reset --bogus", {}, false, 2, "usage", "", {}, Flash::Untouched}),
     [](const ::testing::TestParamInfo<Row>& row) { return std::string(row.param.name); });
 
-// The write's log line carries the specified arguments.
+// A write sends the whole 256 KiB image without a boot file, then resets with flag 1.
 TEST(CliDeviceLog, WriteSendsWholeImageWithoutBootFileAndResetsWithFlagOne) {
     SimulatorScratch scratch("log");
     const auto bin = scratch.folder / "image.bin";

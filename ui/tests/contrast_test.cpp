@@ -38,7 +38,7 @@ TEST(ReadableTextColourTest, KeepsAReadableColourAndOtherwiseMovesAwayFromTheBac
 
 struct StyleCase {
     int theme;
-    bool goldReads; // the specified gold reaches 3:1 on this panel as it is
+    bool goldReads; // the device label's own gold reaches 3:1 on this panel
 };
 
 class DeviceLabelOnStyleTest : public ::testing::TestWithParam<StyleCase> {};
