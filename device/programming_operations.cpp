@@ -119,7 +119,7 @@ OperationResult ProgrammingOperations::Write() {
     const bool written = target_.WriteFlashImage(image_.data(), flashSize, includeBootFile_, 0, &imageCrc);
     view_.SetResetMode(ResetMode::Software);
     const bool reset = ResetTarget();
-    view_.Sleep(kAfterWriteReset);
+    view_.PauseOperation(kAfterWriteReset);
     const bool crcRead = target_.ReadFlashCrc(&flashCrc);
     const bool mismatch = flashCrc != imageCrc;
     if (mismatch) {
@@ -149,7 +149,7 @@ OperationResult ProgrammingOperations::Erase() {
         result.outcome = OperationOutcome::Failed;
         return result;
     }
-    view_.Sleep(kAfterErase);
+    view_.PauseOperation(kAfterErase);
     view_.SetResetMode(ResetMode::Software);
     const bool reset = ResetTarget();
     CloseAndFinish(result, reset);
@@ -182,7 +182,7 @@ bool ProgrammingOperations::ResetTarget() {
         view_.ShowError(kErrorResetingTarget);
         return false;
     }
-    view_.Sleep(kAfterReset);
+    view_.PauseOperation(kAfterReset);
     if (status != 0) {
         view_.ShowError(kTargetCommunicationError);
         return false;

@@ -611,7 +611,7 @@ void TForm_MAIN::SetResetMode(ResetMode mode) {
     rbnResetSW->setAutoExclusive(true);
 }
 
-void TForm_MAIN::Sleep(std::chrono::milliseconds duration) {
+void TForm_MAIN::PauseOperation(std::chrono::milliseconds duration) {
     if (sleeper_) {
         sleeper_(duration);
     } else {
