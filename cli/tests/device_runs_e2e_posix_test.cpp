@@ -249,7 +249,8 @@ TEST(DeviceRunJson, OneObjectPerOperationWithTheImageAndTheFailure) {
     EXPECT_TRUE(std::regex_match(object["crc"].get<std::string>(), std::regex("0x[0-9A-F]{4}")));
     EXPECT_EQ(object["result"], "ok");
     EXPECT_EQ(object["exit_status"], 0);
-    EXPECT_GE(object["duration_ms"].get<int>(), 110); // at least the fixed waits: 100 ms after the reset, 10 ms before the CRC read
+    EXPECT_GE(object["duration_ms"].get<int>(),
+              110); // at least the fixed waits: 100 ms after the reset, 10 ms before the CRC read
     EXPECT_FALSE(object.contains("status"));
 
     SetEnv("FT9SIM_FAIL", "FT9_LoadBinArray=0x800");

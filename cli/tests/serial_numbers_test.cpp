@@ -1,6 +1,6 @@
 // Serial number plans: the words, the places refused in an image, stamping and the state file.
 #include "cli/serial_numbers.h"
-#include "image/tests/temp_folder.h"
+#include "testsupport/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ TEST(SerialPlace, StampsLittleEndianAndTouchesNothingElse) {
 }
 
 TEST(SerialState, RoundTripsAndRefusesGarbage) {
-    testing::TempFolder folder;
+    testing::ScratchFolder folder;
     const std::string state = folder / "next.txt";
     const auto missing = ReadSerialState(state);
     ASSERT_TRUE(missing.ok()) << missing.error().message;

@@ -3,7 +3,7 @@
 // srec_cat (extended linear address records), with and without an address offset. Each
 // must load as the source bytes placed at their address, byte for byte, the rest 0xFF.
 #include "image/image_files.h"
-#include "temp_folder.h"
+#include "testsupport/scratch_folder.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -46,7 +46,7 @@ class HexToolsRoundTrip : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(HexToolsRoundTrip, LoadsTheSourceAtItsAddress) {
     const ToolCase& c = GetParam();
-    testing::TempFolder folder;
+    testing::ScratchFolder folder;
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);

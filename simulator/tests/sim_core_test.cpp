@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,10 +169,8 @@ TEST(SimWriteHold, TheFileHoldsAWriteBackUntilItsNumberGrows) {
 }
 
 TEST(SimFlash, MissingFileIsCreatedErasedAndReplacedWhole) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("ft9sim_core_" + std::to_string(std::random_device()()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const haldrix::testing::ScratchFolder scratch("ft9sim-core");
+    const auto& folder = scratch.path();
     const auto path = (folder / "flash.bin").string();
     testing::SetEnv("FT9SIM_FLASH", path);
 
@@ -196,7 +193,6 @@ TEST(SimFlash, MissingFileIsCreatedErasedAndReplacedWhole) {
     ASSERT_TRUE(LoadFlash(again));
     EXPECT_EQ(again[7], 0xFF);
     testing::UnsetEnv("FT9SIM_FLASH");
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace
