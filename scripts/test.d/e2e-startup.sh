@@ -180,8 +180,12 @@ start_bg -w
 if ! wait_window "$box_title" 20; then
   fail "no error box"
 else
-  sleep 0.3
-  import -window "$window" "$root/artifacts/private-folder-box.png"
+  # The screenshot once the box has painted its text (more than a handful of colours).
+  for _ in $(seq 100); do
+    import -window "$window" "$root/artifacts/private-folder-box.png"
+    [ "$(convert "$root/artifacts/private-folder-box.png" -format %k info:)" -gt 8 ] && break
+    sleep 0.1
+  done
   xdotool windowfocus --sync "$window" key Return
   wait_end "$started" 10
   [ "$status" = 0 ] || fail "status '${status:-running}' after OK"
