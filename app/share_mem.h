@@ -35,7 +35,7 @@ class TShMem {
     bool ReadOnly = false;     // views are read-only when true
     std::string ShareName;     // the block's name; the mutex is ShareName + "_SMMutex"
     std::int32_t Size = 0;     // bytes of the block when created, and of every view
-    std::int32_t Timeout = -1; // kept for callers; no operation consults it
+    std::int32_t Timeout = -1; // a stored setting that no operation reads: nothing here waits
 
     // True only when this call created the block and holds it with its mutex. A block that
     // exists already leaves the object holding the mutex only. False on an object that holds

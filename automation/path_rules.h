@@ -1,7 +1,7 @@
 // How this system treats the case and the folder part of a path given on the command line.
 //
-// Windows file names do not depend on case, and the program keeps them upper-cased, as
-// users of the original tools expect. POSIX file names do: there the values of the F and
+// Windows file names do not depend on case, and the program keeps them upper-cased.
+// POSIX file names do: there the values of the F and
 // P words keep their case (option words still match without regard to case) and a
 // folder ends at the last slash. SystemPathRules() follows the platform's case rule of file
 // names; callers pass rules explicitly where they want the other system's behaviour, as

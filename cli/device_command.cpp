@@ -86,7 +86,7 @@ void CliView::EndProgressLine() {
     }
 }
 
-void CliView::Sleep(std::chrono::milliseconds duration) {
+void CliView::PauseOperation(std::chrono::milliseconds duration) {
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(duration);
     waited_ += std::chrono::steady_clock::now() - start;

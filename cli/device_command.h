@@ -48,7 +48,7 @@ class CliView : public ProgrammingView {
     void SetGaugePosition(std::int32_t position) override;
     ResetMode GetResetMode() const override { return mode_; }
     void SetResetMode(ResetMode mode) override { mode_ = mode; }
-    void Sleep(std::chrono::milliseconds duration) override;
+    void PauseOperation(std::chrono::milliseconds duration) override;
     void ShowError(std::string_view text) override;
 
     // The first error text since the last ForgetUnit, and the time spent in waits.

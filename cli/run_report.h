@@ -42,7 +42,7 @@ struct UnitReport {
     std::string result;
     int exitStatus = 0;
     double seconds = 0.0;
-    double librarySeconds = 0.0;            // inside library calls and the specified waits
+    double librarySeconds = 0.0;            // inside library calls and the fixed waits after resets and erases
     std::optional<ProgrammerStatus> status; // the first failing library status
     std::string error;                      // the first error text shown
     // write: the warnings of the file's load.

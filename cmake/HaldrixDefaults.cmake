@@ -25,6 +25,9 @@ endfunction()
 # checking off for the programs they start themselves.
 set(HALDRIX_CHECK_LEAKS "ASAN_OPTIONS=string_append::detect_leaks=1")
 
+# A test case that has not ended after this long hangs (the slowest takes seconds).
+set(HALDRIX_TEST_HANG_SECONDS 600)
+
 # haldrix_test(name SOURCES ... LIBS ... [LABELS ...]): a GoogleTest program registered with
 # CTest, checked for leaks, labelled unit unless LABELS says otherwise.
 function(haldrix_test name)
@@ -35,8 +38,10 @@ function(haldrix_test name)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
+  # The tests wait for events without time limits of their own; a hang ends here.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT_MODIFICATION "${HALDRIX_CHECK_LEAKS}")
+                       PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT_MODIFICATION "${HALDRIX_CHECK_LEAKS}"
+                                  TIMEOUT ${HALDRIX_TEST_HANG_SECONDS})
   # The target unit-tests builds the unit test programs alone (scripts/test.sh --quick).
   if("unit" IN_LIST T_LABELS)
     if(NOT TARGET unit-tests)
@@ -66,7 +71,8 @@ function(haldrix_gui_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-                                  ENVIRONMENT_MODIFICATION "${HALDRIX_CHECK_LEAKS}")
+                                  ENVIRONMENT_MODIFICATION "${HALDRIX_CHECK_LEAKS}"
+                                  TIMEOUT ${HALDRIX_TEST_HANG_SECONDS})
 endfunction()
 
 # haldrix_folder_tests(PREFIX p LIBS ... [SOURCES ...] [GUI_LIBS ...] [GUI] [SKIP ...]

@@ -152,7 +152,7 @@ OperationResult ProgrammingOperations::WriteIdentified(OperationResult result) {
     result.imageCrc = imageCrc;
     view_.SetResetMode(ResetMode::Software);
     const bool reset = ResetTarget();
-    view_.Sleep(kAfterWriteReset);
+    view_.PauseOperation(kAfterWriteReset);
     const bool crcRead = target_.ReadFlashCrc(&flashCrc);
     const bool mismatch = flashCrc != imageCrc;
     if (mismatch) {
@@ -185,7 +185,7 @@ OperationResult ProgrammingOperations::Erase() {
         result.outcome = OperationOutcome::Failed;
         return result;
     }
-    view_.Sleep(kAfterErase);
+    view_.PauseOperation(kAfterErase);
     view_.SetResetMode(ResetMode::Software);
     const bool reset = ResetTarget();
     CloseAndFinish(result, reset);
@@ -218,7 +218,7 @@ bool ProgrammingOperations::ResetTarget() {
         view_.ShowError(kErrorResetingTarget);
         return false;
     }
-    view_.Sleep(kAfterReset);
+    view_.PauseOperation(kAfterReset);
     if (status != 0) {
         view_.ShowError(kTargetCommunicationError);
         return false;

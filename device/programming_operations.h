@@ -7,7 +7,7 @@
 // false), and closes it when it completes. The early stops (identity check, progress
 // registration, failed erase) leave the connection open for the next operation.
 //
-// Fixed waits go through the view's Sleep: 10 ms between a write's reset and the CRC
+// Fixed waits go through the view's PauseOperation: 10 ms between a write's reset and the CRC
 // read, 10 ms between an erase and its reset, 100 ms after every reset call.
 #pragma once
 
@@ -53,8 +53,8 @@ class ProgrammingView : public ErrorBox {
     // The reset radio pair.
     virtual ResetMode GetResetMode() const = 0;
     virtual void SetResetMode(ResetMode mode) = 0;
-    // A fixed wait on the calling thread.
-    virtual void Sleep(std::chrono::milliseconds duration) = 0;
+    // A fixed wait: pauses the operation on its own thread (the worker, in the window).
+    virtual void PauseOperation(std::chrono::milliseconds duration) = 0;
     // ShowError (from ErrorBox): a modal error box; returns when closed.
 };
 

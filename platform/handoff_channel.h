@@ -16,7 +16,7 @@
 // launched with an activation token (XDG_ACTIVATION_TOKEN on Wayland) or a startup id
 // (DESKTOP_STARTUP_ID on X11) appends it to its message; the receiver keeps the one that
 // came with the last message from another start, for the window that it brings to the front.
-// A message without one is the plain 16 bytes, as before.
+// A message without one is the plain 16 bytes.
 //
 // Callers hold no system conditions: the receiver asks TakeNext() when WaitHandle() is
 // readable (POSIX) and Classify() for each native message the event loop takes (Windows);

@@ -10,7 +10,8 @@
 # Then a production run (write --repeat) over UNITS boards, swapped through the simulator's
 # board file, with a serial number, the production records (--db) and a CSV copy per unit:
 # for each unit, the time haldrix-cli adds to the library's own time (the library calls and
-# the specified waits), from the unit's --json object: duration_ms - library_ms. That time
+# the fixed waits:
+# 100 ms after the reset, 10 ms before the CRC read), from the unit's --json object: duration_ms - library_ms. That time
 # holds the records' commit that takes the serial before the write (bench/records_bench.cpp
 # measures the records alone). Budget: 50 ms a unit.
 # Usage: scripts/bench-device.sh [RUNS] [UNITS]   (BUILD_DIR defaults to build/release)

@@ -7,13 +7,13 @@
 // No exception leaves an entry point.
 #include "device/ft9_entry_points.h"
 #include "simulator/sim_crc.h"
+#include "simulator/sim_image_file.h"
 #include "simulator/sim_target.h"
+#include "simulator/sim_write_hold.h"
 
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -33,10 +33,6 @@ constexpr std::uint32_t kIoError = 4;
 constexpr std::uint32_t kInvalidParameter = 6;
 constexpr std::uint32_t kFailedToWriteDevice = 10;
 constexpr std::uint32_t kOtherError = 18;
-constexpr std::uint32_t kFileReadError = 0x300;
-constexpr std::uint32_t kHexFileInvalidCrc = 0x400;
-constexpr std::uint32_t kFileNotExist = 0xA00;
-constexpr std::uint32_t kInvalidImageSize = 0xB00;
 
 constexpr std::uint32_t kRamSize = 0x10000;
 constexpr std::uint32_t kRegisterCount = 32;
@@ -123,6 +119,7 @@ std::uint32_t Program(const std::uint8_t* image, std::uint32_t length, std::uint
         progress(0);
     }
     for (std::uint32_t done = kProgressStep; done <= kFlashSize; done += kProgressStep) {
+        WaitWhileWriteHeld(done - kProgressStep, done);
         if (stepTime.count() > 0) {
             std::this_thread::sleep_for(stepTime);
         }
@@ -137,106 +134,6 @@ std::uint32_t Program(const std::uint8_t* image, std::uint32_t length, std::uint
         return kFailedToWriteDevice;
     }
     *crc = imageCrc;
-    return kOk;
-}
-
-std::uint32_t ReadWholeFile(const char* path, std::string& contents) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return kFileNotExist;
-    }
-    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return in.bad() ? kFileReadError : kOk;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
-// Reads Intel HEX text (records 00, 01, 02, 04) into an erased image.
-std::uint32_t ParseHex(const std::string& text, Flash& image) {
-    image.assign(kFlashSize, 0xFF);
-    std::uint32_t upper = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        const std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (line.empty()) {
-            continue;
-        }
-        if (line[0] != ':' || line.size() < 11 || (line.size() - 1) % 2 != 0) {
-            return kFileReadError;
-        }
-        std::vector<std::uint8_t> bytes;
-        for (std::size_t i = 1; i + 1 < line.size(); i += 2) {
-            const int hi = HexDigit(line[i]);
-            const int lo = HexDigit(line[i + 1]);
-            if (hi < 0 || lo < 0) {
-                return kFileReadError;
-            }
-            bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-        }
-        if (bytes.size() != bytes[0] + 5u) {
-            return kFileReadError;
-        }
-        std::uint8_t sum = 0;
-        for (std::uint8_t b : bytes) {
-            sum = static_cast<std::uint8_t>(sum + b);
-        }
-        if (sum != 0) {
-            return kHexFileInvalidCrc;
-        }
-        const std::uint32_t offset = static_cast<std::uint32_t>(bytes[1] << 8 | bytes[2]);
-        switch (bytes[3]) {
-        case 0x00: {
-            const std::uint32_t address = upper + offset;
-            if (!InFlash(address, bytes[0])) {
-                return kInvalidImageSize;
-            }
-            std::copy(bytes.begin() + 4, bytes.end() - 1, image.data() + address);
-            break;
-        }
-        case 0x01:
-            return kOk;
-        case 0x02:
-            upper = static_cast<std::uint32_t>((bytes[4] << 8 | bytes[5]) << 4);
-            break;
-        case 0x04:
-            upper = static_cast<std::uint32_t>((bytes[4] << 8 | bytes[5]) << 16);
-            break;
-        default:
-            break;
-        }
-    }
-    return kOk;
-}
-
-std::uint32_t LoadImageFile(const char* path, bool hex, Flash& image) {
-    std::string contents;
-    if (const std::uint32_t status = ReadWholeFile(path, contents); status != kOk) {
-        return status;
-    }
-    if (hex) {
-        return ParseHex(contents, image);
-    }
-    if (contents.size() > kFlashSize) {
-        return kInvalidImageSize;
-    }
-    image.assign(kFlashSize, 0xFF);
-    std::copy(contents.begin(), contents.end(), image.begin());
     return kOk;
 }
 
@@ -609,10 +506,33 @@ FT9SIM_EXPORT Ft9Status FT9_CALL FT9_GetFlashCRC(std::uint16_t* crc) {
     });
 }
 
-// The exports must keep the signatures the program binds them with.
-static_assert(std::is_same_v<decltype(&FT9_LoadBinArray), FT9_LoadBinArray_t>);
-static_assert(std::is_same_v<decltype(&FT9_GetChipID), FT9_GetChipID_t>);
+// Every export keeps the exact type the program binds it with: the nine entry points the
+// program calls, the eighteen it only resolves, and the simulator's own symbol.
 static_assert(std::is_same_v<decltype(&FT9_SetLoadProgressClbk), FT9_SetLoadProgressClbk_t>);
-static_assert(std::is_same_v<decltype(&FT9_GetFlashCRC), FT9_GetFlashCRC_t>);
 static_assert(std::is_same_v<decltype(&FT9_Reset), FT9_Reset_t>);
+static_assert(std::is_same_v<decltype(&FT9_EraseChip), FT9_EraseChip_t>);
+static_assert(std::is_same_v<decltype(&FT9_OpenProg), FT9_OpenProg_t>);
+static_assert(std::is_same_v<decltype(&FT9_CloseProg), FT9_CloseProg_t>);
+static_assert(std::is_same_v<decltype(&FT9_GetChipID), FT9_GetChipID_t>);
+static_assert(std::is_same_v<decltype(&FT9_HWReset), FT9_HWReset_t>);
+static_assert(std::is_same_v<decltype(&FT9_LoadBinArray), FT9_LoadBinArray_t>);
+static_assert(std::is_same_v<decltype(&FT9_GetFlashCRC), FT9_GetFlashCRC_t>);
+static_assert(std::is_same_v<decltype(&FT9_EnableDebug), FT9_EnableDebug_t>);
+static_assert(std::is_same_v<decltype(&FT9_GetTube), FT9_GetTube_t>);
+static_assert(std::is_same_v<decltype(&FT9_SetTube), FT9_SetTube_t>);
+static_assert(std::is_same_v<decltype(&FT9_WriteReg), FT9_WriteReg_t>);
+static_assert(std::is_same_v<decltype(&FT9_ReadRegs), FT9_ReadRegs_t>);
+static_assert(std::is_same_v<decltype(&FT9_ReadPM), FT9_ReadPM_t>);
+static_assert(std::is_same_v<decltype(&FT9_WritePM), FT9_WritePM_t>);
+static_assert(std::is_same_v<decltype(&FT9_SetBrk), FT9_SetBrk_t>);
+static_assert(std::is_same_v<decltype(&FT9_Execute), FT9_Execute_t>);
+static_assert(std::is_same_v<decltype(&FT9_Continue), FT9_Continue_t>);
+static_assert(std::is_same_v<decltype(&FT9_LoadBinFile), FT9_LoadBinFile_t>);
+static_assert(std::is_same_v<decltype(&FT9_LoadHexFile), FT9_LoadHexFile_t>);
+static_assert(std::is_same_v<decltype(&FT9_WriteRAMBlock), FT9_WriteRAMBlock_t>);
+static_assert(std::is_same_v<decltype(&FT9_ReadRAMBlock), FT9_ReadRAMBlock_t>);
+static_assert(std::is_same_v<decltype(&FT9_IsBinBtlZoneFree), FT9_IsBinBtlZoneFree_t>);
+static_assert(std::is_same_v<decltype(&FT9_IsHexBtlZoneFree), FT9_IsHexBtlZoneFree_t>);
+static_assert(std::is_same_v<decltype(&FT9_ReadEFuse), FT9_ReadEFuse_t>);
+static_assert(std::is_same_v<decltype(&FT9_WriteEFuseBit), FT9_WriteEFuseBit_t>);
 static_assert(std::is_same_v<decltype(&FT9SIM_SimulatorName), FT9SIM_SimulatorName_t>);

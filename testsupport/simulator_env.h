@@ -1,11 +1,12 @@
 // Environment and scratch-folder helpers for the tests that drive the simulated target.
 #pragma once
 
+#include "testsupport/scratch_folder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -55,41 +56,36 @@ inline std::vector<std::string> Names(const std::vector<std::string>& lines) {
 // the library's learned CRC); removed (and the settings cleared) at the end.
 class SimulatorScratch {
   public:
-    explicit SimulatorScratch(const std::string& tag) {
-        folder = std::filesystem::temp_directory_path() /
-                 ("ft9sim_" + tag + "_" + std::to_string(std::random_device()()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        flash = folder / "flash.bin";
-        log = folder / "calls.log";
+    explicit SimulatorScratch(const std::string& tag) : scratch_("ft9sim-" + tag) {
+        ClearSettings();
         SetEnv("FT9SIM_FLASH", flash.string());
         SetEnv("FT9SIM_LOG", log.string());
         SetEnv("FT9SIM_KIBPS", "0");
-        UnsetEnv("FT9SIM_FAIL");
-        UnsetEnv("FT9SIM_CORRUPT");
-        UnsetEnv("FT9SIM_CHIPID");
-        UnsetEnv("FT9SIM_CRC");
-        UnsetEnv("FT9SIM_PRESENT");
 #ifndef _WIN32
         // What the programs learn about the library's CRC stays in the scratch folder.
         SetEnv("XDG_STATE_HOME", (folder / "state").string());
 #endif
     }
     ~SimulatorScratch() {
-        for (const char* name :
-             {"FT9SIM_FLASH", "FT9SIM_LOG", "FT9SIM_KIBPS", "FT9SIM_FAIL", "FT9SIM_CORRUPT", "FT9SIM_CHIPID",
-              "FT9SIM_CRC", "FT9SIM_PRESENT", "XDG_STATE_HOME"}) {
-            UnsetEnv(name);
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        ClearSettings();
+        UnsetEnv("XDG_STATE_HOME");
     }
     SimulatorScratch(const SimulatorScratch&) = delete;
     SimulatorScratch& operator=(const SimulatorScratch&) = delete;
 
-    std::filesystem::path folder;
-    std::filesystem::path flash;
-    std::filesystem::path log;
+  private:
+    static void ClearSettings() {
+        for (const char* name : {"FT9SIM_FLASH", "FT9SIM_LOG", "FT9SIM_KIBPS", "FT9SIM_FAIL",
+                                 "FT9SIM_CORRUPT", "FT9SIM_CHIPID", "FT9SIM_CRC", "FT9SIM_PRESENT", "FT9SIM_HOLD"}) {
+            UnsetEnv(name);
+        }
+    }
+    haldrix::testing::ScratchFolder scratch_;
+
+  public:
+    const std::filesystem::path folder = scratch_.path();
+    const std::filesystem::path flash = folder / "flash.bin";
+    const std::filesystem::path log = folder / "calls.log";
 };
 
 } // namespace ft9sim::testing

@@ -379,7 +379,8 @@ void TForm_MAIN::BuildMenus() {
     setFixedSize(163, kClientHeight + bar->sizeHint().height());
 }
 
-// Start-up, part 1.
+// Start-up before the window shows: the stored history and position, drops, and the
+// deferred activation event, so that FormActivate runs even when no activation comes.
 void TForm_MAIN::FormCreate() {
     rbnResetSW->setChecked(true);
     positions_ = RecentAndPositions{};
@@ -392,7 +393,7 @@ void TForm_MAIN::FormCreate() {
     QCoreApplication::postEvent(this, new QEvent(PrivateType(WM_DEFERRED_ACTIVATE)));
 }
 
-// Start-up, part 2: once, on the first activation or WM_DEFERRED_ACTIVATE.
+// Start-up once the window shows: runs once, on the first activation or WM_DEFERRED_ACTIVATE.
 void TForm_MAIN::FormActivate() {
     if (firstActivated_) {
         return;
@@ -903,7 +904,7 @@ void TForm_MAIN::SetResetMode(ResetMode mode) {
     rbnResetSW->setAutoExclusive(true);
 }
 
-void TForm_MAIN::Sleep(std::chrono::milliseconds duration) {
+void TForm_MAIN::PauseOperation(std::chrono::milliseconds duration) {
     lastSign_.store(operationClock_.elapsed()); // on the worker: a call has just returned
     if (sleeper_) {
         sleeper_(duration);

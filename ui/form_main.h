@@ -175,7 +175,7 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
     void SetGaugePosition(std::int32_t position) override;
     ResetMode GetResetMode() const override;
     void SetResetMode(ResetMode mode) override;
-    void Sleep(std::chrono::milliseconds duration) override;
+    void PauseOperation(std::chrono::milliseconds duration) override;
     void ShowError(std::string_view text) override;
 
     // JobHost.

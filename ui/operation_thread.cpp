@@ -85,8 +85,8 @@ void UiThreadView::SetResetMode(ResetMode mode) {
     OnUiThread([this, mode] { target_.SetResetMode(mode); });
 }
 
-void UiThreadView::Sleep(std::chrono::milliseconds duration) {
-    target_.Sleep(duration);
+void UiThreadView::PauseOperation(std::chrono::milliseconds duration) {
+    target_.PauseOperation(duration);
 }
 
 void UiThreadView::ShowError(std::string_view text) {

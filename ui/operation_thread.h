@@ -8,8 +8,9 @@
 //
 // UiThreadView is the view the operations talk to. Each of its calls made on the worker is
 // carried out by the window on the user-interface thread, and the worker waits for it (an
-// error box thus waits for OK, as before), so the calls keep their order. Progress is the
-// exception: the worker does not wait for the bar; positions travel through the event
+// error box thus holds the operation until OK), so the calls keep their order. PauseOperation
+// stays on the worker: the fixed waits pause the operation, not the window. Progress is the
+// other exception: the worker does not wait for the bar; positions travel through the event
 // queue, thinned to about 1/256 of the range, and the last one always arrives.
 #pragma once
 
@@ -34,7 +35,7 @@ class UiThreadView : public QObject, public ProgrammingView {
     void SetGaugePosition(std::int32_t position) override;
     ResetMode GetResetMode() const override;
     void SetResetMode(ResetMode mode) override;
-    void Sleep(std::chrono::milliseconds duration) override; // on the calling thread
+    void PauseOperation(std::chrono::milliseconds duration) override; // on the worker, not carried over
     void ShowError(std::string_view text) override;
 
   private:

@@ -8,7 +8,6 @@
 #include "test_folder.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -62,11 +61,10 @@ class HandOffReceiverTest : public ::testing::Test {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    void RunEventsUntil(std::size_t events, int limitMs = 3000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (target_.texts.size() < events && timer.elapsed() < limitMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Handles events until the stand-in has received that many hand-offs.
+    void RunEventsUntil(std::size_t events) {
+        while (target_.texts.size() < events) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
     }
 
@@ -80,12 +78,12 @@ TEST_F(HandOffReceiverTest, PostsTheHandedOverTextAndIgnoresItsOwnBroadcast) {
     haldrix::app::HandOffReceiver receiver(channel_, &target_);
     WriteBlock("\"haldrix\" -e -q");
     ASSERT_TRUE(channel_.Post());
-    RunEventsUntil(1, 200);
-    EXPECT_TRUE(target_.texts.empty()) << "own broadcast";
-
+    // The own broadcast waits in the channel's queue ahead of another start's message; the
+    // receiver reads the queue in order, so once the other's arrives the own one was passed by.
     PostFromAnotherProcess();
     RunEventsUntil(1);
-    ASSERT_EQ(target_.texts.size(), 1u);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(target_.texts.size(), 1u) << "own broadcast";
     EXPECT_EQ(target_.texts[0], "\"haldrix\" -e -q");
     EXPECT_EQ(receiver.Received(), 1);
 }

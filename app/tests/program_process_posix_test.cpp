@@ -3,7 +3,6 @@
 #include "test_folder.h"
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -47,18 +46,10 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     return pid;
 }
 
-// The exit status, or -1 when the process has not ended within the limit (it is killed then).
-int Finish(pid_t pid, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+// Waits for the process to end; its exit status.
+int Finish(pid_t pid) {
     int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
+    ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -72,7 +63,9 @@ TEST(ProgramProcess, LaterStartWithQuitClosesTheRunningInstance) {
     firstSettings.push_back("QT_QPA_PLATFORM=offscreen");
     const pid_t first = Spawn({}, firstSettings);
     const std::string socket = folder.folder() + "/handoff.sock";
-    for (int i = 0; i < 500 && !fs::exists(socket); ++i) {
+    // Until the first instance has bound its hand-off socket, or has ended.
+    int firstStatus = 0;
+    while (!fs::exists(socket) && ::waitpid(first, &firstStatus, WNOHANG) == 0) {
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_TRUE(fs::exists(socket)) << "no first instance came up";
@@ -80,8 +73,8 @@ TEST(ProgramProcess, LaterStartWithQuitClosesTheRunningInstance) {
     // No display at all: a later start that touched the window system would fail here.
     std::vector<std::string> laterSettings = settings;
     laterSettings.push_back("QT_QPA_PLATFORM=xcb");
-    EXPECT_EQ(Finish(Spawn({"-q"}, laterSettings), 5000ms), 0);
-    EXPECT_EQ(Finish(first, 10000ms), 0) << "the running instance carried out Q";
+    EXPECT_EQ(Finish(Spawn({"-q"}, laterSettings)), 0);
+    EXPECT_EQ(Finish(first), 0) << "the running instance carried out Q";
 }
 
 } // namespace

@@ -16,11 +16,9 @@ ScopedRuntimeFolder::ScopedRuntimeFolder() {
         saved_ = saved;
         hadSaved_ = true;
     }
-    char pattern[] = "/tmp/haldrix-test-XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) {
-        runtime_ = pattern;
-        ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    }
+    scratch_.emplace("runtime");
+    runtime_ = scratch_->path().string();
+    ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
 #endif
 }
 
@@ -30,10 +28,6 @@ ScopedRuntimeFolder::~ScopedRuntimeFolder() {
         ::setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
     } else {
         ::unsetenv("XDG_RUNTIME_DIR");
-    }
-    if (!runtime_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(runtime_, ignored);
     }
 #endif
 }

@@ -2,6 +2,9 @@
 // never meet a running program or each other. Windows keeps the system's namespace.
 #pragma once
 
+#include "testsupport/scratch_folder.h"
+
+#include <optional>
 #include <string>
 
 namespace haldrix::testing {
@@ -17,6 +20,7 @@ class ScopedRuntimeFolder {
     std::string folder() const { return runtime_ + "/haldrix"; } // the private folder in it
 
   private:
+    std::optional<ScratchFolder> scratch_;
     std::string runtime_;
     std::string saved_;
     bool hadSaved_ = false;

@@ -1,6 +1,7 @@
 // The command-line parser from a table of command lines, under Windows and POSIX path rules.
 #include "automation/command_line_parser.h"
 #include "platform/command_line.h"
+#include "testsupport/scratch_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -199,7 +200,7 @@ void PrintTo(const ParseCase& c, std::ostream* os) {
     *os << c.text;
 }
 
-class ParseTable : public testing::TestWithParam<ParseCase> {};
+class ParseTable : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTable, GivesRecord) {
     const ParseCase& c = GetParam();
@@ -212,8 +213,8 @@ TEST_P(ParseTable, GivesRecord) {
     EXPECT_EQ(rec, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLines, ParseTable, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ParseCase>& row) {
+INSTANTIATE_TEST_SUITE_P(CommandLines, ParseTable, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ParseCase>& row) {
                              return std::string(row.param.name);
                          });
 
@@ -281,19 +282,19 @@ TEST(FolderPart, EndsAtTheSystemsSeparator) {
     EXPECT_EQ(FolderPart("APP.HEX", kWindowsPathRules), "");
     EXPECT_EQ(FolderPart("/home/me/My Firmware/app-1.hex", kPosixPathRules), "/home/me/My Firmware/");
     EXPECT_EQ(FolderPart(R"(a\b:c.hex)", kPosixPathRules), "");
-    EXPECT_EQ(SystemPathRules().upperCaseText, SystemPathRules().folderEnds != "/"); // one of the two rule sets
+    EXPECT_EQ(SystemPathRules().upperCaseText,
+              SystemPathRules().folderEnds != "/"); // one of the two rule sets
 }
 
 TEST(FileExistsAt, FilesButNotFolders) {
-    const auto folder = std::filesystem::path(testing::TempDir()) / "haldrix-exists-test";
-    std::filesystem::create_directories(folder);
+    const testing::ScratchFolder scratch("exists");
+    const auto& folder = scratch.path();
     const auto file = folder / "fw.hex";
     std::ofstream(file) << ":00000001FF\n";
     EXPECT_TRUE(FileExistsAt(file.string()));
     EXPECT_FALSE(FileExistsAt(folder.string()));
     EXPECT_FALSE(FileExistsAt(""));
     EXPECT_FALSE(FileExistsAt((folder / "missing.hex").string()));
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

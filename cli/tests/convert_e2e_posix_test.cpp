@@ -1,7 +1,7 @@
 // haldrix-cli as a script runs it: convert round trips, help, and every failure's exit
 // status and message, with the output file left alone on failure.
 #include "image/image_files.h"
-#include "image/tests/temp_folder.h"
+#include "testsupport/scratch_folder.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ struct CliRun {
 };
 
 // Runs haldrix-cli with the words, each quoted for the shell, in the folder.
-CliRun RunCli(const testing::TempFolder& folder, const std::vector<std::string>& words) {
+CliRun RunCli(const testing::ScratchFolder& folder, const std::vector<std::string>& words) {
     std::string command = "cd '" + folder.path().string() + "' && '" HALDRIX_CLI_PATH "'";
     for (const auto& word : words) {
         command += " '" + word + "'";
@@ -39,7 +39,7 @@ class ConvertTest : public ::testing::Test {
         image_ = CodeBuffer;
         testing::WriteFileBytes(folder_ / "in.hex", FormatHexText(image_));
     }
-    testing::TempFolder folder_;
+    testing::ScratchFolder folder_;
     CodeImage image_{};
 };
 
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(CliHelp, ListsCommandsAndExitStatuses) {
-    testing::TempFolder folder;
+    testing::ScratchFolder folder;
     for (const auto& words : {std::vector<std::string>{"--help"}, {"convert", "--help"}}) {
         const CliRun run = RunCli(folder, words);
         EXPECT_EQ(run.status, 0);

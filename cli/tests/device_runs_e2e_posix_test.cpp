@@ -1,11 +1,13 @@
 // Single haldrix-cli device runs end to end against the simulated target beside it: the
 // result line, progress in a log, refused files, errors on standard error, the programmer
-// closed on every path, and the --json objects.
+// closed on every path, what the flash holds afterwards, the write's arguments, and the
+// --json objects.
 #include "cli/sha256.h"
 #include "cli/tests/cli_process.h"
 #include "image/image_files.h"
 #include "testsupport/simulator_env.h"
 
+#include <bit>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -16,6 +18,7 @@ namespace haldrix::cli {
 namespace {
 
 using ft9sim::testing::Names;
+using ft9sim::testing::ReadBytes;
 using ft9sim::testing::ReadLines;
 using ft9sim::testing::SetEnv;
 using ft9sim::testing::SimulatorScratch;
@@ -28,6 +31,10 @@ const Strings kWriteCalls = {"FT9_OpenProg",     "FT9_GetChipID", "FT9_SetLoadPr
                              "FT9_LoadBinArray", "FT9_Reset",     "FT9_GetFlashCRC",
                              "FT9_CloseProg"};
 
+// What the simulated flash holds after the run; before it, every byte is kFlashBefore.
+enum class Flash { NotChecked, Untouched, Image, Erased, OneBitOff };
+constexpr char kFlashBefore = '\xA5';
+
 struct Row {
     const char* name;
     Strings words; // FILE is the firmware image as HEX; other names are files in the folder
@@ -36,6 +43,7 @@ struct Row {
     const char* stdoutLine; // a regular expression for the one line on success; "" for none
     const char* stderrHas;
     Strings calls;
+    Flash flash = Flash::NotChecked;
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -63,6 +71,7 @@ TEST_P(DeviceRun, ReportsAndClosesTheProgrammer) {
     std::ofstream(scratch.folder / "image.hex.txt") << FormatHexText(image_);
     std::ofstream(scratch.folder / "image.ihx") << FormatHexText(image_);
     std::ofstream(scratch.folder / "a\x1b[31m.txt") << FormatHexText(image_);
+    std::ofstream(scratch.flash, std::ios::binary) << std::string(image_.size(), kFlashBefore);
     for (const auto& [name, value] : row.env) {
         SetEnv(name.c_str(), value == "NO_BOARD" ? (scratch.folder / "board").string() : value);
     }
@@ -113,6 +122,29 @@ TEST_P(DeviceRun, ReportsAndClosesTheProgrammer) {
     if (!calls.empty() && row.env.count("FT9SIM_FAIL") == 0) {
         EXPECT_EQ(calls.back(), "FT9_CloseProg") << "the next run would find the programmer busy";
     }
+    const auto flash = ReadBytes(scratch.flash);
+    switch (row.flash) {
+    case Flash::NotChecked:
+        break;
+    case Flash::Untouched:
+        EXPECT_EQ(flash, std::vector<std::uint8_t>(image_.size(), static_cast<std::uint8_t>(kFlashBefore)));
+        break;
+    case Flash::Image:
+        EXPECT_EQ(flash, std::vector<std::uint8_t>(image_.begin(), image_.end()));
+        break;
+    case Flash::Erased:
+        EXPECT_EQ(flash, std::vector<std::uint8_t>(image_.size(), 0xFF));
+        break;
+    case Flash::OneBitOff: {
+        ASSERT_EQ(flash.size(), image_.size());
+        int bits = 0;
+        for (std::size_t i = 0; i < flash.size(); ++i) {
+            bits += std::popcount(static_cast<unsigned>(flash[i] ^ image_[i]));
+        }
+        EXPECT_EQ(bits, 1);
+        break;
+    }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,8 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             0,
             R"(FT900 rev 2: wrote /.*/image\.hex \(262144 bytes\), CRC 0x[0-9A-F]{4} verified, \d+\.\d\d s)",
-            "progress: 100 %",
-            kWriteCalls},
+            "haldrix-cli: note: the target is simulated",
+            kWriteCalls,
+            Flash::Image},
         Row{"WriteBinInCapitals",
             {"write", "IMAGE.BIN"},
             {},
@@ -149,8 +182,24 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             "a\\x1B[31m.txt: not a firmware",
             {}},
-        Row{"MissingFile", {"write", "missing.hex"}, {}, 3, "", "missing.hex: File not found !", {}},
-        Row{"IhxIsIntelHex",
+        Row{"MissingFile",
+            {"write", "missing.hex"},
+            {},
+            3,
+            "",
+            "missing.hex: File not found !",
+            {},
+            Flash::Untouched},
+        Row{"WriteUsage", {"write"}, {}, 2, "", "usage: haldrix-cli write", {}, Flash::Untouched},
+        Row{"WriteNoProgrammer",
+            {"write", "FILE"},
+            {{"FT9SIM_FAIL", "FT9_OpenProg=2"}},
+            4,
+            "",
+            "haldrix-cli: FT_DEVICE_NOT_FOUND",
+            {"FT9_OpenProg"},
+            Flash::Untouched},
+                Row{"IhxIsIntelHex",
             {"write", "image.ihx"},
             {},
             0,
@@ -170,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
             4,
             "",
             "haldrix-cli: Other Error",
-            {"FT9_OpenProg", "FT9_GetChipID", "FT9_CloseProg"}},
+            {"FT9_OpenProg", "FT9_GetChipID", "FT9_CloseProg"},
+            Flash::Untouched},
         Row{"WriteNoBoardCloses",
             {"write", "FILE"},
             {{"FT9SIM_PRESENT", "NO_BOARD"}},
@@ -184,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
             4,
             "",
             "haldrix-cli: Unsupported chip FT930",
-            {"FT9_OpenProg", "FT9_GetChipID", "FT9_CloseProg"}},
+            {"FT9_OpenProg", "FT9_GetChipID", "FT9_CloseProg"},
+            Flash::Untouched},
         Row{"WriteProgressRegistrationFailsCloses",
             {"write", "FILE"},
             {{"FT9SIM_FAIL", "FT9_SetLoadProgressClbk=0x500"}},
@@ -198,35 +249,56 @@ INSTANTIATE_TEST_SUITE_P(
             6,
             "",
             "haldrix-cli: Verify failed",
-            kWriteCalls},
+            kWriteCalls,
+            Flash::OneBitOff},
+        Row{"WriteFailsLeavesTheFlash",
+            {"write", "FILE"},
+            {{"FT9SIM_FAIL", "FT9_LoadBinArray=10"}},
+            5,
+            "",
+            "haldrix-cli: FT_FAILED_TO_WRITE_DEVICE",
+            kWriteCalls,
+            Flash::Untouched},
         Row{"EraseFailsCloses",
             {"erase"},
             {{"FT9SIM_FAIL", "FT9_EraseChip=0x800"}},
             5,
             "",
             "haldrix-cli: TIMEOUT_ERROR",
-            {"FT9_OpenProg", "FT9_GetChipID", "FT9_EraseChip", "FT9_CloseProg"}},
+            {"FT9_OpenProg", "FT9_GetChipID", "FT9_EraseChip", "FT9_CloseProg"},
+            Flash::Untouched},
         Row{"Erase",
             {"erase"},
             {},
             0,
             R"(FT900 rev 2: erased, \d+\.\d\d s)",
             "",
-            {"FT9_OpenProg", "FT9_GetChipID", "FT9_EraseChip", "FT9_Reset", "FT9_CloseProg"}},
+            {"FT9_OpenProg", "FT9_GetChipID", "FT9_EraseChip", "FT9_Reset", "FT9_CloseProg"},
+            Flash::Erased},
         Row{"Detect",
             {"detect"},
             {},
             0,
             R"(FT900 rev 2: detected, \d+\.\d\d s)",
             "",
-            {"FT9_OpenProg", "FT9_GetChipID", "FT9_CloseProg"}},
+            {"FT9_OpenProg", "FT9_GetChipID", "FT9_CloseProg"},
+            Flash::Untouched},
+        Row{"DetectNoChip",
+            {"detect"},
+            {{"FT9SIM_CHIPID", "0"}},
+            4,
+            "",
+            "haldrix-cli: Other Error",
+            {"FT9_OpenProg", "FT9_GetChipID", "FT9_CloseProg"},
+            Flash::Untouched},
         Row{"DetectNoProgrammer",
             {"detect"},
             {{"FT9SIM_FAIL", "FT9_OpenProg=0xC00"}},
             4,
             "",
             "haldrix-cli: PROG_NOT_FOUND\nhaldrix-cli: No Device Connected\n",
-            {"FT9_OpenProg"}},
+            {"FT9_OpenProg"},
+            Flash::Untouched},
         Row{"ResetHardware",
             {"reset", "--hardware"},
             {},
@@ -240,17 +312,37 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             R"(reset by software \(the programmer cannot reset by hardware\), \d+\.\d\d s)",
             "",
-            {"FT9_OpenProg", "FT9_HWReset", "FT9_Reset", "FT9_CloseProg"}},
+            {"FT9_OpenProg", "FT9_HWReset", "FT9_Reset", "FT9_CloseProg"},
+            Flash::Untouched},
         Row{"ResetFailsWithoutStrayCarriageReturn",
             {"reset"},
             {{"FT9SIM_FAIL", "FT9_Reset=4"}},
             5,
             "",
             "haldrix-cli: Target communication error!\nhaldrix-cli: Check connection and try again.\n",
-            {"FT9_OpenProg", "FT9_Reset", "FT9_CloseProg"}},
+            {"FT9_OpenProg", "FT9_Reset", "FT9_CloseProg"},
+            Flash::Untouched},
+        Row{"ResetUsage", {"reset", "--bogus"}, {}, 2, "", "usage: haldrix-cli reset", {}, Flash::Untouched},
         Row{"UnknownOption", {"write", "FILE", "--bogus"}, {}, 2, "", "usage: haldrix-cli write", {}},
         Row{"CountWithoutRepeat", {"write", "FILE", "--count", "3"}, {}, 2, "", "--repeat", {}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A write sends the whole 256 KiB image without a boot file, then resets with flag 1; a raw
+// image shorter than the flash is written whole, the rest of the buffer erased.
+TEST(DeviceRunLog, WriteSendsTheWholeImageWithoutBootFileAndResetsWithFlagOne) {
+    SimulatorScratch scratch("log");
+    const auto bin = scratch.folder / "image.bin";
+    std::ofstream(bin, std::ios::binary) << std::string(1000, '\x5A');
+    const CliRun run = RunCli({"write", bin.string()}, scratch.folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const Strings lines = ReadLines(scratch.log);
+    ASSERT_EQ(Names(lines), kWriteCalls);
+    EXPECT_NE(lines[3].find("length=262144 bootFile=null value=0x0"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find("flag=1"), std::string::npos) << lines[4];
+    auto expected = std::vector<std::uint8_t>(262144, 0xFF);
+    std::fill(expected.begin(), expected.begin() + 1000, 0x5A);
+    EXPECT_EQ(ReadBytes(scratch.flash), expected);
+}
 
 TEST(DeviceRunJson, OneObjectPerOperationWithTheImageAndTheFailure) {
     SimulatorScratch scratch("json");
@@ -275,7 +367,8 @@ TEST(DeviceRunJson, OneObjectPerOperationWithTheImageAndTheFailure) {
     EXPECT_EQ(object["result"], "ok");
     EXPECT_EQ(object["simulated"], true);
     EXPECT_EQ(object["exit_status"], 0);
-    EXPECT_GE(object["duration_ms"].get<int>(), 110); // the specified waits at least
+    EXPECT_GE(object["duration_ms"].get<int>(),
+              110); // at least the fixed waits: 100 ms after the reset, 10 ms before the CRC read
     EXPECT_FALSE(object.contains("status"));
     EXPECT_EQ(object["warnings"], nlohmann::json::array());
 

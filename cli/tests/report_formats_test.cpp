@@ -3,7 +3,7 @@
 #include "cli/run_report.h"
 #include "cli/sha256.h"
 #include "cli/unit_log.h"
-#include "image/tests/temp_folder.h"
+#include "testsupport/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -199,7 +199,7 @@ TEST(Csv, LineHasTheHeadersColumnsAndEndsInCrLf) {
 }
 
 TEST(Csv, AppendWritesTheHeaderOnceAndKeepsEarlierLines) {
-    testing::TempFolder folder;
+    testing::ScratchFolder folder;
     const std::string log = folder / "units.csv";
     const auto when = std::chrono::system_clock::time_point{};
     for (int i = 0; i < 2; ++i) {

@@ -1,6 +1,6 @@
 // Serial number plans: the words, the places refused in an image, and stamping.
 #include "cli/serial_numbers.h"
-#include "image/tests/temp_folder.h"
+#include "testsupport/scratch_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Detect, Write, Erase and Reset against the scripted library: call orders, boxes, waits,
 // the connection state, the reset mode, and controls never left disabled.
 #include "device/programming_operations.h"
-#include "device/tests/recording_view.h"
 #include "device/tests/scripted_library.h"
+#include "testsupport/recording_view.h"
 
 #include <gtest/gtest.h>
 #include <map>

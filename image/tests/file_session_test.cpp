@@ -4,7 +4,7 @@
 #include "image/image_files.h"
 #include "image/image_paths.h"
 #include "platform/command_line.h"
-#include "temp_folder.h"
+#include "testsupport/scratch_folder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -16,7 +16,7 @@
 namespace haldrix {
 namespace {
 
-using testing::TempFolder;
+using testing::ScratchFolder;
 using testing::WriteFileBytes;
 
 // Every call as one line: "store", "menu", "dump", "caption", "reloading:<file>",
@@ -79,7 +79,7 @@ class FileSessionTest : public ::testing::Test {
         return path;
     }
 
-    TempFolder folder;
+    ScratchFolder folder;
     RecordingView view;
     FileSession session{view};
 

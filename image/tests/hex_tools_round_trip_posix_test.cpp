@@ -4,7 +4,7 @@
 // must load as the source bytes placed at their address, byte for byte, the rest 0xFF,
 // without a warning.
 #include "image/image_files.h"
-#include "temp_folder.h"
+#include "testsupport/scratch_folder.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ class HexToolsRoundTrip : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(HexToolsRoundTrip, LoadsTheSourceAtItsAddress) {
     const ToolCase& c = GetParam();
-    testing::TempFolder folder;
+    testing::ScratchFolder folder;
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);

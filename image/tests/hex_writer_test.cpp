@@ -1,6 +1,6 @@
 // The HEX writer's exact layout, and write-then-read round trips of HEX and BIN files.
 #include "image/image_files.h"
-#include "temp_folder.h"
+#include "testsupport/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -82,7 +82,7 @@ class RoundTripTest : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(RoundTripTest, RandomBuffersComeBackByteForByte) {
     const RoundTrip& c = GetParam();
-    testing::TempFolder folder;
+    testing::ScratchFolder folder;
     const std::string path = folder / c.fileName;
     std::mt19937 random(12345);
     for (int round = 0; round < 3; ++round) {
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HexWriter, WrittenFileEqualsFormattedText) {
     RandomiseCodeBuffer();
-    testing::TempFolder folder;
+    testing::ScratchFolder folder;
     ASSERT_TRUE(WriteHexFile(folder / "a.hex").ok());
     EXPECT_EQ(testing::ReadFileBytes(folder / "a.hex"), FormatHexText(CodeBuffer));
 }

@@ -4,7 +4,7 @@
 // paths keep their case.
 #include "image/image_files.h"
 #include "image/image_paths.h"
-#include "temp_folder.h"
+#include "testsupport/scratch_folder.h"
 
 #include <csignal>
 #include <filesystem>
@@ -37,7 +37,7 @@ class SaveTest : public ::testing::TestWithParam<WriterCase> {
             EXPECT_EQ(testing::ReadFileBytes(path), kOld);
         }
     }
-    testing::TempFolder folder_;
+    testing::ScratchFolder folder_;
 };
 
 TEST_P(SaveTest, MissingFolder) {
@@ -119,16 +119,13 @@ TEST(DeviceInput, RefusedBeforeAnyRead) {
 
 // A FIFO with no writer would hold open() forever; it is refused at once instead.
 TEST(FifoInput, RefusedWithoutWaiting) {
-    const auto folder = std::filesystem::path(::testing::TempDir()) / "haldrix-fifo-input";
-    std::filesystem::create_directories(folder);
-    const std::string fifo = (folder / "p.hex").string();
-    ::unlink(fifo.c_str());
+    const testing::ScratchFolder folder("fifo-input");
+    const std::string fifo = folder / "p.hex";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     CodeBuffer.fill(0x33);
     EXPECT_EQ(ReadHexFile(fifo, true).status, ReadStatus::NotRegularFile);
     EXPECT_EQ(ReadBinFile(fifo, true).status, ReadStatus::NotRegularFile);
     EXPECT_EQ(CodeBuffer[0], 0x33);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(PathCase, PosixKeepsCase) {

@@ -1,7 +1,7 @@
 // Reading files from disk: missing and unreadable files, raw image sizes, and text
 // that a NUL ends; every failure leaves the buffer exactly as it was.
 #include "image/image_files.h"
-#include "temp_folder.h"
+#include "testsupport/scratch_folder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,7 +20,7 @@ class ImageFilesTest : public ::testing::Test {
     }
     bool Unchanged() const { return CodeBuffer == before_; }
 
-    testing::TempFolder folder_;
+    testing::ScratchFolder folder_;
     CodeImage before_{};
 };
 

@@ -2,6 +2,7 @@
 // pipes, sockets, files of other users, hard links, links in shared sticky folders), each
 // with the outcome a user expects, run as root and, where it matters, as an ordinary user.
 #include "platform/atomic_file.h"
+#include "testsupport/scratch_folder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -45,20 +46,16 @@ struct stat LStat(const std::string& path) {
     return info;
 }
 
-// A fresh folder that everyone may enter, removed at the end.
+// A scratch folder that everyone may enter.
 class Folder {
   public:
-    Folder() {
-        char pattern[] = "/tmp/haldrix-save-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-        ::chmod(path_.c_str(), 0755);
-    }
-    ~Folder() { fs::remove_all(path_); }
+    Folder() { ::chmod(path_.c_str(), 0755); }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     const std::string& path() const { return path_; }
 
   private:
-    std::string path_;
+    haldrix::testing::ScratchFolder scratch_{"save"};
+    std::string path_ = scratch_.path().string();
 };
 
 // A sub-folder with the given owner and mode, and a link in it to target, owned by linkOwner.

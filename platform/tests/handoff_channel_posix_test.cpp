@@ -1,5 +1,6 @@
 // The hand-off message on POSIX: who listens, who is heard, what is dropped.
 #include "platform/handoff_channel.h"
+#include "testsupport/scratch_folder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,16 +25,8 @@ constexpr const char* kName = "Haldrix for FT900 Msg";
 
 class HandOffChannelTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/haldrix-channel-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        runtime_ = pattern;
-        ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("XDG_RUNTIME_DIR");
-        fs::remove_all(runtime_);
-    }
+    void SetUp() override { ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1); }
+    void TearDown() override { ::unsetenv("XDG_RUNTIME_DIR"); }
     std::string SocketPath() const { return runtime_ + "/haldrix/handoff.sock"; }
 
     // Posts from a child process and gives its process id. The child's environment gets
@@ -55,7 +48,8 @@ class HandOffChannelTest : public ::testing::Test {
         return child;
     }
 
-    std::string runtime_;
+    haldrix::testing::ScratchFolder scratch_{"channel-test"};
+    std::string runtime_ = scratch_.path().string();
 };
 
 TEST_F(HandOffChannelTest, TellsAnotherProcessFromItsOwnBroadcast) {

@@ -1,5 +1,6 @@
 // The per-user private folder: made private, refused when anything about it is unsafe.
 #include "platform/private_folder.h"
+#include "testsupport/scratch_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -13,16 +14,9 @@ namespace fs = std::filesystem;
 
 class PrivateFolderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/haldrix-folder-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        base_ = pattern;
-        path_ = base_ + "/haldrix";
-    }
-    void TearDown() override { fs::remove_all(base_); }
-
-    std::string base_;
-    std::string path_;
+    haldrix::testing::ScratchFolder scratch_{"folder-test"};
+    std::string base_ = scratch_.path().string();
+    std::string path_ = base_ + "/haldrix";
 };
 
 TEST_F(PrivateFolderTest, CreatesAMissingFolderForThisUserOnly) {

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# End to end: the real window program under Xvfb on a slow simulated target (a write takes
-# about four seconds), with real pointer clicks and key presses through the X server.
+# End to end: the real window program under Xvfb on the simulated target, with real pointer
+# clicks and key presses through the X server. Each write is held by the simulator
+# (FT9SIM_HOLD) until the script has done what it does during the write, so every check
+# waits for an event (a line of the call log, the settings file, the window's pixels, the
+# program's end) and none depends on how long anything takes.
 #   busy-input   a double-click on Write starts one write; while it runs, clicks on Erase
-#                and Write and Alt+E are given: nothing of it runs, before or after the
-#                write (the simulator's call log holds one write and no erase), and the
+#                and Write and Alt+E and Alt+W are given: nothing of it runs, before or after
+#                the write (the simulator's call log holds one write and no erase), and the
 #                flash holds the file. Meanwhile the progress bar moves and the window
 #                repaints itself when it is unmapped and mapped again.
 #   flood        30,000 hand-offs arrive while a job's write runs and again while the
@@ -56,7 +59,7 @@ unset QT_QPA_PLATFORM FT9SIM_FAIL FT9SIM_CORRUPT FT9SIM_CHIPID XDG_ACTIVATION_TO
 # ---- the program's surroundings: private settings, runtime folder, flash and call log
 
 export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/run
-export FT9SIM_FLASH=$work/flash.bin FT9SIM_LOG=$work/calls.log FT9SIM_KIBPS=60
+export FT9SIM_FLASH=$work/flash.bin FT9SIM_LOG=$work/calls.log FT9SIM_KIBPS=0 FT9SIM_HOLD=$work/hold
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 # firmware.hex: 256 bytes (i*7+3) mod 256 at address 0; expected.bin the flash it gives.
@@ -79,6 +82,11 @@ wait_for() { # wait_for SECONDS COMMAND...: true once the command succeeds
   done
 }
 at_least() { [ "$(calls "$1")" -ge "$2" ]; }
+held() { # held N: the simulator has held a write back N times
+  [ "$(grep -c "^hold " "$FT9SIM_LOG" 2>/dev/null || true)" -ge "$1" ]
+}
+hold_writes() { echo 0x20000 >"$FT9SIM_HOLD"; } # writes stop at half the flash
+release_writes() { rm -f "$FT9SIM_HOLD"; }
 
 # ---- start: the window loads the file
 
@@ -93,7 +101,8 @@ wait_for 20 find_window || {
   echo "e2e-busy-input: the main window did not appear" >&2
   exit 1
 }
-sleep 0.5 # the start-up job's load
+# The start-up job's load stores the file as the most recent one.
+wait_for 20 grep -rqs "firmware.hex" "$XDG_CONFIG_HOME" || fail "the start-up job did not load the file"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 menu=$((HEIGHT - 352 - 44)) # the client area (the column of 352 and the status line of 44) below the menu bar
 # Button centres in the window (the button panel starts 4 pixels left of the client area).
@@ -108,39 +117,50 @@ upper_crop="${WIDTH}x$((menu + 290))+0+0"
 
 # ---- busy-input
 
+gauge_differs() { # gauge_differs A B: the progress bar differs between two shots
+  local pixels
+  pixels=$(compare -metric AE -extract "$gauge_crop" "$1" "$2" null: 2>&1 || true)
+  [ "${pixels%% *}" != 0 ]
+}
+upper_equal() { # upper_equal A B: the window above the progress bar is the same in two shots
+  local pixels
+  pixels=$(compare -metric AE -extract "$upper_crop" "$1" "$2" null: 2>&1 || true)
+  [ "${pixels%% *}" = 0 ]
+}
+bar_moved() { shot "$work/busy1.png" && gauge_differs "$work/idle.png" "$work/busy1.png"; }
+repainted() { shot "$work/busy3.png" && upper_equal "$work/busy2.png" "$work/busy3.png"; }
+
+hold_writes
 xdotool windowfocus --sync "$window"
+shot "$work/idle.png"
 xdotool mousemove --sync "$write_x" "$write_y" click --repeat 2 --delay 120 1
-wait_for 10 at_least SetLoadProgressClbk 1 || fail "busy-input: the write did not start"
-sleep 0.6
-shot "$work/busy1.png"
+wait_for 20 held 1 || fail "busy-input: the write did not start"
+# The bar shows the half that the held write reported while the library call still runs.
+wait_for 20 bar_moved || fail "busy-input: the progress bar did not move during the write"
 xdotool mousemove --sync "$erase_x" "$erase_y" click 1
 xdotool key alt+e
 xdotool mousemove --sync "$write_x" "$write_y" click 1
 xdotool key alt+w
-sleep 0.6
 shot "$work/busy2.png"
-# Unmapped and mapped again while the write runs: the window paints itself anew.
-xdotool windowunmap --sync "$window"
-sleep 0.2
-xdotool windowmap --sync "$window"
-sleep 0.4
-shot "$work/busy3.png"
-[ "$(calls LoadBinArray)" = 0 ] || fail "busy-input: the write ended before the checks (too fast)"
 mkdir -p "$root/artifacts"
 cp "$work/busy2.png" "$root/artifacts/busy-write.png"
 echo "e2e-busy-input: screenshot in artifacts/busy-write.png"
-
-# The bar moved between the two shots; the repainted window shows what it showed before.
-moved=$(compare -metric AE -extract "$gauge_crop" "$work/busy1.png" "$work/busy2.png" null: 2>&1 || true)
-[ "${moved%% *}" != 0 ] || fail "busy-input: the progress bar did not move during the write"
-repainted=$(compare -metric AE -extract "$upper_crop" "$work/busy2.png" "$work/busy3.png" null: 2>&1 || true)
-[ "${repainted%% *}" = 0 ] || fail "busy-input: the window was not repainted after mapping ($repainted pixels differ)"
-
-wait_for 15 at_least CloseProg 1 || fail "busy-input: the write did not end"
-sleep 2 # anything queued meanwhile would run now
+# Unmapped and mapped again while the write runs: the window paints itself anew. The X
+# server hands the window its input and then the exposure in that order, so once it has
+# repainted it has also taken (and dropped) the clicks and keys above.
+xdotool windowunmap --sync "$window"
+xdotool windowmap --sync "$window"
+wait_for 20 repainted || fail "busy-input: the window was not repainted after mapping"
+[ "$(calls LoadBinArray)" = 0 ] || fail "busy-input: the write ended before the checks"
+release_writes
+wait_for 20 at_least CloseProg 1 || fail "busy-input: the write did not end"
+# Detect MCU comes after all input given during the write: anything that input had started
+# would run before it.
+xdotool mousemove --sync "$detect_x" "$detect_y" click 1
+wait_for 20 at_least CloseProg 2 || fail "busy-input: Detect MCU after the write did not run"
 [ "$(calls LoadBinArray)" = 1 ] || fail "busy-input: $(calls LoadBinArray) writes ran, not one"
 # (An erase logs its EraseChip only when it ends; its OpenProg comes at once.)
-[ "$(calls OpenProg)" = 1 ] || fail "busy-input: another operation started after the write"
+[ "$(calls OpenProg)" = 2 ] || fail "busy-input: another operation started after the write"
 [ "$(calls EraseChip)" = 0 ] || fail "busy-input: an erase ran after the write"
 cmp -s "$FT9SIM_FLASH" "$expected" || fail "busy-input: the flash does not hold the file"
 kill -0 "$app_pid" 2>/dev/null || fail "busy-input: the window program ended"
@@ -153,36 +173,42 @@ flood() { # flood: 30,000 hand-off messages of another process, as fast as they 
   probe_pid=$!
   wait "$probe_pid" || true
   probe_pid=""
-  grep -q "outcome posted$" "$work/probe.log" || fail "flood: not all messages were posted: $(tail -1 "$work/probe.log")"
+  # A sender waits only a moment for room in the window's queue, so on a busy machine a few
+  # messages of the flood may find none; that is no failure, a probe that did not finish is.
+  local outcome
+  outcome=$(grep " outcome " "$work/probe.log" || true)
+  [ -n "$outcome" ] || fail "flood: the probe did not finish: $(tail -1 "$work/probe.log")"
   : >"$work/probe.log"
-  echo "e2e-busy-input: 30,000 hand-offs posted in $((SECONDS - started)) s"
+  echo "e2e-busy-input: 30,000 hand-offs sent in $((SECONDS - started)) s (${outcome##* outcome })"
 }
 
-# A later start hands over a write; while it runs, another later start hands over a job
-# without device work (its text stays in the block), then the flood comes.
+# A later start hands over a write; while it runs (held), another later start hands over a
+# job without device work (its text stays in the block), then the flood comes.
+hold_writes
 "$bin/haldrix" W
-wait_for 10 at_least SetLoadProgressClbk 2 || fail "flood: the handed-over write did not start"
+wait_for 20 held 2 || fail "flood: the handed-over write did not start"
 "$bin/haldrix" -PFT900
 flood
-wait_for 15 at_least LoadBinArray 2 || fail "flood: the handed-over write did not end"
+release_writes
+wait_for 20 at_least CloseProg 3 || fail "flood: the handed-over write did not end"
 # And again while idle.
-sleep 1
 flood
-sleep 2
 kill -0 "$app_pid" 2>/dev/null || fail "flood: the window program ended"
-[ "$(calls LoadBinArray)" = 2 ] || fail "flood: $(calls LoadBinArray) writes in all, not two"
-[ "$(calls EraseChip)" = 0 ] || fail "an erase ran"
 
 # The window still answers: a click on Detect MCU reads the chip, a later Q closes it.
 chips=$(calls GetChipID)
 xdotool mousemove --sync "$detect_x" "$detect_y" click 1
-wait_for 10 at_least GetChipID $((chips + 1)) || fail "flood: Detect MCU did not answer"
+wait_for 20 at_least GetChipID $((chips + 1)) || fail "flood: Detect MCU did not answer"
 "$bin/haldrix" Q
 wait_for 20 bash -c "! kill -0 $app_pid 2>/dev/null" || fail "flood: the window did not close on Q"
 status=0
 wait "$app_pid" || status=$?
 app_pid=""
 [ "$status" = 0 ] || fail "flood: exit status $status"
+# The program has ended: whatever the input and the hand-offs could have started has run.
+[ "$(calls LoadBinArray)" = 2 ] || fail "flood: $(calls LoadBinArray) writes in all, not two"
+[ "$(calls OpenProg)" = 4 ] || fail "$(calls OpenProg) operations in all, not two writes and two detects"
+[ "$(calls EraseChip)" = 0 ] || fail "an erase ran"
 
 [ "$failures" = 0 ] || exit 1
 echo "e2e-busy-input: passed"

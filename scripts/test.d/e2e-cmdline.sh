@@ -170,8 +170,8 @@ else
   # after the flash was erased, although the instance's own folder is projA.
   later "$work/projB" -e
   wait_flash "$work/erased.bin" 15 || fail "the handed-over -e did not erase"
+  # The window takes the keys in order and reloads within Ctrl+R's handling.
   xdotool windowfocus --sync "$window" key ctrl+r
-  sleep 0.3
   xdotool windowfocus --sync "$window" key alt+w
   wait_flash "$work/projB.bin" 15 || fail "Reload and Alt+W did not write projB/fw.hex again"
   quit_instance "$work/projB"

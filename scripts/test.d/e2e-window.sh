@@ -25,7 +25,7 @@ trap cleanup EXIT
 
 # A private settings store, runtime folder and simulated flash.
 export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/run
-export FT9SIM_FLASH=$work/flash.bin FT9SIM_KIBPS=256
+export FT9SIM_FLASH=$work/flash.bin FT9SIM_KIBPS=256 FT9SIM_LOG=$work/calls.log
 unset FT9SIM_FAIL FT9SIM_CORRUPT FT9SIM_CHIPID || true
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
@@ -60,7 +60,12 @@ if [ -n "$(tail -c +257 "$FT9SIM_FLASH" | tr -d '\377' | head -c 1)" ]; then
   echo "e2e-window: flash beyond the file is not 0xFF" >&2
   exit 1
 fi
-sleep 0.5 # the reset and the CRC comparison
+# The reset and the CRC comparison follow; the operation has ended when the programmer is closed.
+for _ in $(seq 100); do
+  grep -qs "^FT9_CloseProg" "$FT9SIM_LOG" && break
+  sleep 0.1
+done
+grep -qs "^FT9_CloseProg" "$FT9SIM_LOG" || { echo "e2e-window: the write did not end" >&2; exit 1; }
 
 mkdir -p "$root/artifacts"
 if command -v import >/dev/null; then

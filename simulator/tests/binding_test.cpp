@@ -2,7 +2,8 @@
 // and one that lacks an entry point; then the programming operations on the simulator.
 #include "device/programmer_library.h"
 #include "device/programming_operations.h"
-#include "device/tests/recording_view.h"
+#include "testsupport/recording_view.h"
+#include "testsupport/scratch_folder.h"
 #include "testsupport/simulator_env.h"
 
 #include <filesystem>
@@ -105,12 +106,10 @@ TEST(Binding, LibraryPathGivesOnlyItsAbsoluteFolders) {
 }
 
 TEST(Binding, NamedPipeUnderTheLibraryNameIsRefusedAtOnce) {
-    const auto folder = std::filesystem::temp_directory_path() / ("ft9-pipe-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    ASSERT_EQ(::mkfifo((folder / ProgrammerLibraryFileName()).c_str(), 0644), 0);
-    const std::string error = FailureOf(LoadFrom(folder.string()));
+    const haldrix::testing::ScratchFolder folder("ft9-pipe");
+    ASSERT_EQ(::mkfifo((folder.path() / ProgrammerLibraryFileName()).c_str(), 0644), 0);
+    const std::string error = FailureOf(LoadFrom(folder.path().string()));
     EXPECT_FALSE(error.empty());
-    std::filesystem::remove_all(folder);
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 #endif
@@ -179,7 +178,7 @@ class SimulatorOperations : public ::testing::Test {
     testing::RecordingView view;
 };
 
-TEST_F(SimulatorOperations, WriteStoresTheImageInTheSpecifiedOrder) {
+TEST_F(SimulatorOperations, WriteStoresTheImageWithItsCallsInOrder) {
     ProgrammingOperations ops(loaded->entries, view, image);
     EXPECT_EQ(ops.Write().outcome, OperationOutcome::Success);
     EXPECT_TRUE(view.errors.empty());

@@ -1,15 +1,19 @@
-// The simulated target's CRC, setting parsers and flash file.
+// The simulated target's CRC, setting parsers, HEX reader and flash file.
 #include "checksums/crc_catalogue.h"
 #include "simulator/sim_crc.h"
+#include "simulator/sim_image_file.h"
 #include "simulator/sim_target.h"
+#include "simulator/sim_write_hold.h"
 #include "testsupport/simulator_env.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace ft9sim {
 namespace {
@@ -73,6 +77,65 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"EmptyList", "", "FT9_OpenProg", std::nullopt}),
     [](const ::testing::TestParamInfo<FailCase>& row) { return std::string(row.param.name); });
 
+struct HexCase {
+    const char* name; // of the row
+    const char* text;
+    std::uint32_t status;
+    std::uint32_t address = 0;        // where the data lands (when the text is read)
+    std::vector<std::uint8_t> data{}; // what lands there; every other byte stays erased
+};
+
+class SimHexText : public ::testing::TestWithParam<HexCase> {};
+
+TEST_P(SimHexText, ReadsIntoAnErasedImage) {
+    const HexCase& row = GetParam();
+    Flash image;
+    ASSERT_EQ(ParseHex(row.text, image), row.status);
+    if (row.status != 0) {
+        return;
+    }
+    Flash expected(kFlashSize, 0xFF);
+    std::copy(row.data.begin(), row.data.end(), expected.begin() + row.address);
+    EXPECT_EQ(image, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SimHexText,
+    ::testing::Values(
+        HexCase{"DataAtZero", ":0400000001020304F2\n:00000001FF\n", 0, 0, {1, 2, 3, 4}},
+        HexCase{"CrLfBlankLinesAndNoEndRecord", "\r\n\r\n:0400000001020304F2\r\n", 0, 0, {1, 2, 3, 4}},
+        HexCase{"LinearAddressRecord", ":020000040001F9\n:0400000001020304F2\n", 0, 0x10000, {1, 2, 3, 4}},
+        HexCase{"SegmentAddressRecord", ":020000021000EC\n:0400000001020304F2\n", 0, 0x10000, {1, 2, 3, 4}},
+        HexCase{"LastBytesOfTheFlash", ":020000040003F7\n:02FFFE00AABB9C\n", 0, 0x3FFFE, {0xAA, 0xBB}},
+        HexCase{"RecordsAfterTheEndAreIgnored", ":00000001FF\n:0400000001020304F2\n", 0},
+        HexCase{"StartAddressRecordIsSkipped", ":0400000500000100F6\n", 0},
+        HexCase{"LinearAddressRecordOfLengthZero", ":00000004FC\n:0400000001020304F2\n", kFileReadError},
+        HexCase{"SegmentAddressRecordOfLengthZero", ":00000002FE\n:0400000001020304F2\n", kFileReadError},
+        HexCase{"LinearAddressRecordOfLengthOne", ":0100000400FB\n", kFileReadError},
+        HexCase{"SegmentAddressRecordOfLengthOne", ":0100000200FD\n", kFileReadError},
+        HexCase{"LengthZeroAddressRecordAtTheEndOfTheText", ":00000004FC", kFileReadError},
+        HexCase{"WrongChecksum", ":0400000001020304F3\n", kHexFileInvalidCrc},
+        HexCase{"CountDisagreesWithTheLine", ":0500000001020304F2\n", kFileReadError},
+        HexCase{"NotAHexDigit", ":04000000010203G4F2\n", kFileReadError},
+        HexCase{"NoColon", "0400000001020304F2\n", kFileReadError},
+        HexCase{"ShorterThanARecord", ":00000001F\n", kFileReadError},
+        HexCase{"DataPastTheFlash", ":020000040004F6\n:0100000000FF\n", kInvalidImageSize},
+        HexCase{"DataAcrossTheEndOfTheFlash", ":020000040003F7\n:02FFFF00AABB9B\n", kInvalidImageSize}),
+    [](const ::testing::TestParamInfo<HexCase>& row) { return std::string(row.param.name); });
+
+TEST(SimImageFile, BinaryFitsTheFlashAndAMissingFileIsReported) {
+    testing::SimulatorScratch scratch("image");
+    Flash image;
+    EXPECT_EQ(LoadImageFile((scratch.folder / "none.bin").string().c_str(), false, image), kFileNotExist);
+    const auto bin = (scratch.folder / "fw.bin").string();
+    std::ofstream(bin, std::ios::binary) << "\x01\x02";
+    ASSERT_EQ(LoadImageFile(bin.c_str(), false, image), 0u);
+    EXPECT_EQ(image[1], 0x02);
+    EXPECT_EQ(image[2], 0xFF);
+    std::filesystem::resize_file(bin, kFlashSize + 1);
+    EXPECT_EQ(LoadImageFile(bin.c_str(), false, image), kInvalidImageSize);
+}
+
 TEST(SimSettings, ChipIdIsACIntegerLiteral) {
     EXPECT_EQ(ParseCLiteral("0x09000002"), 0x09000002u);
     EXPECT_EQ(ParseCLiteral("151060482"), 151060482u);
@@ -99,11 +162,35 @@ TEST(SimSettings, BoardFileAttachesTheTargetAndCarriesItsSettings) {
     testing::UnsetEnv("FT9SIM_PRESENT");
 }
 
+// FT9SIM_HOLD: a write waits before a position past the file's number, and goes on when
+// the number grows; the call log says where it waits.
+TEST(SimWriteHold, TheFileHoldsAWriteBackUntilItsNumberGrows) {
+    testing::SimulatorScratch scratch("hold");
+    const auto hold = scratch.folder / "hold";
+    EXPECT_EQ(ConfiguredHoldLimit(), std::nullopt) << "not set";
+    testing::SetEnv("FT9SIM_HOLD", hold.string());
+    EXPECT_EQ(ConfiguredHoldLimit(), std::nullopt) << "no file";
+    std::ofstream(hold).close();
+    EXPECT_EQ(ConfiguredHoldLimit(), 0u) << "an empty file holds at the start";
+
+    std::ofstream(hold) << "0x20000\n";
+    EXPECT_EQ(ConfiguredHoldLimit(), 0x20000u);
+    WaitWhileWriteHeld(0x1F000, 0x20000); // not past the number: no wait
+    std::thread user([&] {
+        while (testing::ReadLines(scratch.log).empty()) {
+            std::this_thread::yield();
+        }
+        std::ofstream(hold) << "0x40000\n";
+    });
+    WaitWhileWriteHeld(0x20000, 0x21000);
+    user.join();
+    EXPECT_EQ(testing::ReadLines(scratch.log), std::vector<std::string>{"hold 0x20000"});
+    testing::UnsetEnv("FT9SIM_HOLD");
+}
+
 TEST(SimFlash, MissingFileIsCreatedErasedAndReplacedWhole) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("ft9sim_core_" + std::to_string(std::random_device()()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const haldrix::testing::ScratchFolder scratch("ft9sim-core");
+    const auto& folder = scratch.path();
     const auto path = (folder / "flash.bin").string();
     testing::SetEnv("FT9SIM_FLASH", path);
 
@@ -126,7 +213,6 @@ TEST(SimFlash, MissingFileIsCreatedErasedAndReplacedWhole) {
     ASSERT_TRUE(LoadFlash(again));
     EXPECT_EQ(again[7], 0xFF);
     testing::UnsetEnv("FT9SIM_FLASH");
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

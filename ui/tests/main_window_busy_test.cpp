@@ -17,10 +17,9 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace haldrix::testing {
@@ -30,14 +29,15 @@ namespace {
 // answers 0 unless scripted otherwise. The write can be held until the test lets it go.
 struct Script {
     std::mutex mutex;
-    std::vector<std::string> log; // library calls and boxes, in the order they happened
-    std::vector<bool> onUiThread; // per library call
-    std::string failing;          // an entry point that answers 4
+    std::condition_variable changed; // a paint of the bar, or the write let go
+    std::vector<std::string> log;    // library calls and boxes, in the order they happened
+    std::vector<bool> onUiThread;    // per library call
+    std::string failing;             // an entry point that answers 4
     FT9_LoadProgressFn progress = nullptr;
     std::atomic<bool> holdWrite{false};
-    std::atomic<bool> released{false};
-    std::atomic<int> paintedPosition{-1}; // the bar's value at its last paint
-    std::vector<int> paintedDuringWrite;  // positions (not 0) the bar painted while the write ran
+    bool released = false;               // under mutex
+    int paintedPosition = -1;            // under mutex: the bar's value at its last paint
+    std::vector<int> paintedDuringWrite; // positions (not 0) the bar painted while the write ran
     std::atomic<bool> inWrite{false};
 };
 Script* script = nullptr;
@@ -49,16 +49,19 @@ Ft9Status Call(const char* name) {
     return script->failing == name ? 4 : 0;
 }
 
-// Waits (at most two seconds) until done() holds.
-template <class Done> bool WaitFor(Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Waits on the library's (worker) thread until done() holds; the window's thread signals
+// every change. No time limit: the event either comes or the test hangs and is stopped.
+template <class Done> void WaitFor(Done done) {
+    std::unique_lock lock(script->mutex);
+    script->changed.wait(lock, done);
+}
+
+void Release() {
+    {
+        const std::lock_guard lock(script->mutex);
+        script->released = true;
     }
-    return true;
+    script->changed.notify_all();
 }
 
 ProgrammerLibrary Library() {
@@ -86,7 +89,7 @@ ProgrammerLibrary Library() {
             WaitFor([&] { return script->paintedPosition == static_cast<int>(position); });
         }
         if (script->holdWrite) {
-            WaitFor([] { return script->released.load(); });
+            WaitFor([] { return script->released; });
         }
         script->inWrite = false;
         *crc = 0x1234;
@@ -108,12 +111,16 @@ class GaugePaints : public QObject {
     explicit GaugePaints(QProgressBar* gauge) : gauge_(gauge) { gauge_->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
-            script->paintedPosition = gauge_->value();
-            auto& painted = script->paintedDuringWrite;
-            const int value = gauge_->value();
-            if (script->inWrite && value != 0 && (painted.empty() || painted.back() != value)) {
-                painted.push_back(value);
+            {
+                const std::lock_guard lock(script->mutex);
+                script->paintedPosition = gauge_->value();
+                auto& painted = script->paintedDuringWrite;
+                const int value = gauge_->value();
+                if (script->inWrite && value != 0 && (painted.empty() || painted.back() != value)) {
+                    painted.push_back(value);
+                }
             }
+            script->changed.notify_all();
         }
         return false;
     }
@@ -186,7 +193,8 @@ TEST_F(MainWindowBusy, InputDuringAWriteIsDroppedAndNothingRunsAfterIt) {
     // A double-click: the second click is already queued when the first one starts the write.
     PostClick(form.SpeedButton_WR);
     // While the write runs (the library call is held): clicks on Erase, on the Hardware
-    // radio and on Write again, Alt+E, Alt+W, Ctrl+O and Ctrl+R, as a user gives them.
+    // radio and on Write again, Alt+E, Alt+W, Ctrl+O and Ctrl+R, as a user gives them. The
+    // write is let go by a call queued behind them, so all of them are handled before it ends.
     int handledDuringWrite = 0;
     QTimer::singleShot(0, &form, [&] {
         ++handledDuringWrite;
@@ -197,10 +205,13 @@ TEST_F(MainWindowBusy, InputDuringAWriteIsDroppedAndNothingRunsAfterIt) {
         PostKey(form.SpeedButton_WR, Qt::Key_W, Qt::AltModifier);
         PostKey(&form, Qt::Key_O, Qt::ControlModifier);
         PostKey(&form, Qt::Key_R, Qt::ControlModifier);
-        QTimer::singleShot(50, &form, [&] {
-            ++handledDuringWrite;
-            script->released = true;
-        });
+        QMetaObject::invokeMethod(
+            &form,
+            [&] {
+                ++handledDuringWrite;
+                Release();
+            },
+            Qt::QueuedConnection);
     });
     QTest::mouseClick(form.SpeedButton_WR, Qt::LeftButton);
     EXPECT_EQ(handledDuringWrite, 2); // the window handled events while the library call ran
@@ -258,8 +269,8 @@ TEST_F(MainWindowBusy, JobStepsStillRunOneAfterAnother) {
     for (int i = 0; i < 100; ++i) {
         form.PostNextStep();
     }
-    for (int i = 0; i < 200 && form.Jobs().Job().bActive; ++i) {
-        QCoreApplication::processEvents();
+    while (form.Jobs().Job().bActive) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     EXPECT_FALSE(form.Jobs().Job().bActive);
     std::vector<std::string> expected = kOneErase;

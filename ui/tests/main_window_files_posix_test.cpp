@@ -8,14 +8,48 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <chrono>
+#include <atomic>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace haldrix::testing {
 namespace {
+
+// While it lives, notes whether anyone opened a FIFO for reading, and lets such a reader go on
+// (a reader waits in open() for a writer): a load that opens the FIFO fails the test instead
+// of hanging it. A FIFO has a reader exactly when a non-blocking open for writing succeeds.
+class FifoReaderWatch {
+  public:
+    explicit FifoReaderWatch(std::string path)
+        : path_(std::move(path)), thread_([this] {
+              while (!stop_) {
+                  const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0) {
+                      opened_ = true;
+                      ::close(fd);
+                  }
+                  std::this_thread::yield();
+              }
+          }) {}
+    ~FifoReaderWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    FifoReaderWatch(const FifoReaderWatch&) = delete;
+    FifoReaderWatch& operator=(const FifoReaderWatch&) = delete;
+
+    bool Opened() const { return opened_; }
+
+  private:
+    std::string path_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> opened_{false};
+    std::thread thread_;
+};
 
 class MainWindowFilesPosix : public MainWindowFixture {
   protected:
@@ -54,8 +88,8 @@ class MainWindowFilesPosix : public MainWindowFixture {
     int socket_ = -1;
 };
 
-// Whatever way such a path comes in, the window says so at once and changes nothing: the
-// buffer, the current file and the history stay as they were.
+// Whatever way such a path comes in, the window says so without opening it (a FIFO is never
+// opened) and changes nothing: the buffer, the current file and the history stay as they were.
 TEST_F(MainWindowFilesPosix, NoFirmwareIsRefusedAtOnceAndLeavesNoTrace) {
     TForm_MAIN& form = Open();
     const std::string good = MakeFile(QStringLiteral("good.hex"), HexWithFirstByte(0x42));
@@ -72,8 +106,9 @@ TEST_F(MainWindowFilesPosix, NoFirmwareIsRefusedAtOnceAndLeavesNoTrace) {
         QTest::mouseClick(form.SpeedButton_HEXload, Qt::LeftButton);
     };
     const auto drop = [&form](const std::string& path) { form.DropFiles({QString::fromStdString(path)}); };
+    const std::string fifo = MakeFifo("pipe.hex");
     const Row rows[] = {
-        {"FifoDirect", MakeFifo("pipe.hex"), direct},
+        {"FifoDirect", fifo, direct},
         {"FifoByDialog", dir.filePath(QStringLiteral("pipe.hex")).toStdString(), dialog},
         {"FifoDropped", dir.filePath(QStringLiteral("pipe.hex")).toStdString(), drop},
         {"Socket", MakeSocket("sock.bin"), direct},
@@ -84,9 +119,11 @@ TEST_F(MainWindowFilesPosix, NoFirmwareIsRefusedAtOnceAndLeavesNoTrace) {
         SCOPED_TRACE(row.name);
         boxes.errors.clear();
         const RecentFileList before = form.Files().RecentFiles();
-        const auto start = std::chrono::steady_clock::now();
-        row.load(row.path);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        {
+            const FifoReaderWatch watch(fifo);
+            row.load(row.path);
+            EXPECT_FALSE(watch.Opened());
+        }
         ASSERT_EQ(boxes.errors.size(), 1u);
         EXPECT_TRUE(boxes.errors[0].startsWith(QStringLiteral("Not a regular file !")))
             << boxes.errors[0].toStdString();
@@ -97,14 +134,17 @@ TEST_F(MainWindowFilesPosix, NoFirmwareIsRefusedAtOnceAndLeavesNoTrace) {
         EXPECT_EQ(peers.stored.recentFiles, before);
     }
 
-    // A FIFO kept in the history by an older run: picking it gives the same box, at once.
-    const std::string fifo = dir.filePath(QStringLiteral("pipe.hex")).toStdString();
+    // A FIFO kept in the history by an older run: picking it gives the same box, unopened.
     RecentFileList withFifo = form.Files().RecentFiles();
     withFifo[1] = fifo;
     form.Files().SetRecentFiles(withFifo);
     form.RebuildRecentMenu();
     boxes.errors.clear();
-    form.MenuItem_Hist[1]->trigger();
+    {
+        const FifoReaderWatch watch(fifo);
+        form.MenuItem_Hist[1]->trigger();
+        EXPECT_FALSE(watch.Opened());
+    }
     ASSERT_EQ(boxes.errors.size(), 1u);
     EXPECT_TRUE(boxes.errors[0].startsWith(QStringLiteral("Not a regular file !")));
     EXPECT_EQ(CodeBuffer[0], 0x42);
@@ -137,14 +177,18 @@ TEST_F(MainWindowFilesPosix, RelativePathsAreKeptAbsolute) {
     EXPECT_EQ(form.Files().CurrentFile(), other);
 }
 
-// File Information on a FIFO (a current file kept from an older run) reports it at once
-// instead of waiting in open() for a writer.
+// File Information on a FIFO (a current file kept from an older run) reports it without
+// opening it (an open would wait for a writer).
 TEST_F(MainWindowFilesPosix, FileInformationDoesNotOpenAFifo) {
     const std::string fifo = MakeFifo("info.hex");
     TForm_FInfo dialog;
-    dialog.SetFile(QString::fromStdString(fifo));
-    dialog.show();
-    QCoreApplication::sendPostedEvents();
+    {
+        const FifoReaderWatch watch(fifo);
+        dialog.SetFile(QString::fromStdString(fifo));
+        dialog.show();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(watch.Opened());
+    }
     EXPECT_EQ(dialog.Label_Fsize->text(), QStringLiteral("?"));
     ASSERT_EQ(boxes.errors.size(), 1u);
     EXPECT_TRUE(boxes.errors[0].contains(QStringLiteral("Not a regular file")))

@@ -26,8 +26,8 @@ TEST_F(StatusPathBarTest, UsableWidthLeavesOutFrameIndentAndMargins) {
     EXPECT_LT(bar_.UsableWidth(), ui::kStatusPathWidth);
 }
 
-// A name that is wider than the text area but not than the whole panel: it used to be
-// drawn whole, with its end cut off by the frame.
+// A name that is wider than the text area but not than the whole panel is shortened too,
+// not drawn whole with its end cut off by the frame.
 TEST_F(StatusPathBarTest, ANameJustWiderThanTheTextAreaIsShortened) {
     QString name = QStringLiteral("/f");
     const QFontMetrics metrics = bar_.fontMetrics();

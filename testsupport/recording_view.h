@@ -1,4 +1,4 @@
-// A ProgrammingView that records what the operations did to the window.
+// A ProgrammingView that records what the operations did to the window (device and simulator tests).
 #pragma once
 
 #include "device/programming_operations.h"
@@ -26,7 +26,7 @@ class RecordingView : public ProgrammingView {
     void SetGaugePosition(std::int32_t position) override { gauge.push_back(position); }
     ResetMode GetResetMode() const override { return mode; }
     void SetResetMode(ResetMode newMode) override { mode = newMode; }
-    void Sleep(std::chrono::milliseconds duration) override {
+    void PauseOperation(std::chrono::milliseconds duration) override {
         sleeps.push_back(static_cast<int>(duration.count()));
     }
     void ShowError(std::string_view text) override { errors.emplace_back(text); }
