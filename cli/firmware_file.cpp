@@ -35,7 +35,7 @@ FirmwareLoad LoadFirmware(const std::string& path, ImageFormat format, bool stri
         std::fputs(ErrorLines(shown + ": " + EscapeControls(read.message)).c_str(), stderr);
         return {ExitFileError, {}, path + ": " + read.message};
     }
-    FirmwareLoad load{ExitSuccess, ReadWarnings(read)};
+    FirmwareLoad load{ExitSuccess, ReadWarnings(read), {}};
     for (const std::string& warning : load.warnings) {
         std::fputs(ErrorLines("warning: " + shown + ": " + warning).c_str(), stderr);
     }

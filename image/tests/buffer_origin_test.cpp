@@ -4,7 +4,7 @@
 #include "image/buffer_origin.h"
 #include "image/code_buffer.h"
 #include "image/file_session.h"
-#include "temp_folder.h"
+#include "testsupport/scratch_folder.h"
 
 #include <chrono>
 #include <filesystem>
@@ -14,7 +14,7 @@
 namespace haldrix {
 namespace {
 
-using testing::TempFolder;
+using testing::ScratchFolder;
 using testing::WriteFileBytes;
 
 TEST(BufferOriginTest, QuestionBeforeWriteForEachContent) {
@@ -38,7 +38,7 @@ TEST(BufferOriginTest, QuestionBeforeWriteForEachContent) {
 }
 
 TEST(BufferOriginTest, StampFollowsTheFileOnTheDisk) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder / "fw.bin";
     EXPECT_FALSE(StampOf(path).exists);
     WriteFileBytes(path, "abc");
@@ -93,7 +93,7 @@ class NoView : public FileSessionView {
 };
 
 TEST(BufferOriginTest, TheSessionKeepsTheOriginOfTheLastGoodLoad) {
-    TempFolder folder;
+    ScratchFolder folder;
     NoView view;
     FileSession session(view);
     EXPECT_EQ(session.Origin().content, BufferContent::Nothing);

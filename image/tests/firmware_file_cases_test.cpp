@@ -2,7 +2,7 @@
 // says why and leaves the buffer as it was; a good one stores the file and carries the
 // warnings the window and haldrix-cli show.
 #include "image/image_files.h"
-#include "temp_folder.h"
+#include "testsupport/scratch_folder.h"
 #include "testsupport/firmware_file_cases.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ class FirmwareFileCasesTest : public ::testing::TestWithParam<FirmwareFileCase> 
 
 TEST_P(FirmwareFileCasesTest, ReadFailsOrWarns) {
     const FirmwareFileCase& c = GetParam();
-    testing::TempFolder folder;
+    testing::ScratchFolder folder;
     const std::string path = folder / c.file;
     testing::WriteFileBytes(path, c.text);
     CodeBuffer.fill(0x33);

@@ -167,7 +167,9 @@ TEST_F(WriteGuard, AJobThatLoadsItsFileWritesWithoutAQuestion) {
     const std::string file = MakeFile(QStringLiteral("job.hex"), HexWithFirstByte(7));
     const std::string word = "F" + file;
     const char* const argv[] = {"haldrix", word.c_str(), "W"};
-    form.Jobs().StartOwnJob(OwnCommandLine(3, argv));
+    const Result<std::string> line = OwnCommandLine(3, argv);
+    ASSERT_TRUE(line.ok());
+    form.Jobs().StartOwnJob(*line);
     for (int i = 0; i < 50 && form.Jobs().Job().bActive; ++i) {
         QCoreApplication::processEvents();
     }
