@@ -39,12 +39,16 @@ TEST_P(FirmwareFilesTest, WriteAndConvertRefuseOrWarn) {
 
     if (!c.failure.empty()) {
         EXPECT_EQ(write.code, 3);
-        EXPECT_EQ(write.out, "");
+        // --json: the refusal is one object too.
+        const auto written = nlohmann::json::parse(write.out);
+        EXPECT_EQ(written["result"], "file error");
+        EXPECT_EQ(written["exit_status"], 3);
+        EXPECT_EQ(written["error"], path + ": " + c.failure);
         EXPECT_EQ(write.err, "haldrix-cli: " + path + ": " + c.failure + "\n");
         EXPECT_EQ(calls, std::vector<std::string>{}) << "the programmer was opened";
         EXPECT_FALSE(std::filesystem::exists(scratch.flash)) << "the flash was touched";
         EXPECT_EQ(convert.code, 3);
-        EXPECT_EQ(convert.out, "");
+        EXPECT_EQ(nlohmann::json::parse(convert.out)["exit_status"], 3);
         EXPECT_EQ(convert.err, write.err);
         EXPECT_FALSE(std::filesystem::exists(scratch.folder / "out.bin"));
         return;

@@ -39,7 +39,8 @@ TEST_F(MainWindowFlashChecks, ResultsShowInTheStatusLine) {
     qputenv("FT9SIM_CRC", "CRC-16/KERMIT");
     TForm_MAIN& form = Open(loaded_->entries);
     ASSERT_TRUE(form.LoadCodeFile(MakeFile(QStringLiteral("fw.hex"), HexWithFirstByte(0x5C))));
-    const auto status = [&form] { return form.LMDStatusBar_Devices->text().toStdString(); };
+    // The status line shows the verdict with its CRCs.
+    const auto status = [&form] { return form.Label_Status->text().toStdString(); };
     const auto full = [&form] { return form.FlashChecks().LastResult().toStdString(); };
 
     form.Verify1->trigger();
@@ -49,10 +50,10 @@ TEST_F(MainWindowFlashChecks, ResultsShowInTheStatusLine) {
 
     form.SpeedButton_WRClick();
     form.Verify1->trigger();
-    EXPECT_EQ(status(), "Flash matches fw.hex");
+    EXPECT_TRUE(status().starts_with("Flash matches fw.hex (")) << status();
     EXPECT_TRUE(full().starts_with("Flash matches fw.hex (CRC-16/KERMIT 0x")) << full();
     form.FlashChecks().FileBlankCheck->trigger();
-    EXPECT_EQ(status(), "Flash is not blank");
+    EXPECT_TRUE(status().starts_with("Flash is not blank (")) << status();
     EXPECT_TRUE(full().starts_with("Flash is not blank (flash 0x")) << full();
 
     form.SpeedButton_ERASEClick();
@@ -62,7 +63,7 @@ TEST_F(MainWindowFlashChecks, ResultsShowInTheStatusLine) {
                   ComputeCrc16(*FindCrc16("CRC-16/KERMIT"), ErasedImage()));
     EXPECT_EQ(full(), expected);
     form.FlashChecks().FileVerify->trigger();
-    EXPECT_EQ(status(), "Flash differs from fw.hex");
+    EXPECT_TRUE(status().starts_with("Flash differs from fw.hex (")) << status();
     EXPECT_EQ(boxes.errors.size(), 1u);
     EXPECT_TRUE(form.SpeedButton_WR->isEnabled());
 }
