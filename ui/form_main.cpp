@@ -85,7 +85,7 @@ constexpr int kStatusLineHeight = 44; // three lines of the window's font
 constexpr int kClientHeight = kColumnHeight + kStatusLineHeight;
 
 // Every status line, one a line, in the file HALDRIX_TEST_STATUS_LOG names (end-to-end
-// tests read what the window said there).
+// tests read what the window said there); what the buffer holds as "buffer: " lines.
 void LogStatusForTests(const QString& text) {
     static const QString path = qEnvironmentVariable("HALDRIX_TEST_STATUS_LOG");
     if (path.isEmpty()) {
@@ -847,6 +847,7 @@ void TForm_MAIN::RefreshBufferPanel() {
         LMDStatusBar_Devices->ShowText(text);
         LMDStatusBar_Devices->setAccessibleDescription(text);
     }
+    LogStatusForTests(QStringLiteral("buffer: ") + LMDStatusBar_Devices->accessibleDescription());
 }
 
 void TForm_MAIN::SetDeviceLabel(std::string_view text, Rgb colour) {

@@ -87,10 +87,14 @@ held() { # held N: the simulator has held a write back N times
 }
 hold_writes() { echo 0x20000 >"$FT9SIM_HOLD"; } # writes stop at half the flash
 release_writes() { rm -f "$FT9SIM_HOLD"; }
+results() { # results N: the window has shown N operation results (it is idle again after each)
+  [ "$(grep -c "^Wrote \|^Detected \|failed" "$work/status.log" 2>/dev/null || true)" -ge "$1" ]
+}
 
 # ---- start: the window loads the file
 
-"$bin/haldrix" "F$hex" >"$work/first.log" 2>&1 &
+# The window logs each text of its status line (results, "buffer: " lines) for the checks.
+HALDRIX_TEST_STATUS_LOG=$work/status.log "$bin/haldrix" "F$hex" >"$work/first.log" 2>&1 &
 app_pid=$!
 window=""
 find_window() {
@@ -153,7 +157,7 @@ xdotool windowmap --sync "$window"
 wait_for 20 repainted || fail "busy-input: the window was not repainted after mapping"
 [ "$(calls LoadBinArray)" = 0 ] || fail "busy-input: the write ended before the checks"
 release_writes
-wait_for 20 at_least CloseProg 1 || fail "busy-input: the write did not end"
+wait_for 20 results 1 || fail "busy-input: the write did not end"
 # Detect MCU comes after all input given during the write: anything that input had started
 # would run before it.
 xdotool mousemove --sync "$detect_x" "$detect_y" click 1
@@ -190,7 +194,7 @@ wait_for 20 held 2 || fail "flood: the handed-over write did not start"
 "$bin/haldrix" -PFT900
 flood
 release_writes
-wait_for 20 at_least CloseProg 3 || fail "flood: the handed-over write did not end"
+wait_for 20 results 3 || fail "flood: the handed-over write did not end"
 # And again while idle.
 flood
 kill -0 "$app_pid" 2>/dev/null || fail "flood: the window program ended"

@@ -140,18 +140,15 @@ start_bg "F$hex" -q
 wait_end "$started" 15
 [ "$status" = 0 ] || fail "the storing run did not close with 0"
 grep -rqs "firmware.hex" "$XDG_CONFIG_HOME" || fail "the recent file was not stored"
-start_bg
+statuslog=$work/$row/status.log
+HALDRIX_TEST_STATUS_LOG=$statuslog start_bg
 first=$started
 if ! wait_window "$main_title" 15; then
   fail "no window"
 else
-  # The job has loaded the stored file once the status bar shows a path (the text's colours).
-  path_shown() {
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    import -window root -crop "163x19+${X}+$((Y + HEIGHT - 19))" +repage "$work/$row/status.png" &&
-      [ "$(convert "$work/$row/status.png" -format %k info:)" -gt 4 ]
-  }
-  for _ in $(seq 100); do
+  # The job has loaded the stored file once the window says the buffer holds it.
+  path_shown() { grep -qs '^buffer: .*firmware\.hex' "$statuslog"; }
+  for _ in $(seq 300); do
     path_shown && break
     sleep 0.1
   done

@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${HALDRIX_BUILD:-$root/build/release}
 bin=$build/bin
-[ -x "$bin/haldrix" ] && [ -e "$bin/libFT9DebugLib.so" ] || {
+[ -x "$bin/haldrix" ] && [ -e "$bin/libFT9DebugLib-simulated.so" ] || {
   echo "e2e-verify-window: $bin/haldrix or the simulator is missing (build the release preset first)" >&2
   exit 1
 }

@@ -18,7 +18,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${HALDRIX_BUILD:-$root/build/release}
 bin=$build/bin
-[ -x "$bin/haldrix" ] && [ -e "$bin/libFT9DebugLib.so" ] && [ -x "$bin/haldrix-cli" ] || {
+[ -x "$bin/haldrix" ] && [ -e "$bin/libFT9DebugLib-simulated.so" ] && [ -x "$bin/haldrix-cli" ] || {
   echo "e2e-write-guard: $bin/haldrix, haldrix-cli or the simulator is missing" >&2
   exit 1
 }
