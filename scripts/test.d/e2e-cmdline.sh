@@ -158,7 +158,8 @@ else
 fi
 
 new_row relative-handoff
-start_bg "$work/projA"
+statuslog=$work/rows/$row/status.log
+HALDRIX_TEST_STATUS_LOG=$statuslog start_bg "$work/projA"
 first=$started
 if ! wait_window "$main_title" 15; then
   fail "the first instance shows no window"
@@ -170,6 +171,11 @@ else
   # after the flash was erased, although the instance's own folder is projA.
   later "$work/projB" -e
   wait_flash "$work/erased.bin" 15 || fail "the handed-over -e did not erase"
+  # The window takes input again once the erase has shown its result.
+  for _ in $(seq 150); do
+    grep -qs '^Erased' "$statuslog" && break
+    sleep 0.1
+  done
   # The window takes the keys in order and reloads within Ctrl+R's handling.
   xdotool windowfocus --sync "$window" key ctrl+r
   xdotool windowfocus --sync "$window" key alt+w

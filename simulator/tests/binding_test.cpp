@@ -130,7 +130,8 @@ TEST_P(LibraryOrder, TakesTheVendorsBeforeOurs) {
     const OrderCase& c = GetParam();
     namespace fs = std::filesystem;
     const fs::path program = fs::temp_directory_path() / ("ft9-order-" + std::string(c.name));
-    fs::remove_all(program);
+    std::error_code ignored;
+    fs::remove_all(program, ignored);
     fs::create_directories(program);
     fs::copy_file(fs::path(SIMULATOR_DIR) / SimulatedLibraryFileName(), program / SimulatedLibraryFileName());
     const fs::path stub = fs::path(STUB_FULL_DIR) / ProgrammerLibraryFileName();
@@ -139,10 +140,14 @@ TEST_P(LibraryOrder, TakesTheVendorsBeforeOurs) {
                       program / ProgrammerLibraryFileName());
     }
     const std::string named = std::string(c.named) == "stub" ? stub.string() : c.named;
-    auto loaded = LoadProgrammerLibraryInOrder(named, program.string(), false);
-    fs::remove_all(program);
-    const std::string got = !loaded.ok() ? "failure" : loaded->simulated ? "simulated" : "vendor";
-    EXPECT_EQ(got, c.result) << FailureOf(loaded);
+    std::string got, failure;
+    {
+        auto loaded = LoadProgrammerLibraryInOrder(named, program.string(), false);
+        got = !loaded.ok() ? "failure" : loaded->simulated ? "simulated" : "vendor";
+        failure = FailureOf(loaded);
+    } // unloaded before its folder goes: Windows keeps the file of a loaded library
+    fs::remove_all(program, ignored);
+    EXPECT_EQ(got, c.result) << failure;
 }
 
 INSTANTIATE_TEST_SUITE_P(
