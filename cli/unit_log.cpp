@@ -2,6 +2,7 @@
 #include "cli/unit_log.h"
 
 #include "platform/durable_append.h"
+#include "records/production_records.h"
 
 #include <cstdio>
 
@@ -82,20 +83,6 @@ std::string CsvField(std::string_view raw) {
     return quoted;
 }
 
-std::string Iso8601Utc(std::chrono::system_clock::time_point when) {
-    using namespace std::chrono;
-    const auto day = floor<days>(when);
-    const year_month_day date{day};
-    const hh_mm_ss time{floor<milliseconds>(when - day)};
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02lld.%03lldZ",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<long>(time.hours().count()),
-                  static_cast<long>(time.minutes().count()), static_cast<long long>(time.seconds().count()),
-                  static_cast<long long>(time.subseconds().count()));
-    return text;
-}
-
 std::string CsvHeader() {
     return "time,file,image_sha256,chip,serial,crc,result,duration_s,error\r\n";
 }
@@ -113,7 +100,7 @@ std::string CsvLine(const UnitReport& report, std::chrono::system_clock::time_po
             error.push_back(c == '\n' ? ' ' : c);
         }
     }
-    std::string line = Iso8601Utc(when);
+    std::string line = records::Iso8601Utc(when);
     for (const std::string& field : {report.file, report.imageSha256, ChipName(report.chipIdentity),
                                      report.serial ? std::to_string(*report.serial) : std::string(),
                                      std::string(crc), report.result, std::string(seconds), error}) {

@@ -23,9 +23,6 @@ std::string ValidUtf8(std::string_view text);
 // front and double quotes, so that a spreadsheet shows it as text, not as a formula.
 std::string CsvField(std::string_view text);
 
-// "2026-12-16T04:52:01.123Z"
-std::string Iso8601Utc(std::chrono::system_clock::time_point when);
-
 std::string CsvHeader();
 std::string CsvLine(const UnitReport& report, std::chrono::system_clock::time_point when);
 

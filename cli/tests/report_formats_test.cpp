@@ -3,6 +3,7 @@
 #include "cli/run_report.h"
 #include "cli/sha256.h"
 #include "cli/unit_log.h"
+#include "records/production_records.h"
 #include "testsupport/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -189,7 +190,7 @@ TEST(Csv, CellsAreValidUtf8AndNeverFormulas) {
 TEST(Csv, LineHasTheHeadersColumnsAndEndsInCrLf) {
     using namespace std::chrono;
     const auto when = sys_days{year{2026} / 12 / 16} + hours{4} + minutes{5} + seconds{6} + milliseconds{78};
-    EXPECT_EQ(Iso8601Utc(when), "2026-12-16T04:05:06.078Z");
+    EXPECT_EQ(records::Iso8601Utc(when), "2026-12-16T04:05:06.078Z");
     UnitReport report = Written();
     report.file = "my, \"best\" fw.hex";
     report.serial = 7;
