@@ -139,7 +139,8 @@ TEST_P(LibraryOrder, TakesTheVendorsBeforeOurs) {
         fs::copy_file(c.brokenVendor ? fs::path(STUB_MISSING_DIR) / ProgrammerLibraryFileName() : stub,
                       program / ProgrammerLibraryFileName());
     }
-    const std::string named = std::string(c.named) == "stub" ? stub.string() : c.named;
+    // Absolute in the system's own form (under Wine the build folder gets its drive letter).
+    const std::string named = std::string(c.named) == "stub" ? fs::absolute(stub).string() : c.named;
     std::string got, failure;
     {
         auto loaded = LoadProgrammerLibraryInOrder(named, program.string(), false);
