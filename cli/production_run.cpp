@@ -26,6 +26,17 @@ void Say(const std::string& text) {
     std::fflush(stderr);
 }
 
+// Waits one poll interval; false when Ctrl+C came.
+bool Pause() {
+    for (auto waited = std::chrono::milliseconds(0); waited < kPollInterval; waited += kInterruptCheck) {
+        if (platform::InterruptRequested()) {
+            return false;
+        }
+        std::this_thread::sleep_for(kInterruptCheck);
+    }
+    return !platform::InterruptRequested();
+}
+
 std::string SerialText(const std::optional<std::uint32_t>& serial) {
     return serial ? "serial " + std::to_string(*serial) : "no serial";
 }
@@ -56,6 +67,7 @@ class ProductionRun {
     void KeepRecords(const UnitReport& report, const records::UnitStart& facts);
     void Show(DeviceSession& session, const UnitReport& report, const std::string& prefix);
     bool WaitForNextUnit(DeviceSession& session, bool wantGone, unsigned unit);
+    bool AwaitRecords();
     bool MustStop() const { return stopStatus_ != ExitSuccess || lastGiven_ || outputBroken_; }
 
     const OutputOptions& output_;
@@ -126,7 +138,10 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
         facts_.chipId = library.chipIdentity;
         facts_.chip = ChipName(library.chipIdentity);
         if (records_) {
-            const auto claimed = records_->StartUnit(facts_, plan_.has_value());
+            auto claimed = records_->StartUnit(facts_, plan_.has_value());
+            while (!claimed.ok() && AwaitRecords()) { // nothing goes out before the serial is taken
+                claimed = records_->StartUnit(facts_, plan_.has_value());
+            }
             if (!claimed.ok()) {
                 refused = "the unit cannot be recorded: " + claimed.error().message;
                 return false;
@@ -181,7 +196,11 @@ void ProductionRun::KeepRecords(const UnitReport& report, const records::UnitSta
         records::UnitStart whole = facts;
         whole.chipId = report.chipIdentity;
         whole.chip = ChipName(report.chipIdentity);
-        if (const Status kept = records_->FinishUnit(claim_, whole, end); !kept.ok()) {
+        Status kept = records_->FinishUnit(claim_, whole, end);
+        while (!kept.ok() && AwaitRecords()) { // the outcome waits here for the server
+            kept = records_->FinishUnit(claim_, whole, end);
+        }
+        if (!kept.ok()) {
             Say(unit + " has no complete record: " + EscapeControls(kept.error().message));
             stopStatus_ = ExitFileError;
         }
@@ -215,15 +234,7 @@ void ProductionRun::Show(DeviceSession& session, const UnitReport& report, const
 // until one does; says what the operator is to do, and when the programmer is missing.
 // False when Ctrl+C came first.
 bool ProductionRun::WaitForNextUnit(DeviceSession& session, bool wantGone, unsigned unit) {
-    auto pause = [] {
-        for (auto waited = std::chrono::milliseconds(0); waited < kPollInterval; waited += kInterruptCheck) {
-            if (platform::InterruptRequested()) {
-                return false;
-            }
-            std::this_thread::sleep_for(kInterruptCheck);
-        }
-        return !platform::InterruptRequested();
-    };
+    const auto pause = Pause;
     bool missing = false;
     auto poll = [&] {
         ProgrammerStatus openStatus = 0;
@@ -259,6 +270,23 @@ bool ProductionRun::WaitForNextUnit(DeviceSession& session, bool wantGone, unsig
     }
     session.CloseIfOpen(); // the write opens the programmer itself, as it always does
     return !platform::InterruptRequested();
+}
+
+// After a records call failed: when the records do not answer (a server gone away), says
+// so and waits until they do. True when they answer again and the call is to be tried once
+// more; false when they answered all along (the failure is the call's own) or Ctrl+C came.
+bool ProductionRun::AwaitRecords() {
+    if (records_->Reach().ok()) {
+        return false;
+    }
+    Say("records server unreachable: waiting");
+    while (!records_->Reach().ok()) {
+        if (!Pause()) {
+            return false;
+        }
+    }
+    Say("records server answers again");
+    return true;
 }
 
 int ProductionRun::Run(DeviceSession& session) {

@@ -112,11 +112,24 @@ Result<std::vector<SqlRow>> PostgresConnection::Run(std::string_view sql,
     return rows;
 }
 
+Status PostgresConnection::Reach() {
+    if (PQstatus(handle_->conn) == CONNECTION_OK) {
+        if (const PgResult answer(PQexec(handle_->conn, "SELECT 1"));
+            answer && PQresultStatus(answer.get()) == PGRES_TUPLES_OK) {
+            return {};
+        }
+    }
+    PQreset(handle_->conn); // the server was away, or went away: connect again
+    if (PQstatus(handle_->conn) != CONNECTION_OK) {
+        return Fail(shown_ + ": " + handle_->Reason());
+    }
+    return {};
+}
+
 Status PostgresConnection::BeginWrite() {
     if (PQstatus(handle_->conn) != CONNECTION_OK) {
-        PQreset(handle_->conn); // the server was away: try once more, then say why
-        if (PQstatus(handle_->conn) != CONNECTION_OK) {
-            return Fail(shown_ + ": " + handle_->Reason());
+        if (Status reached = Reach(); !reached.ok()) {
+            return reached;
         }
     }
     if (const auto begun = Run("BEGIN"); !begun.ok()) {

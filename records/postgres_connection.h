@@ -26,6 +26,7 @@ class PostgresConnection : public SqlConnection {
     Status BeginWrite() override;
     Status Commit() override;
     void Rollback() override;
+    Status Reach() override;
     std::string_view KeyColumnType() const override { return "BIGSERIAL PRIMARY KEY"; }
     const std::string& Location() const override { return shown_; }
 

@@ -143,6 +143,10 @@ class ProductionRecords {
     // Completes the claimed row, or writes the whole row of a unit without a claim.
     Status FinishUnit(const UnitClaim& claim, const UnitStart& unit, const UnitEnd& end);
 
+    // Whether the records answer now (a server: connecting again when the connection was
+    // lost); the reason when not.
+    Status Reach() { return connection_->Reach(); }
+
     // The units that match, oldest first; rows of dead runs still "writing" read
     // "interrupted".
     Result<std::vector<UnitRow>> Units(const UnitFilter& filter);

@@ -176,5 +176,37 @@ TEST_F(ServerBench, ARunKilledDuringItsWriteKeepsItsSerialForGood) {
     EXPECT_EQ(units[1]["serial"], 1001);
 }
 
+TEST_F(ServerBench, AServerGoneBetweenTwoUnitsHoldsTheNextBoardUntilItAnswers) {
+    Station station{"bench-5", scratch_.folder / "bench-5", nullptr};
+    std::filesystem::create_directories(station.folder);
+    station.Attach(1);
+    Start(station, Write(station.name, "2"));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(station.run->Out(), "unit 1:") == 1; })) << station.run->Err();
+
+    ASSERT_TRUE(Server().Stop());
+    std::filesystem::remove(station.Board());
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(station.run->Err(), "connect the next board") == 1; }));
+    station.Attach(2);
+    ASSERT_TRUE(WaitUntil([&] {
+        return CountOf(station.run->Err(), "haldrix-cli: records server unreachable: waiting\n") == 1;
+    })) << station.run->Err();
+    // Nothing goes to the board while its serial cannot be taken.
+    EXPECT_EQ(CountOf(testing::ReadText(station.Log()), "FT9_LoadBinArray"), 1u);
+
+    ASSERT_TRUE(Server().Start());
+    EXPECT_EQ(station.run->Wait(), 0) << station.run->Err();
+    EXPECT_NE(station.run->Err().find("records server answers again"), std::string::npos)
+        << station.run->Err();
+    EXPECT_NE(
+        station.run->Out().find("unit 2: FT900 rev 2: wrote " + firmware_ + " (262144 bytes), serial 1001,"),
+        std::string::npos)
+        << station.run->Out();
+    EXPECT_EQ(ReadBytes(station.Flash(2)), WithSerial(1001));
+    const auto units = ServerUnits();
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[1]["serial"], 1001);
+    EXPECT_EQ(units[1]["result"], "ok");
+}
+
 } // namespace
 } // namespace haldrix::cli
