@@ -2,15 +2,34 @@
 // cluster (initdb) in a temporary folder, owned by an unprivileged user ("nobody" when the
 // test runs as root, since the server refuses root), listening on a free loopback port
 // (127.0.0.1 only, its unix socket in that folder), trusting the local test user. Stopped
-// and removed at the end. Without the binaries, Available() is false and says why.
+// and removed at the end. Without the binaries (and on Windows, where the tests reach a
+// server started by scripts/windows-test.sh instead), Available() is false and says why.
 #pragma once
 
-#include <arpa/inet.h>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#ifdef _WIN32
+namespace haldrix::testing {
+
+class PostgresServer {
+  public:
+    bool Available() const { return false; }
+    const std::string& WhyNot() const { return why_; }
+    std::string NewDatabase(const std::string&) { return {}; }
+    bool Stop() { return false; }
+    bool Start() { return false; }
+
+  private:
+    std::string why_ = "the test server runs on Linux only";
+};
+
+} // namespace haldrix::testing
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -115,3 +134,4 @@ class PostgresServer {
 };
 
 } // namespace haldrix::testing
+#endif

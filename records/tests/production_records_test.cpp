@@ -46,8 +46,9 @@ class Records : public ::testing::TestWithParam<Engine> {
     void NewDb() {
         static int made = 0;
         const std::string name = "line" + std::to_string(++made);
-        db_ = GetParam() == Engine::kSqlite ? (folder_ / (name + ".db")).string()
-                                            : Server().NewDatabase(name + "_" + std::to_string(getpid()));
+        db_ = GetParam() == Engine::kSqlite
+                  ? (folder_ / (name + ".db")).string()
+                  : Server().NewDatabase(name + "_" + std::to_string(std::random_device()()));
     }
     std::string Db() const { return db_; }
     std::string db_;
