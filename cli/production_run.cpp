@@ -8,11 +8,15 @@
 #include "platform/durable_append.h"
 #include "platform/interrupt.h"
 #include "platform/process_identity.h"
+#include "platform/state_folder.h"
+#include "records/outcome_spool.h"
 #include "records/production_records.h"
+#include "records/server_connection.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 namespace haldrix::cli {
@@ -77,6 +81,7 @@ class ProductionRun {
     std::optional<SerialPlan> plan_;
     std::string station_;
     std::unique_ptr<records::ProductionRecords> records_;
+    std::unique_ptr<records::OutcomeSpool> spool_; // a server's records: outcomes waiting for it
     records::UnitClaim claim_;
     records::UnitStart facts_;
     int stopStatus_ = ExitSuccess; // set when the run must not go on (a record could not be kept)
@@ -96,6 +101,28 @@ std::optional<int> ProductionRun::Prepare() {
             return refuse("the records cannot be opened: " + EscapeControls(opened.error().message));
         }
         records_ = std::move(*opened);
+        if (records::IsServerLocation(options_.db)) {
+            // Outcomes kept while the server was away go first, before any row is
+            // judged interrupted.
+            const std::string folder = platform::UserStateFolder();
+            std::error_code ignored;
+            std::filesystem::create_directories(folder, ignored);
+            auto spool = records::OutcomeSpool::Open(folder + "/records-spool.db");
+            if (folder.empty() || !spool.ok()) {
+                return refuse("the records spool cannot be written: " +
+                              EscapeControls(folder.empty() ? "no state folder" : spool.error().message));
+            }
+            spool_ = std::move(*spool);
+            const auto sent = spool_->SendTo(*records_);
+            if (!sent.ok()) {
+                return refuse("the kept unit outcomes cannot be sent: " +
+                              EscapeControls(sent.error().message));
+            }
+            if (*sent > 0) {
+                Say("sent " + std::to_string(*sent) +
+                    " unit outcome(s) kept while the records server was unreachable");
+            }
+        }
         const auto begun = records_->BeginRun({station_, platform::HostName(), platform::ThisProcess()});
         if (!begun.ok()) {
             records_.reset();
@@ -197,6 +224,20 @@ void ProductionRun::KeepRecords(const UnitReport& report, const records::UnitSta
         whole.chipId = report.chipIdentity;
         whole.chip = ChipName(report.chipIdentity);
         Status kept = records_->FinishUnit(claim_, whole, end);
+        if (!kept.ok() && spool_ && claim_.row != 0 && !records_->Reach().ok()) {
+            // The write started: its outcome goes to the spool on this disk first, then to
+            // the server when it answers; no next board before that.
+            if (const Status spooled = spool_->Keep(records_->Location(), claim_, end); spooled.ok()) {
+                Say(unit + ": the outcome is kept in " + EscapeControls(spool_->File()) +
+                    " until the records server answers");
+                if (AwaitRecords()) {
+                    const auto sent = spool_->SendTo(*records_);
+                    kept = sent.ok() ? Status{} : Status(sent.error());
+                } else {
+                    kept = Fail("the records server did not answer; the next run sends the kept outcome");
+                }
+            }
+        }
         while (!kept.ok() && AwaitRecords()) { // the outcome waits here for the server
             kept = records_->FinishUnit(claim_, whole, end);
         }

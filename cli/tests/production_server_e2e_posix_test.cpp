@@ -50,6 +50,8 @@ class ServerBench : public Bench {
         if (!Server().Available()) {
             GTEST_SKIP() << "no PostgreSQL test server: " << Server().WhyNot();
         }
+        // The spool of outcomes waiting for the server lives in the test's own folder.
+        SetEnv("XDG_STATE_HOME", (scratch_.folder / "state").string());
         static int made = 0;
         uri_ = Server().NewDatabase("bench" + std::to_string(++made) + "_" + std::to_string(getpid()));
     }
@@ -206,6 +208,48 @@ TEST_F(ServerBench, AServerGoneBetweenTwoUnitsHoldsTheNextBoardUntilItAnswers) {
     ASSERT_EQ(units.size(), 2u);
     EXPECT_EQ(units[1]["serial"], 1001);
     EXPECT_EQ(units[1]["result"], "ok");
+}
+
+TEST_F(ServerBench, AnOutcomeWhoseServerWentAwayIsKeptOnDiskAndSentFirst) {
+    Station station{"bench-6", scratch_.folder / "bench-6", nullptr};
+    std::filesystem::create_directories(station.folder);
+    const auto hold = station.folder / "hold";
+    std::ofstream(hold) << "0x1000\n";
+    SetEnv("FT9SIM_HOLD", hold.string());
+    station.Attach(1);
+    Start(station, Write(station.name, "1"));
+    UnsetEnv("FT9SIM_HOLD");
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(testing::ReadText(station.Log()), "hold 0x") > 0; }))
+        << station.run->Err();
+
+    // The server goes away during the write; the write ends; its outcome goes to the spool.
+    ASSERT_TRUE(Server().Stop());
+    std::filesystem::remove(hold);
+    ASSERT_TRUE(WaitUntil([&] {
+        return CountOf(station.run->Err(), "haldrix-cli: records server unreachable: waiting\n") == 1;
+    })) << station.run->Err();
+    EXPECT_NE(station.run->Err().find("unit 1 (serial 1000): the outcome is kept in " +
+                                      scratch_.folder.string() + "/state/haldrix/records-spool.db"),
+              std::string::npos)
+        << station.run->Err();
+    EXPECT_EQ(station.run->Out(), "") << "no result before the record";
+    // Killed while it waits: the spool on the disk has the outcome.
+    station.run->Signal(SIGKILL);
+    station.run->Wait();
+    ASSERT_TRUE(Server().Start());
+
+    // The station starts again: the kept outcome goes to the server first.
+    station.Attach(2);
+    Start(station, Write(station.name, "1"));
+    EXPECT_EQ(station.run->Wait(), 0) << station.run->Err();
+    EXPECT_NE(station.run->Err().find("sent 1 unit outcome(s) kept while the records server was unreachable"),
+              std::string::npos)
+        << station.run->Err();
+    const auto units = ServerUnits();
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[0]["serial"], 1000);
+    EXPECT_EQ(units[0]["result"], "ok") << "the board was written, and the records say so";
+    EXPECT_EQ(units[1]["serial"], 1001);
 }
 
 } // namespace
