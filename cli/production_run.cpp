@@ -107,7 +107,8 @@ std::optional<int> ProductionRun::Prepare() {
             const std::string folder = platform::UserStateFolder();
             std::error_code ignored;
             std::filesystem::create_directories(folder, ignored);
-            auto spool = records::OutcomeSpool::Open(folder + "/records-spool.db");
+            auto spool =
+                records::OutcomeSpool::Open((std::filesystem::path(folder) / "records-spool.db").string());
             if (folder.empty() || !spool.ok()) {
                 return refuse("the records spool cannot be written: " +
                               EscapeControls(folder.empty() ? "no state folder" : spool.error().message));
