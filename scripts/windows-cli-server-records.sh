@@ -8,8 +8,11 @@
 # folder of the Windows programs.
 set -euo pipefail
 bin=$1
-pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
-if [ -z "$pgbin" ] || [ ! -x "$pgbin/initdb" ]; then
+pgbin=""
+for dir in /usr/lib/postgresql/*/bin; do
+  [ -x "$dir/initdb" ] && pgbin=$dir
+done
+if [ -z "$pgbin" ]; then
   echo "windows-cli-server-records: skipped: no PostgreSQL server binaries (Debian's postgresql package)"
   exit 0
 fi
@@ -39,8 +42,7 @@ db=postgresql://haldrix@127.0.0.1:$port/line
 mkdir runs && cd runs
 cli() { wine "$bin/haldrix-cli.exe" "$@"; }
 
-status=0
-cli units --db "$db" >/dev/null 2>err.txt || status=$?
+cli units --db "$db" >/dev/null 2>err.txt || true
 if grep -q 'not supported by this build' err.txt; then
   echo "windows-cli-server-records: skipped: haldrix-cli.exe was built without libpq (scripts/lib/libpq-windows.sh)"
   exit 0
