@@ -6,6 +6,7 @@
 #include "records/server_connection.h"
 #include "records/sqlite_connection.h"
 #include "testsupport/postgres_server.h"
+#include "testsupport/scratch_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -228,22 +229,21 @@ TEST_P(Records, SeveralRunsAtOnceNeverShareASerial) {
                               {"bench-0", kUnits}, {"bench-1", kUnits}, {"bench-2", kUnits}}));
 }
 
-TEST_P(Records, FilesThatCannotServeAreRefusedWithTheReason) {
-    if (GetParam() != Engine::kSqlite) {
-        GTEST_SKIP() << "files only";
-    }
+TEST(FileRecords, FilesThatCannotServeAreRefusedWithTheReason) {
+    const testing::ScratchFolder scratch("records");
+    const std::filesystem::path& folder = scratch.path();
     // A missing folder, a folder in the database's place, a file that is not a database.
-    std::filesystem::create_directories(folder_ / "a-folder.db");
-    std::ofstream(folder_ / "text.db") << "not a database, just some text that is long enough to be read\n";
+    std::filesystem::create_directories(folder / "a-folder.db");
+    std::ofstream(folder / "text.db") << "not a database, just some text that is long enough to be read\n";
     for (const std::filesystem::path& path :
-         {folder_ / "missing" / "line.db", folder_ / "a-folder.db", folder_ / "text.db"}) {
+         {folder / "missing" / "line.db", folder / "a-folder.db", folder / "text.db"}) {
         const auto records = ProductionRecords::Open(path.string(), true);
         ASSERT_FALSE(records.ok()) << path;
         EXPECT_TRUE(records.error().message.starts_with(path.string() + ": ")) << records.error().message;
     }
     // Reading never creates a database.
-    EXPECT_FALSE(ProductionRecords::Open((folder_ / "new.db").string(), false).ok());
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "new.db"));
+    EXPECT_FALSE(ProductionRecords::Open((folder / "new.db").string(), false).ok());
+    EXPECT_FALSE(std::filesystem::exists(folder / "new.db"));
 }
 
 TEST_P(Records, ANewerLayoutIsRefused) {
