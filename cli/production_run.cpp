@@ -87,6 +87,7 @@ class ProductionRun {
     int stopStatus_ = ExitSuccess; // set when the run must not go on (a record could not be kept)
     bool lastGiven_ = false;       // the plan's last serial went to a unit
     bool outputBroken_ = false;    // standard output cannot be written (a reader went away)
+    bool abandoned_ = false;       // Ctrl+C while the records server was away: unit not written
 };
 
 std::optional<int> ProductionRun::Prepare() {
@@ -169,6 +170,10 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
             auto claimed = records_->StartUnit(facts_, plan_.has_value());
             while (!claimed.ok() && AwaitRecords()) { // nothing goes out before the serial is taken
                 claimed = records_->StartUnit(facts_, plan_.has_value());
+            }
+            if (!claimed.ok() && platform::InterruptRequested()) {
+                abandoned_ = true; // no serial taken, nothing written: nothing to record
+                return false;
             }
             if (!claimed.ok()) {
                 refused = "the unit cannot be recorded: " + claimed.error().message;
@@ -334,6 +339,10 @@ bool ProductionRun::AwaitRecords() {
 int ProductionRun::Run(DeviceSession& session) {
     if (!options_.repeat) {
         const UnitReport report = ProgramUnit(session, 1);
+        if (abandoned_) {
+            Say("Ctrl+C while the records server was unreachable: nothing programmed");
+            return ExitFileError;
+        }
         KeepRecords(report, facts_);
         Show(session, report, {});
         if (stopStatus_ != ExitSuccess && report.ok) {
@@ -349,6 +358,11 @@ int ProductionRun::Run(DeviceSession& session) {
             break;
         }
         const UnitReport report = ProgramUnit(session, unit);
+        if (abandoned_) {
+            Say("Ctrl+C while the records server was unreachable: unit " + std::to_string(unit) +
+                " not programmed");
+            break;
+        }
         ++(report.ok ? summary.programmed : summary.failed);
         KeepRecords(report, facts_);
         Show(session, report, "unit " + std::to_string(unit) + ": ");

@@ -210,6 +210,36 @@ TEST_F(ServerBench, AServerGoneBetweenTwoUnitsHoldsTheNextBoardUntilItAnswers) {
     EXPECT_EQ(units[1]["result"], "ok");
 }
 
+TEST_F(ServerBench, CtrlCWhileTheServerIsAwayEndsTheRunWithNothingProgrammed) {
+    Station station{"bench-4", scratch_.folder / "bench-4", nullptr};
+    std::filesystem::create_directories(station.folder);
+    station.Attach(1);
+    ASSERT_TRUE(Server().Stop());
+    Start(station, Write(station.name, "3"));
+    // Without its server at the start, the run ends before the first board.
+    EXPECT_EQ(station.run->Wait(), 3);
+    EXPECT_NE(station.run->Err().find("the records cannot be opened: " + uri_ + ": "), std::string::npos)
+        << station.run->Err();
+    ASSERT_TRUE(Server().Start());
+
+    Start(station, Write(station.name, "3"));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(station.run->Out(), "unit 1:") == 1; })) << station.run->Err();
+    ASSERT_TRUE(Server().Stop());
+    std::filesystem::remove(station.Board());
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(station.run->Err(), "connect the next board") == 1; }));
+    station.Attach(2);
+    ASSERT_TRUE(WaitUntil([&] {
+        return CountOf(station.run->Err(), "haldrix-cli: records server unreachable: waiting\n") == 1;
+    })) << station.run->Err();
+    station.run->Interrupt();
+    EXPECT_EQ(station.run->Wait(), 0) << station.run->Err();
+    EXPECT_NE(station.run->Err().find("unit 2 not programmed"), std::string::npos) << station.run->Err();
+    EXPECT_NE(station.run->Out().find("stopped: 1 programmed, 0 failed"), std::string::npos)
+        << station.run->Out();
+    EXPECT_EQ(CountOf(testing::ReadText(station.Log()), "FT9_LoadBinArray"), 1u);
+    ASSERT_TRUE(Server().Start());
+}
+
 TEST_F(ServerBench, AnOutcomeWhoseServerWentAwayIsKeptOnDiskAndSentFirst) {
     Station station{"bench-6", scratch_.folder / "bench-6", nullptr};
     std::filesystem::create_directories(station.folder);
