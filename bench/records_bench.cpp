@@ -3,6 +3,10 @@
 // (an fsync'd append). Each commit is on the disk when it returns (SQLite WAL,
 // synchronous=FULL), so the figures are mostly the disk's flush time.
 //
+// The same units on a PostgreSQL server (the several-benches case): a server of the
+// benchmark's own on this machine (the system's PostgreSQL binaries, fsync on), reached
+// over loopback TCP, so the figures are the round trips and the server's flush.
+//
 // The database lives in HALDRIX_BENCH_DIR (default: the current folder), which must be on
 // the disk being measured (not a tmpfs). Besides Google Benchmark's mean, each benchmark
 // reports the median, 95th percentile and maximum of single units (median_ms, p95_ms,
@@ -10,6 +14,7 @@
 #include "platform/durable_append.h"
 #include "platform/process_identity.h"
 #include "records/production_records.h"
+#include "testsupport/postgres_server.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -42,9 +47,20 @@ void Report(benchmark::State& state, std::vector<double>& unitsMs) {
 
 // One unit's records: the serial and its row before the write, the row completed after;
 // with withCsv, the CSV copy too.
-void RecordUnits(benchmark::State& state, bool withCsv) {
+// With server, on the benchmark's PostgreSQL server instead of a file.
+void RecordUnits(benchmark::State& state, bool withCsv, bool server = false) {
     const auto folder = BenchFolder();
-    auto opened = records::ProductionRecords::Open((folder / "line.db").string(), true);
+    std::string location = (folder / "line.db").string();
+    if (server) {
+        static testing::PostgresServer local;
+        if (!local.Available()) {
+            state.SkipWithError(local.WhyNot().c_str());
+            return;
+        }
+        static int made = 0;
+        location = local.NewDatabase("bench" + std::to_string(++made));
+    }
+    auto opened = records::ProductionRecords::Open(location, true);
     if (!opened.ok()) {
         state.SkipWithError(opened.error().message.c_str());
         return;
@@ -85,9 +101,13 @@ void BM_UnitRecords(benchmark::State& state) {
 void BM_UnitRecordsWithCsvCopy(benchmark::State& state) {
     RecordUnits(state, true);
 }
+void BM_UnitRecordsOnServer(benchmark::State& state) {
+    RecordUnits(state, false, true);
+}
 
 BENCHMARK(BM_UnitRecords)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_UnitRecordsWithCsvCopy)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_UnitRecordsOnServer)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace
 

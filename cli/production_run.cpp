@@ -8,11 +8,15 @@
 #include "platform/durable_append.h"
 #include "platform/interrupt.h"
 #include "platform/process_identity.h"
+#include "platform/state_folder.h"
+#include "records/outcome_spool.h"
 #include "records/production_records.h"
+#include "records/server_connection.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 namespace haldrix::cli {
@@ -24,6 +28,17 @@ constexpr std::chrono::milliseconds kInterruptCheck{25};
 void Say(const std::string& text) {
     std::fputs(ErrorLines(text).c_str(), stderr);
     std::fflush(stderr);
+}
+
+// Waits one poll interval; false when Ctrl+C came.
+bool Pause() {
+    for (auto waited = std::chrono::milliseconds(0); waited < kPollInterval; waited += kInterruptCheck) {
+        if (platform::InterruptRequested()) {
+            return false;
+        }
+        std::this_thread::sleep_for(kInterruptCheck);
+    }
+    return !platform::InterruptRequested();
 }
 
 std::string SerialText(const std::optional<std::uint32_t>& serial) {
@@ -56,6 +71,7 @@ class ProductionRun {
     void KeepRecords(const UnitReport& report, const records::UnitStart& facts);
     void Show(DeviceSession& session, const UnitReport& report, const std::string& prefix);
     bool WaitForNextUnit(DeviceSession& session, bool wantGone, unsigned unit);
+    bool AwaitRecords();
     bool MustStop() const { return stopStatus_ != ExitSuccess || lastGiven_ || outputBroken_; }
 
     const OutputOptions& output_;
@@ -65,11 +81,13 @@ class ProductionRun {
     std::optional<SerialPlan> plan_;
     std::string station_;
     std::unique_ptr<records::ProductionRecords> records_;
+    std::unique_ptr<records::OutcomeSpool> spool_; // a server's records: outcomes waiting for it
     records::UnitClaim claim_;
     records::UnitStart facts_;
     int stopStatus_ = ExitSuccess; // set when the run must not go on (a record could not be kept)
     bool lastGiven_ = false;       // the plan's last serial went to a unit
     bool outputBroken_ = false;    // standard output cannot be written (a reader went away)
+    bool abandoned_ = false;       // Ctrl+C while the records server was away: unit not written
 };
 
 std::optional<int> ProductionRun::Prepare() {
@@ -84,6 +102,29 @@ std::optional<int> ProductionRun::Prepare() {
             return refuse("the records cannot be opened: " + EscapeControls(opened.error().message));
         }
         records_ = std::move(*opened);
+        if (records::IsServerLocation(options_.db)) {
+            // Outcomes kept while the server was away go first, before any row is
+            // judged interrupted.
+            const std::string folder = platform::UserStateFolder();
+            std::error_code ignored;
+            std::filesystem::create_directories(folder, ignored);
+            auto spool =
+                records::OutcomeSpool::Open((std::filesystem::path(folder) / "records-spool.db").string());
+            if (folder.empty() || !spool.ok()) {
+                return refuse("the records spool cannot be written: " +
+                              EscapeControls(folder.empty() ? "no state folder" : spool.error().message));
+            }
+            spool_ = std::move(*spool);
+            const auto sent = spool_->SendTo(*records_);
+            if (!sent.ok()) {
+                return refuse("the kept unit outcomes cannot be sent: " +
+                              EscapeControls(sent.error().message));
+            }
+            if (*sent > 0) {
+                Say("sent " + std::to_string(*sent) +
+                    " unit outcome(s) kept while the records server was unreachable");
+            }
+        }
         const auto begun = records_->BeginRun({station_, platform::HostName(), platform::ThisProcess()});
         if (!begun.ok()) {
             records_.reset();
@@ -126,7 +167,14 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
         facts_.chipId = library.chipIdentity;
         facts_.chip = ChipName(library.chipIdentity);
         if (records_) {
-            const auto claimed = records_->StartUnit(facts_, plan_.has_value());
+            auto claimed = records_->StartUnit(facts_, plan_.has_value());
+            while (!claimed.ok() && AwaitRecords()) { // nothing goes out before the serial is taken
+                claimed = records_->StartUnit(facts_, plan_.has_value());
+            }
+            if (!claimed.ok() && platform::InterruptRequested()) {
+                abandoned_ = true; // no serial taken, nothing written: nothing to record
+                return false;
+            }
             if (!claimed.ok()) {
                 refused = "the unit cannot be recorded: " + claimed.error().message;
                 return false;
@@ -181,7 +229,25 @@ void ProductionRun::KeepRecords(const UnitReport& report, const records::UnitSta
         records::UnitStart whole = facts;
         whole.chipId = report.chipIdentity;
         whole.chip = ChipName(report.chipIdentity);
-        if (const Status kept = records_->FinishUnit(claim_, whole, end); !kept.ok()) {
+        Status kept = records_->FinishUnit(claim_, whole, end);
+        if (!kept.ok() && spool_ && claim_.row != 0 && !records_->Reach().ok()) {
+            // The write started: its outcome goes to the spool on this disk first, then to
+            // the server when it answers; no next board before that.
+            if (const Status spooled = spool_->Keep(records_->Location(), claim_, end); spooled.ok()) {
+                Say(unit + ": the outcome is kept in " + EscapeControls(spool_->File()) +
+                    " until the records server answers");
+                if (AwaitRecords()) {
+                    const auto sent = spool_->SendTo(*records_);
+                    kept = sent.ok() ? Status{} : Status(sent.error());
+                } else {
+                    kept = Fail("the records server did not answer; the next run sends the kept outcome");
+                }
+            }
+        }
+        while (!kept.ok() && AwaitRecords()) { // the outcome waits here for the server
+            kept = records_->FinishUnit(claim_, whole, end);
+        }
+        if (!kept.ok()) {
             Say(unit + " has no complete record: " + EscapeControls(kept.error().message));
             stopStatus_ = ExitFileError;
         }
@@ -215,15 +281,7 @@ void ProductionRun::Show(DeviceSession& session, const UnitReport& report, const
 // until one does; says what the operator is to do, and when the programmer is missing.
 // False when Ctrl+C came first.
 bool ProductionRun::WaitForNextUnit(DeviceSession& session, bool wantGone, unsigned unit) {
-    auto pause = [] {
-        for (auto waited = std::chrono::milliseconds(0); waited < kPollInterval; waited += kInterruptCheck) {
-            if (platform::InterruptRequested()) {
-                return false;
-            }
-            std::this_thread::sleep_for(kInterruptCheck);
-        }
-        return !platform::InterruptRequested();
-    };
+    const auto pause = Pause;
     bool missing = false;
     auto poll = [&] {
         ProgrammerStatus openStatus = 0;
@@ -261,9 +319,30 @@ bool ProductionRun::WaitForNextUnit(DeviceSession& session, bool wantGone, unsig
     return !platform::InterruptRequested();
 }
 
+// After a records call failed: when the records do not answer (a server gone away), says
+// so and waits until they do. True when they answer again and the call is to be tried once
+// more; false when they answered all along (the failure is the call's own) or Ctrl+C came.
+bool ProductionRun::AwaitRecords() {
+    if (records_->Reach().ok()) {
+        return false;
+    }
+    Say("records server unreachable: waiting");
+    while (!records_->Reach().ok()) {
+        if (!Pause()) {
+            return false;
+        }
+    }
+    Say("records server answers again");
+    return true;
+}
+
 int ProductionRun::Run(DeviceSession& session) {
     if (!options_.repeat) {
         const UnitReport report = ProgramUnit(session, 1);
+        if (abandoned_) {
+            Say("Ctrl+C while the records server was unreachable: nothing programmed");
+            return ExitFileError;
+        }
         KeepRecords(report, facts_);
         Show(session, report, {});
         if (stopStatus_ != ExitSuccess && report.ok) {
@@ -279,6 +358,11 @@ int ProductionRun::Run(DeviceSession& session) {
             break;
         }
         const UnitReport report = ProgramUnit(session, unit);
+        if (abandoned_) {
+            Say("Ctrl+C while the records server was unreachable: unit " + std::to_string(unit) +
+                " not programmed");
+            break;
+        }
         ++(report.ok ? summary.programmed : summary.failed);
         KeepRecords(report, facts_);
         Show(session, report, "unit " + std::to_string(unit) + ": ");

@@ -2,6 +2,7 @@
 // both read.
 #include "records/production_records.h"
 
+#include "records/server_connection.h"
 #include "records/sqlite_connection.h"
 
 #include <cstdio>
@@ -26,10 +27,6 @@ bool IsNull(const SqlValue& value) {
 
 SqlValue Optional(const std::optional<std::uint16_t>& value) {
     return value ? SqlValue(std::int64_t{*value}) : SqlValue();
-}
-
-bool IsServerLocation(const std::string& location) {
-    return location.starts_with("postgresql://") || location.starts_with("postgres://");
 }
 
 constexpr const char* kUnitColumns =
@@ -91,14 +88,21 @@ Result<std::unique_ptr<ProductionRecords>> ProductionRecords::Open(const std::st
     if (location.empty()) {
         return Fail("--db: no database named");
     }
+    std::unique_ptr<SqlConnection> connection;
     if (IsServerLocation(location)) {
-        return Fail(location + ": records on a database server are not supported by this build");
+        auto server = OpenServerConnection(location);
+        if (!server.ok()) {
+            return server.error();
+        }
+        connection = std::move(*server);
+    } else {
+        auto file = SqliteConnection::Open(location, create);
+        if (!file.ok()) {
+            return file.error();
+        }
+        connection = std::move(*file);
     }
-    auto connection = SqliteConnection::Open(location, create);
-    if (!connection.ok()) {
-        return connection.error();
-    }
-    auto records = std::make_unique<ProductionRecords>(std::move(*connection));
+    auto records = std::make_unique<ProductionRecords>(std::move(connection));
     if (const Status prepared = records->Prepare(create); !prepared.ok()) {
         return prepared.error();
     }

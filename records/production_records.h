@@ -1,6 +1,6 @@
 // The production records of a line: the serial plan and one row per unit, kept in a
-// database (SQLite; the lifecycle below is written once for every engine behind
-// SqlConnection).
+// database (an SQLite file for one bench, a PostgreSQL server for several; the lifecycle
+// below is written once for both engines behind SqlConnection).
 //
 // The unit lifecycle, and the rule that gives a serial number to at most one board:
 //   StartUnit   in one committed transaction, takes the plan's next serial number (when the
@@ -117,7 +117,8 @@ std::string Iso8601Utc(Clock::time_point when);
 
 class ProductionRecords {
   public:
-    // Opens the records at location (a file path for SQLite), creating the database and
+    // Opens the records at location (a file path for SQLite, a "postgresql://" or
+    // "postgres://" URI for a server), creating the database (a server's: the tables) and
     // its schema when create is set; a failure names the location and the reason. A
     // database of a newer schema is refused.
     static Result<std::unique_ptr<ProductionRecords>> Open(const std::string& location, bool create);
@@ -141,6 +142,10 @@ class ProductionRecords {
     Result<UnitClaim> StartUnit(const UnitStart& unit, bool withSerial);
     // Completes the claimed row, or writes the whole row of a unit without a claim.
     Status FinishUnit(const UnitClaim& claim, const UnitStart& unit, const UnitEnd& end);
+
+    // Whether the records answer now (a server: connecting again when the connection was
+    // lost); the reason when not.
+    Status Reach() { return connection_->Reach(); }
 
     // The units that match, oldest first; rows of dead runs still "writing" read
     // "interrupted".

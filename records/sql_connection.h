@@ -34,6 +34,10 @@ class SqlConnection {
     virtual Status Commit() = 0;
     virtual void Rollback() = 0;
 
+    // Whether the database answers now; a server's connection, when it was lost, is made
+    // again. A file on a local disk always answers.
+    virtual Status Reach() { return {}; }
+
     // The column type of an automatically numbered primary key in this engine's dialect.
     virtual std::string_view KeyColumnType() const = 0;
     // Where the database is, as the messages name it.

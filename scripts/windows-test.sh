@@ -6,7 +6,8 @@
 # (scripts/lib/qt-windows.sh finds one) it also builds the window program, haldrix.exe, and
 # runs it end to end under Wine (scripts/windows-e2e.sh); haldrix-cli.exe's production
 # records (SQLite for mingw, scripts/lib/sqlite-windows.sh) run end to end too
-# (scripts/windows-cli-records.sh). Then the 32-bit build is made and
+# (scripts/windows-cli-records.sh), and on a PostgreSQL server of its own when libpq for mingw
+# is there (scripts/lib/libpq-windows.sh, scripts/windows-cli-server-records.sh). Then the 32-bit build is made and
 # inspected (scripts/windows-x86-check.sh). Installs nothing: the tools come from
 # scripts/deps/windows.txt through scripts/install-deps.sh.
 set -euo pipefail
@@ -33,6 +34,11 @@ source "$root/scripts/lib/sqlite-windows.sh"
 if [ -z "$HALDRIX_SQLITE_WINDOWS" ] || [ -z "$HALDRIX_SQLITE_WINDOWS_X86" ]; then
   echo "windows-test: no SQLite for Windows (sqlite-*-mingw-<cpu>.tar.xz in ../shared/toolchains, or HALDRIX_SQLITE_WINDOWS and HALDRIX_SQLITE_WINDOWS_X86); haldrix-cli.exe needs it" >&2
   exit 1
+fi
+# shellcheck source=scripts/lib/libpq-windows.sh
+source "$root/scripts/lib/libpq-windows.sh"
+if [ -z "$HALDRIX_LIBPQ_WINDOWS" ]; then
+  echo "windows-test: no libpq for Windows (libpq-*-mingw-<cpu>.tar.xz in ../shared/toolchains, or HALDRIX_LIBPQ_WINDOWS): haldrix-cli.exe will refuse postgresql:// records"
 fi
 if [ -z "$HALDRIX_QT_WINDOWS" ]; then
   echo "windows-test: no Qt for Windows (../shared/toolchains or HALDRIX_QT_WINDOWS), the window program is skipped; scripts/build-qt-windows.sh makes one"
@@ -83,6 +89,7 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
   status=0
   ctest --preset windows -j "$1" ${2:+-E "$2"} || status=$?
   bash "$4/scripts/windows-cli-records.sh" "$3" || status=$?
+  bash "$4/scripts/windows-cli-server-records.sh" "$3" || status=$?
   if [ "$status" = 0 ] && [ -n "$HALDRIX_QT_WINDOWS" ]; then
     bash "$4/scripts/windows-e2e.sh" "$3" || status=$?
   fi

@@ -25,6 +25,8 @@ fail() {
 
 # shellcheck source=scripts/lib/sqlite-windows.sh
 source "$root/scripts/lib/sqlite-windows.sh"
+# shellcheck source=scripts/lib/libpq-windows.sh
+source "$root/scripts/lib/libpq-windows.sh"
 build=$root/build/windows-x86
 cmake --preset windows-x86 >/dev/null
 targets=(ft9sim haldrix-cli)
@@ -36,7 +38,7 @@ entry_points="FT9_CloseProg FT9_Continue FT9_EnableDebug FT9_EraseChip FT9_Execu
   FT9_LoadBinArray FT9_LoadBinFile FT9_LoadHexFile FT9_OpenProg FT9_ReadEFuse FT9_ReadPM
   FT9_ReadRAMBlock FT9_ReadRegs FT9_Reset FT9_SetBrk FT9_SetLoadProgressClbk FT9_SetTube
   FT9_WriteEFuseBit FT9_WritePM FT9_WriteRAMBlock FT9_WriteReg"
-system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|imm32|winmm|ws2_32|version|uxtheme|dwmapi|shlwapi|shcore|userenv|netapi32|wtsapi32|authz|d3d9|d3d11|dxgi|dwrite|msvcrt|api-ms-win-[a-z0-9-]+)\.dll$'
+system_dlls='^(kernel32|user32|gdi32|advapi32|secur32|shell32|ole32|oleaut32|comdlg32|imm32|winmm|ws2_32|version|uxtheme|dwmapi|shlwapi|shcore|userenv|netapi32|wtsapi32|authz|d3d9|d3d11|dxgi|dwrite|msvcrt|api-ms-win-[a-z0-9-]+)\.dll$'
 
 dll=$build/bin/FT9DebugLib-simulated.dll
 files=("$dll" "$build/bin/haldrix-cli.exe")

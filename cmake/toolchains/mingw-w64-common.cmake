@@ -54,6 +54,15 @@ if(HALDRIX_SQLITE_WINDOWS_PREFIX)
   list(APPEND CMAKE_FIND_ROOT_PATH "${HALDRIX_SQLITE_WINDOWS_PREFIX}")
 endif()
 
+# libpq for Windows (include/libpq-fe.h, the static lib/libpq_static.a, libpgcommon.a,
+# libpgport.a), for the production records on a PostgreSQL server: a prefix in the cache
+# variable named by HALDRIX_LIBPQ_PREFIX_VARIABLE (scripts/lib/libpq-windows.sh unpacks one).
+# Without it the build refuses postgresql:// URIs.
+set(HALDRIX_LIBPQ_WINDOWS_PREFIX "${${HALDRIX_LIBPQ_PREFIX_VARIABLE}}")
+if(HALDRIX_LIBPQ_WINDOWS_PREFIX AND NOT EXISTS "${HALDRIX_LIBPQ_WINDOWS_PREFIX}/include/libpq-fe.h")
+  message(FATAL_ERROR "${HALDRIX_LIBPQ_PREFIX_VARIABLE}=${HALDRIX_LIBPQ_WINDOWS_PREFIX} holds no include/libpq-fe.h")
+endif()
+
 find_program(HALDRIX_WINE NAMES wine wine64)
 if(HALDRIX_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${HALDRIX_WINE})

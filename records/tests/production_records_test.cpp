@@ -1,12 +1,17 @@
-// The production records against real SQLite files: the serial rule (a serial on at most
-// one row, whatever the write did), the plan's end, restarts, interrupted runs, two
-// writers at once, and the refusals.
+// The production records against both engines, a real SQLite file and a real PostgreSQL
+// server of the test's own: the serial rule (a serial on at most one row, whatever the
+// write did), the plan's end, restarts, interrupted runs, several writers at once, and the
+// refusals.
 #include "records/production_records.h"
+#include "records/server_connection.h"
 #include "records/sqlite_connection.h"
+#include "testsupport/postgres_server.h"
+#include "testsupport/scratch_folder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -14,7 +19,15 @@
 namespace haldrix::records {
 namespace {
 
-class Records : public ::testing::Test {
+enum class Engine { kSqlite, kPostgres };
+
+// One server for the whole program, each test on databases of its own.
+testing::PostgresServer& Server() {
+    static testing::PostgresServer server;
+    return server;
+}
+
+class Records : public ::testing::TestWithParam<Engine> {
   protected:
     Records()
         : folder_(std::filesystem::temp_directory_path() /
@@ -23,7 +36,23 @@ class Records : public ::testing::Test {
     }
     ~Records() override { std::filesystem::remove_all(folder_); }
 
-    std::string Db() const { return (folder_ / "line.db").string(); }
+    void SetUp() override {
+        if (GetParam() == Engine::kPostgres && !Server().Available()) {
+            GTEST_SKIP() << "no PostgreSQL test server: " << Server().WhyNot();
+        }
+        NewDb();
+    }
+
+    // Moves the test to a new, empty database.
+    void NewDb() {
+        static int made = 0;
+        const std::string name = "line" + std::to_string(++made);
+        db_ = GetParam() == Engine::kSqlite
+                  ? (folder_ / (name + ".db")).string()
+                  : Server().NewDatabase(name + "_" + std::to_string(std::random_device()()));
+    }
+    std::string Db() const { return db_; }
+    std::string db_;
 
     // A run of station on the database, registered.
     std::unique_ptr<ProductionRecords>
@@ -47,7 +76,7 @@ class Records : public ::testing::Test {
     std::filesystem::path folder_;
 };
 
-TEST_F(Records, ASerialGoesToOneBoardWhateverItsWriteDid) {
+TEST_P(Records, ASerialGoesToOneBoardWhateverItsWriteDid) {
     auto run = Run();
     ASSERT_TRUE(run->UsePlan({0x3FF00, 1000, 2}).ok());
     std::vector<std::optional<std::uint32_t>> serials;
@@ -88,7 +117,7 @@ TEST_F(Records, ASerialGoesToOneBoardWhateverItsWriteDid) {
         << other.error().message;
 }
 
-TEST_F(Records, ThePlanEndsAtLastOrTheLargestNumberAndIsNeverReused) {
+TEST_P(Records, ThePlanEndsAtLastOrTheLargestNumberAndIsNeverReused) {
     struct Case {
         SerialPlan plan;
         std::vector<std::uint32_t> given;
@@ -100,7 +129,7 @@ TEST_F(Records, ThePlanEndsAtLastOrTheLargestNumberAndIsNeverReused) {
              {{0x100, 0xFFFFFFF0, 0x10, kLastSerial}, {0xFFFFFFF0}},
              {{0x100, 7, 1, 7}, {7}},
          }) {
-        std::filesystem::remove(Db());
+        NewDb();
         for (int restart = 0; restart < 2; ++restart) {
             auto run = Run();
             const auto state = run->UsePlan(c.plan);
@@ -124,7 +153,7 @@ TEST_F(Records, ThePlanEndsAtLastOrTheLargestNumberAndIsNeverReused) {
     }
 }
 
-TEST_F(Records, ARowLeftWritingByADeadRunIsInterruptedAndKeepsItsSerial) {
+TEST_P(Records, ARowLeftWritingByADeadRunIsInterruptedAndKeepsItsSerial) {
     // A run whose process is gone (an id no process has) left its unit "writing".
     auto dead = Run("bench-2", {0x7FFFFFF0, 1});
     ASSERT_TRUE(dead->UsePlan({0x100, 50}).ok());
@@ -162,10 +191,10 @@ TEST_F(Records, ARowLeftWritingByADeadRunIsInterruptedAndKeepsItsSerial) {
     EXPECT_EQ((*reader)->Units({std::nullopt, "2999-01-01"})->size(), 0u);
 }
 
-TEST_F(Records, TwoRunsAtOnceNeverShareASerial) {
+TEST_P(Records, SeveralRunsAtOnceNeverShareASerial) {
     ASSERT_TRUE(Run()->UsePlan({0x100, 1}).ok());
     constexpr unsigned kUnits = 40;
-    std::vector<std::uint32_t> given[2];
+    std::vector<std::uint32_t> given[3];
     auto work = [&](int station) {
         auto run = Run("bench-" + std::to_string(station));
         for (unsigned n = 1; n <= kUnits; ++n) {
@@ -175,41 +204,95 @@ TEST_F(Records, TwoRunsAtOnceNeverShareASerial) {
             ASSERT_TRUE(run->FinishUnit(*claim, Unit(n), End("ok")).ok());
         }
     };
-    std::thread first(work, 0);
-    std::thread second(work, 1);
-    first.join();
-    second.join();
-    std::set<std::uint32_t> all(given[0].begin(), given[0].end());
-    all.insert(given[1].begin(), given[1].end());
-    EXPECT_EQ(all.size(), 2 * kUnits);
+    std::vector<std::thread> benches;
+    for (int station = 0; station < 3; ++station) {
+        benches.emplace_back(work, station);
+    }
+    for (std::thread& bench : benches) {
+        bench.join();
+    }
+    std::set<std::uint32_t> all;
+    for (const auto& serials : given) {
+        all.insert(serials.begin(), serials.end());
+    }
+    EXPECT_EQ(all.size(), 3 * kUnits);
+    // Each row names its station.
+    auto reader = ProductionRecords::Open(Db(), false);
+    ASSERT_TRUE(reader.ok());
+    std::map<std::string, unsigned> perStation;
+    const auto units = (*reader)->Units({});
+    ASSERT_TRUE(units.ok());
+    for (const UnitRow& unit : *units) {
+        ++perStation[unit.station];
+    }
+    EXPECT_EQ(perStation, (std::map<std::string, unsigned>{
+                              {"bench-0", kUnits}, {"bench-1", kUnits}, {"bench-2", kUnits}}));
 }
 
-TEST_F(Records, DatabasesThatCannotServeAreRefusedWithTheReason) {
+TEST(FileRecords, FilesThatCannotServeAreRefusedWithTheReason) {
+    const testing::ScratchFolder scratch("records");
+    const std::filesystem::path& folder = scratch.path();
     // A missing folder, a folder in the database's place, a file that is not a database.
-    std::filesystem::create_directories(folder_ / "a-folder.db");
-    std::ofstream(folder_ / "text.db") << "not a database, just some text that is long enough to be read\n";
+    std::filesystem::create_directories(folder / "a-folder.db");
+    std::ofstream(folder / "text.db") << "not a database, just some text that is long enough to be read\n";
     for (const std::filesystem::path& path :
-         {folder_ / "missing" / "line.db", folder_ / "a-folder.db", folder_ / "text.db"}) {
+         {folder / "missing" / "line.db", folder / "a-folder.db", folder / "text.db"}) {
         const auto records = ProductionRecords::Open(path.string(), true);
         ASSERT_FALSE(records.ok()) << path;
         EXPECT_TRUE(records.error().message.starts_with(path.string() + ": ")) << records.error().message;
     }
     // Reading never creates a database.
-    EXPECT_FALSE(ProductionRecords::Open((folder_ / "new.db").string(), false).ok());
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "new.db"));
+    EXPECT_FALSE(ProductionRecords::Open((folder / "new.db").string(), false).ok());
+    EXPECT_FALSE(std::filesystem::exists(folder / "new.db"));
+}
 
-    // A newer layout is refused.
+TEST_P(Records, ANewerLayoutIsRefused) {
     ASSERT_TRUE(ProductionRecords::Open(Db(), true).ok());
     {
-        auto raw = SqliteConnection::Open(Db(), false);
-        ASSERT_TRUE(raw.ok());
-        ASSERT_TRUE((*raw)->Run("UPDATE haldrix_schema SET version = 99").ok());
+        std::unique_ptr<SqlConnection> raw;
+        if (GetParam() == Engine::kSqlite) {
+            auto file = SqliteConnection::Open(Db(), false);
+            ASSERT_TRUE(file.ok());
+            raw = std::move(*file);
+        } else {
+            auto server = OpenServerConnection(Db());
+            ASSERT_TRUE(server.ok());
+            raw = std::move(*server);
+        }
+        ASSERT_TRUE(raw->Run("UPDATE haldrix_schema SET version = 99").ok());
     }
     const auto newer = ProductionRecords::Open(Db(), true);
     ASSERT_FALSE(newer.ok());
     EXPECT_NE(newer.error().message.find("newer layout (version 99)"), std::string::npos)
         << newer.error().message;
 }
+
+TEST(ServerRecords, APasswordInTheUriIsRefusedAndNeverShown) {
+    const auto records = ProductionRecords::Open("postgresql://line:s3cret@127.0.0.1:1/records", true);
+    ASSERT_FALSE(records.ok());
+    EXPECT_EQ(records.error().message.find("s3cret"), std::string::npos) << records.error().message;
+    EXPECT_NE(records.error().message.find("~/.pgpass"), std::string::npos) << records.error().message;
+    EXPECT_EQ(ShownLocation("postgres://u@h/d?sslmode=require&password=x1&a=b"),
+              "postgres://u@h/d?sslmode=require&password=***&a=b");
+}
+
+TEST(ServerRecords, AServerThatDoesNotAnswerIsNamedInTheReason) {
+    // A port no server listens on (the test server's, stopped).
+    testing::PostgresServer server;
+    if (!server.Available()) {
+        GTEST_SKIP() << "no PostgreSQL test server: " << server.WhyNot();
+    }
+    const std::string uri = server.NewDatabase("gone");
+    ASSERT_TRUE(server.Stop());
+    const auto records = ProductionRecords::Open(uri, true);
+    ASSERT_FALSE(records.ok());
+    EXPECT_TRUE(records.error().message.starts_with(uri + ": ")) << records.error().message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Records, ::testing::Values(Engine::kSqlite, Engine::kPostgres),
+                         [](const ::testing::TestParamInfo<Engine>& engine) {
+                             return engine.param == Engine::kSqlite ? "SQLite" : "PostgreSQL";
+                         });
 
 } // namespace
 } // namespace haldrix::records

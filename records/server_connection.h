@@ -1,0 +1,24 @@
+// The records on a database server: a connection URI ("postgresql://user@host:port/db")
+// opened by the server engine this build has (PostgreSQL through libpq; none on a build
+// without it, which refuses such a URI with the reason).
+#pragma once
+
+#include "records/sql_connection.h"
+
+#include <memory>
+#include <string>
+
+namespace haldrix::records {
+
+// True for "postgresql://..." and "postgres://...".
+bool IsServerLocation(const std::string& location);
+
+// The URI as messages show it: a password in it, if any, replaced by "***".
+std::string ShownLocation(const std::string& uri);
+
+// Connects to the server at uri. The password comes from ~/.pgpass or PGPASSWORD; a URI
+// that holds one is refused (it would show in the process list). A failure names the
+// server (without a password) and the reason.
+Result<std::unique_ptr<SqlConnection>> OpenServerConnection(const std::string& uri);
+
+} // namespace haldrix::records
