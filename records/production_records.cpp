@@ -410,11 +410,16 @@ Result<std::vector<UnitRow>> ProductionRecords::Units(const UnitFilter& filter) 
         return dead.error();
     }
     const std::set<std::int64_t> deadRuns(dead->begin(), dead->end());
+    // A write takes seconds: a row still "writing" long after it started belongs to a run that
+    // no longer writes, also on a host whose runs cannot be asked (times are ISO 8601 UTC, so
+    // they compare as text).
+    const std::string stale = Iso8601Utc(Clock::now() - kWritingTimeout);
     std::vector<UnitRow> units;
     for (const SqlRow& row : *rows) {
         units.push_back(ToUnitRow(row));
-        if (units.back().result == "writing" && deadRuns.contains(units.back().run)) {
-            units.back().result = "interrupted";
+        UnitRow& unit = units.back();
+        if (unit.result == "writing" && (deadRuns.contains(unit.run) || unit.started < stale)) {
+            unit.result = "interrupted";
         }
     }
     return units;

@@ -52,6 +52,10 @@ struct PlanState {
 
 using Clock = std::chrono::system_clock;
 
+// How long after its start a row still "writing" is shown as interrupted, whatever its run:
+// far beyond any write, which takes seconds.
+inline constexpr std::chrono::hours kWritingTimeout{1};
+
 // What a unit is when its write starts (or when it ends without one).
 struct UnitStart {
     unsigned unit = 0; // 1, 2, ... within the run

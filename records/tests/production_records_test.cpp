@@ -191,6 +191,20 @@ TEST_P(Records, ARowLeftWritingByADeadRunIsInterruptedAndKeepsItsSerial) {
     EXPECT_EQ((*reader)->Units({std::nullopt, "2999-01-01"})->size(), 0u);
 }
 
+TEST_P(Records, ARowWritingLongerThanAnyWriteShowsInterrupted) {
+    // The run of another host cannot be asked whether it lives: time tells.
+    auto run = Run();
+    UnitStart old = Unit(1);
+    old.started = Clock::now() - kWritingTimeout - std::chrono::minutes(1);
+    ASSERT_TRUE(run->StartUnit(old, false).ok());
+    ASSERT_TRUE(run->StartUnit(Unit(2), false).ok());
+    const auto units = run->Units({});
+    ASSERT_TRUE(units.ok()) << units.error().message;
+    ASSERT_EQ(units->size(), 2u);
+    EXPECT_EQ((*units)[0].result, "interrupted");
+    EXPECT_EQ((*units)[1].result, "writing");
+}
+
 TEST_P(Records, SeveralRunsAtOnceNeverShareASerial) {
     ASSERT_TRUE(Run()->UsePlan({0x100, 1}).ok());
     constexpr unsigned kUnits = 40;
