@@ -12,7 +12,7 @@ namespace haldrix::ui {
 namespace {
 
 struct IconNames {
-    const char* theme; // the freedesktop icon naming specification's name
+    const char* theme; // the icon's name in the freedesktop icon theme
     const char* own;   // the file in :/icons (name.png and name@2x.png)
 };
 
