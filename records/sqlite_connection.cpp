@@ -3,6 +3,7 @@
 #include "records/sqlite_connection.h"
 
 #include <sqlite3.h>
+#include <thread>
 
 namespace haldrix::records {
 namespace {
@@ -38,11 +39,22 @@ Result<std::unique_ptr<SqliteConnection>> SqliteConnection::Open(const std::stri
     std::unique_ptr<SqliteConnection> connection(new SqliteConnection(path, std::move(handle)));
     // A commit is on the disk when it returns; readers never wait for a writer.
     const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON";
-    char* message = nullptr;
-    if (sqlite3_exec(connection->handle_->db, setup, nullptr, nullptr, &message) != SQLITE_OK) {
+    // Switching a file to WAL needs it alone for a moment, and SQLite answers "locked" at once
+    // (without its busy wait) while another run's connection opens it too: try again within
+    // the busy timeout.
+    const auto giveUp = std::chrono::steady_clock::now() + busyTimeout;
+    for (;;) {
+        char* message = nullptr;
+        const int result = sqlite3_exec(connection->handle_->db, setup, nullptr, nullptr, &message);
+        if (result == SQLITE_OK) {
+            break;
+        }
         std::string reason = message != nullptr ? message : connection->handle_->Reason();
         sqlite3_free(message);
-        return Fail(path + ": " + reason);
+        if ((result & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= giveUp) {
+            return Fail(path + ": " + reason);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return connection;
 }
