@@ -8,33 +8,14 @@
 # (${XDG_CACHE_HOME:-~/.cache}/haldrix/) and the variables point there. A missing archive
 # leaves its variable empty: that build refuses postgresql:// URIs.
 
-libpq_windows_archives() {
-  local common
-  [ -n "${HALDRIX_TOOLCHAINS:-}" ] && echo "$HALDRIX_TOOLCHAINS"
-  echo "$root/../shared/toolchains"
-  common=$(git -C "$root" rev-parse --path-format=absolute --git-common-dir 2>/dev/null) &&
-    echo "$(dirname "$common")/../shared/toolchains"
-}
+# shellcheck source=scripts/lib/toolchain-archive.sh
+source "$root/scripts/lib/toolchain-archive.sh"
 
 # unpack_libpq_windows <cpu>: prints the unpacked prefix.
 unpack_libpq_windows() {
-  local cpu=$1 archive="" cache target dir stamp
-  while read -r dir; do
-    archive=$(ls "$dir"/libpq-*-mingw-"$cpu".tar.xz 2>/dev/null | sort | tail -1)
-    [ -n "$archive" ] && break
-  done < <(libpq_windows_archives)
-  [ -n "$archive" ] || return 0
-  cache=${XDG_CACHE_HOME:-$HOME/.cache}/haldrix
-  target=$cache/$(basename "$archive" .tar.xz)
-  # The stamp names the archive's size and time, so a new archive is unpacked again.
-  stamp=$(stat -c '%s %Y' "$archive")
-  if [ ! -f "$target/.unpacked" ] || [ "$(cat "$target/.unpacked")" != "$stamp" ]; then
-    rm -rf "$target"
-    mkdir -p "$target"
-    tar -xf "$archive" -C "$target" --strip-components=1
-    echo "$stamp" >"$target/.unpacked"
-  fi
-  [ -f "$target/include/libpq-fe.h" ] && [ -f "$target/lib/libpq_static.a" ] && echo "$target"
+  local cpu=$1 target
+  target=$(unpack_toolchain_archive "libpq-*-mingw-$cpu.tar.xz" 1)
+  [ -n "$target" ] && [ -f "$target/include/libpq-fe.h" ] && [ -f "$target/lib/libpq_static.a" ] && echo "$target"
 }
 
 if [ -z "${HALDRIX_LIBPQ_WINDOWS:-}" ]; then

@@ -6,35 +6,14 @@
 # (${XDG_CACHE_HOME:-~/.cache}/haldrix/) and the variables point there. A missing archive
 # leaves its variable empty.
 
-qt_windows_archives() {
-  local common
-  [ -n "${HALDRIX_TOOLCHAINS:-}" ] && echo "$HALDRIX_TOOLCHAINS"
-  echo "$root/../shared/toolchains"
-  common=$(git -C "$root" rev-parse --path-format=absolute --git-common-dir 2>/dev/null) &&
-    echo "$(dirname "$common")/../shared/toolchains"
-}
+# shellcheck source=scripts/lib/toolchain-archive.sh
+source "$root/scripts/lib/toolchain-archive.sh"
 
 # unpack_qt_windows <cpu> <prefix folder in the archive>: prints the unpacked prefix.
 unpack_qt_windows() {
-  local cpu=$1 folder=$2 archive cache target
-  local dir
-  while read -r dir; do
-    archive=$(ls "$dir"/qt-*-mingw-"$cpu"-static.tar.xz 2>/dev/null | sort | tail -1)
-    [ -n "$archive" ] && break
-  done < <(qt_windows_archives)
-  [ -n "$archive" ] || return 0
-  cache=${XDG_CACHE_HOME:-$HOME/.cache}/haldrix
-  target=$cache/$(basename "$archive" .tar.xz)
-  # The stamp names the archive's size and time, so a new archive is unpacked again.
-  local stamp
-  stamp=$(stat -c '%s %Y' "$archive")
-  if [ ! -f "$target/.unpacked" ] || [ "$(cat "$target/.unpacked")" != "$stamp" ]; then
-    rm -rf "$target"
-    mkdir -p "$target"
-    tar -xf "$archive" -C "$target"
-    echo "$stamp" >"$target/.unpacked"
-  fi
-  [ -f "$target/$folder/lib/cmake/Qt6/Qt6Config.cmake" ] && echo "$target/$folder"
+  local cpu=$1 folder=$2 target
+  target=$(unpack_toolchain_archive "qt-*-mingw-$cpu-static.tar.xz" 0)
+  [ -n "$target" ] && [ -f "$target/$folder/lib/cmake/Qt6/Qt6Config.cmake" ] && echo "$target/$folder"
 }
 
 if [ -z "${HALDRIX_QT_WINDOWS:-}" ]; then
