@@ -27,6 +27,9 @@ set(HALDRIX_CHECK_LEAKS "ASAN_OPTIONS=string_append::detect_leaks=1")
 
 # A test case that has not ended after this long hangs (the slowest takes seconds).
 set(HALDRIX_TEST_HANG_SECONDS 600)
+# Listing a program's test cases: a loaded machine, or Wine starting a Windows program, can
+# take longer than CTest's 5 seconds.
+set(HALDRIX_DISCOVERY_SECONDS 120)
 
 # haldrix_test(name SOURCES ... LIBS ... [LABELS ...]): a GoogleTest program registered with
 # CTest, checked for leaks, labelled unit unless LABELS says otherwise.
@@ -40,6 +43,7 @@ function(haldrix_test name)
   endif()
   # The tests wait for events without time limits of their own; a hang ends here.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       DISCOVERY_TIMEOUT ${HALDRIX_DISCOVERY_SECONDS}
                        PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT_MODIFICATION "${HALDRIX_CHECK_LEAKS}"
                                   TIMEOUT ${HALDRIX_TEST_HANG_SECONDS})
   # The target unit-tests builds the unit test programs alone (scripts/test.sh --quick).
@@ -70,6 +74,7 @@ function(haldrix_gui_test name)
     set(T_LABELS gui)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       DISCOVERY_TIMEOUT ${HALDRIX_DISCOVERY_SECONDS}
                        PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                                   ENVIRONMENT_MODIFICATION "${HALDRIX_CHECK_LEAKS}"
                                   TIMEOUT ${HALDRIX_TEST_HANG_SECONDS})
