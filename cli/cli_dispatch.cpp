@@ -47,15 +47,17 @@ constexpr CommandHelp kCommands[] = {
      "                 put a 32-bit little-endian serial number\n"
      "                 at ADDR (4-aligned, over erased bytes)\n"
      "--serial-overwrite  allow ADDR over data in the file\n"
-     "--db FILE        the production records (SQLite): the\n"
-     "                 serial plan and one row per unit; needed\n"
-     "                 by --repeat with --serial\n"
+     "--db FILE|postgresql://...\n"
+     "                 the production records (an SQLite file,\n"
+     "                 or a PostgreSQL database for several\n"
+     "                 benches): the serial plan and one row per\n"
+     "                 unit; needed by --repeat with --serial\n"
      "--station NAME   the name on the rows (default: host name)\n"
      "--log FILE.csv   append one line per unit (a copy)\n"
      "--skip-identical write nothing when the flash CRC already\n"
      "                 equals the image's (not with --serial)\n"
      "--crc NAME       with --skip-identical: the library's CRC"},
-    {"units", "units --db FILE [--serial N] [--since TIME] [--csv]",
+    {"units", "units --db FILE|postgresql://... [--serial N] [--since TIME] [--csv]",
      "List the units of the production records, oldest first\n"
      "(a table; --csv or --json for programs). --serial N: the\n"
      "unit that got serial N; --since 2026-12-16[T08:00]: units\n"
@@ -78,7 +80,7 @@ constexpr const char* kOptionsHelp =
 constexpr const char* kMatchHelp =
     "What a match of verify, blank and --skip-identical means: a 16-bit CRC over the\n"
     "256 KiB flash agrees; a different image has a 1 in 65,536 chance to agree as well.\n"
-    "A write is still verified as before (its own CRC against the flash CRC).\n";
+    "Every write is verified by its own CRC against the flash CRC.\n";
 
 constexpr const char* kExitStatusHelp =
     "Exit status:\n"

@@ -7,7 +7,8 @@
 #   bin/              symbolic links to the two programs (the programs resolve the link
 #                     to their real folder)
 #   share/applications (haldrix.desktop), share/icons/hicolor, share/metainfo,
-#   share/mime/packages, share/doc/haldrix (copyright, changelog.gz)
+#   share/mime/packages, share/doc/haldrix (copyright, changelog.gz), share/man/man1 (the
+#   manual pages of both programs, compressed)
 # A vendor libFT9DebugLib.so (system folders or lib/haldrix/) is taken before the simulated one.
 include(GNUInstallDirs)
 
@@ -45,6 +46,15 @@ execute_process(COMMAND gzip -9 -n -c ${generated_dir}/changelog OUTPUT_FILE ${g
 if(NOT gzip_result EQUAL 0)
   message(FATAL_ERROR "gzip of the package changelog failed")
 endif()
+foreach(page haldrix.1 haldrix-cli.1)
+  configure_file(${packaging_dir}/${page} ${generated_dir}/${page} COPYONLY)
+  execute_process(COMMAND gzip -9 -n -c ${generated_dir}/${page} OUTPUT_FILE ${generated_dir}/${page}.gz
+                  RESULT_VARIABLE gzip_result)
+  if(NOT gzip_result EQUAL 0)
+    message(FATAL_ERROR "gzip of the manual page ${page} failed")
+  endif()
+  install(FILES ${generated_dir}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 
 # The launcher is haldrix.desktop, so that "gtk-launch haldrix" finds it.
 install(FILES ${packaging_dir}/haldrix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -93,7 +93,8 @@ for file in bin/haldrix bin/haldrix-cli lib/haldrix/haldrix lib/haldrix/haldrix-
   share/applications/haldrix.desktop share/metainfo/com.tarvosyn.Haldrix.metainfo.xml \
   share/mime/packages/com.tarvosyn.Haldrix.xml share/icons/hicolor/scalable/apps/com.tarvosyn.Haldrix.svg \
   share/icons/hicolor/16x16/apps/com.tarvosyn.Haldrix.png share/icons/hicolor/256x256/apps/com.tarvosyn.Haldrix.png \
-  share/doc/haldrix/copyright share/doc/haldrix/changelog.gz; do
+  share/doc/haldrix/copyright share/doc/haldrix/changelog.gz share/man/man1/haldrix.1.gz \
+  share/man/man1/haldrix-cli.1.gz; do
   [ -e "$tree/$file" ] || fail "$file is not in the package"
 done
 [ "$(readlink "$tree/bin/haldrix")" = ../lib/haldrix/haldrix ] || fail "bin/haldrix is not a link to lib/haldrix/haldrix"
