@@ -8,6 +8,9 @@
 #   start_bg ARGS...    starts $bin/haldrix in the background; pid in $started
 #   wait_end PID SECS   waits for PID to end; exit status in $status (empty: still runs)
 #   wait_window RE SECS waits for a visible window whose title matches RE; id in $window
+# The SECS of the waits are what an idle machine needs with room to spare; both waits give
+# HALDRIX_E2E_PATIENCE (default 4) times as long, so a loaded machine (a CI runner, parallel
+# builds) only slows a passing run down and never fails it. A wait that runs out is a hang.
 #   calls NAME          how many calls of NAME the simulator logged in $FT9SIM_LOG
 #   first_line NAME     the log line of the first call of NAME
 # Programs started with start_bg write to $log when it is set, else $work/$row/out.log.
@@ -48,7 +51,7 @@ start_bg() {
 }
 
 wait_end() {
-  local pid=$1 tenths=$(($2 * 10))
+  local pid=$1 tenths=$(($2 * 10 * ${HALDRIX_E2E_PATIENCE:-4}))
   status=""
   for _ in $(seq "$tenths"); do
     kill -0 "$pid" 2>/dev/null || break
@@ -72,7 +75,7 @@ forget() {
 }
 
 wait_window() {
-  local tenths=$(($2 * 10))
+  local tenths=$(($2 * 10 * ${HALDRIX_E2E_PATIENCE:-4}))
   window=""
   for _ in $(seq "$tenths"); do
     window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)

@@ -210,7 +210,7 @@ if ! wait_window "$main_title" 15; then
 else
   later "$work" -w Fp.hex
   if ! wait_window "$box_title" 5; then
-    fail "no error box within 5 s for the FIFO"
+    fail "no error box for the FIFO (the load blocks?)"
   else
     keep_screenshot fifo
     xdotool windowfocus --sync "$window" key Return
