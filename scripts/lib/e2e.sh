@@ -3,17 +3,34 @@
 # count, and waiting for processes and windows. Source it after setting $suite (the
 # script's name, used in messages).
 #
+#   e2e_programs FILE...  $build (HALDRIX_BUILD, default build/release) and $bin, where each
+#                       named file (a program, the simulated library) must be
 #   e2e_begin TOOL...   checks the tools, makes $work, sets the clean-up, failures=0
 #   fail TEXT           counts a failure of the current $row
 #   start_bg ARGS...    starts $bin/haldrix in the background; pid in $started
 #   wait_end PID SECS   waits for PID to end; exit status in $status (empty: still runs)
 #   wait_window RE SECS waits for a visible window whose title matches RE; id in $window
 # The SECS of the waits are what an idle machine needs with room to spare; both waits give
-# HALDRIX_E2E_PATIENCE (default 4) times as long, so a loaded machine (a CI runner, parallel
+# HALDRIX_E2E_PATIENCE (default 4) times as long (wait_until too), so a loaded machine (a CI runner, parallel
 # builds) only slows a passing run down and never fails it. A wait that runs out is a hang.
+#   wait_until SECS CMD...  runs CMD until it succeeds; fails (status 1) when it never does
+#   private_target      a private settings store, state and runtime folder, and a simulated
+#                       flash ($FT9SIM_FLASH) and call log ($FT9SIM_LOG) under $work
 #   calls NAME          how many calls of NAME the simulator logged in $FT9SIM_LOG
 #   first_line NAME     the log line of the first call of NAME
 # Programs started with start_bg write to $log when it is set, else $work/$row/out.log.
+
+e2e_programs() {
+  local file
+  build=${HALDRIX_BUILD:-$root/build/release}
+  bin=$build/bin
+  for file in "$@"; do
+    [ -e "$bin/$file" ] || {
+      echo "$suite: $bin/$file is missing (build the release preset first)" >&2
+      exit 1
+    }
+  done
+}
 
 e2e_begin() {
   local tool
@@ -83,6 +100,23 @@ wait_window() {
     sleep 0.1
   done
   return 1
+}
+
+wait_until() {
+  local tenths=$(($1 * 10 * ${HALDRIX_E2E_PATIENCE:-4}))
+  shift
+  for _ in $(seq "$tenths"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+private_target() {
+  export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/run
+  export FT9SIM_FLASH=$work/flash.bin FT9SIM_LOG=$work/calls.log
+  unset FT9SIM_FAIL FT9SIM_CORRUPT FT9SIM_CHIPID FT9SIM_PRESENT FT9SIM_HOLD FT9SIM_CRC || true
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 }
 
 calls() { grep -c "$1" "$FT9SIM_LOG" || true; }

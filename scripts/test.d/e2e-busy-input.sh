@@ -16,38 +16,13 @@
 # build/release) and HALDRIX_XVFB_DISPLAY (a display number; default: a free one).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${HALDRIX_BUILD:-$root/build/release}
-bin=$build/bin
+suite=e2e-busy-input
+# shellcheck source=scripts/lib/e2e.sh
+source "$root/scripts/lib/e2e.sh"
+e2e_programs haldrix haldrix-instance-probe libFT9DebugLib-simulated.so
 probe=$bin/haldrix-instance-probe
-[ -x "$bin/haldrix" ] && [ -e "$bin/libFT9DebugLib-simulated.so" ] && [ -x "$probe" ] || {
-  echo "e2e-busy-input: $bin/haldrix, the simulator or haldrix-instance-probe is missing" >&2
-  exit 1
-}
-for tool in Xvfb xwininfo xdotool import compare; do
-  command -v "$tool" >/dev/null || {
-    echo "e2e-busy-input: $tool is missing (scripts/install-deps.sh installs it)" >&2
-    exit 1
-  }
-done
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-probe_pid=""
-cleanup() {
-  [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null || true
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "e2e-busy-input: $*" >&2
-  failures=$((failures + 1))
-}
+e2e_begin Xvfb xwininfo xdotool import compare
+row=start
 
 # ---- the display
 
@@ -58,9 +33,8 @@ unset QT_QPA_PLATFORM FT9SIM_FAIL FT9SIM_CORRUPT FT9SIM_CHIPID XDG_ACTIVATION_TO
 
 # ---- the program's surroundings: private settings, runtime folder, flash and call log
 
-export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/run
-export FT9SIM_FLASH=$work/flash.bin FT9SIM_LOG=$work/calls.log FT9SIM_KIBPS=0 FT9SIM_HOLD=$work/hold
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+private_target
+export FT9SIM_KIBPS=0 FT9SIM_HOLD=$work/hold
 
 # firmware.hex: 256 bytes (i*7+3) mod 256 at address 0; expected.bin the flash it gives.
 hex=$work/firmware.hex
@@ -72,14 +46,6 @@ head -c $((262144 - 256)) /dev/zero | tr '\0' '\377' >>"$expected"
 
 calls() { # calls NAME: how many calls of that entry point the simulator logged
   grep -c "^FT9_$1\b" "$FT9SIM_LOG" 2>/dev/null || true
-}
-wait_for() { # wait_for SECONDS COMMAND...: true once the command succeeds
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && return 1
-    sleep 0.05
-  done
 }
 at_least() { [ "$(calls "$1")" -ge "$2" ]; }
 held() { # held N: the simulator has held a write back N times
@@ -94,19 +60,19 @@ results() { # results N: the window has shown N operation results (it is idle ag
 # ---- start: the window loads the file
 
 # The window logs each text of its status line (results, "buffer: " lines) for the checks.
-HALDRIX_TEST_STATUS_LOG=$work/status.log "$bin/haldrix" "F$hex" >"$work/first.log" 2>&1 &
-app_pid=$!
+log=$work/first.log HALDRIX_TEST_STATUS_LOG=$work/status.log start_bg "F$hex"
+app_pid=$started
 window=""
 find_window() {
   window=$(xdotool search --onlyvisible --name "Haldrix Suite for FT900" 2>/dev/null | head -1 || true)
   [ -n "$window" ]
 }
-wait_for 20 find_window || {
-  echo "e2e-busy-input: the main window did not appear" >&2
+wait_until 20 find_window || {
+  fail "the main window did not appear"
   exit 1
 }
 # The start-up job's load stores the file as the most recent one.
-wait_for 20 grep -rqs "firmware.hex" "$XDG_CONFIG_HOME" || fail "the start-up job did not load the file"
+wait_until 20 grep -rqs "firmware.hex" "$XDG_CONFIG_HOME" || fail "the start-up job did not load the file"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 menu=$((HEIGHT - 352 - 44)) # the client area (the column of 352 and the status line of 44) below the menu bar
 # Button centres in the window (the button panel starts 4 pixels left of the client area).
@@ -120,6 +86,7 @@ gauge_crop="141x17+10+$((menu + 308))"
 upper_crop="${WIDTH}x$((menu + 290))+0+0"
 
 # ---- busy-input
+row=busy-input
 
 gauge_differs() { # gauge_differs A B: the progress bar differs between two shots
   local pixels
@@ -138,9 +105,9 @@ hold_writes
 xdotool windowfocus --sync "$window"
 shot "$work/idle.png"
 xdotool mousemove --sync "$write_x" "$write_y" click --repeat 2 --delay 120 1
-wait_for 20 held 1 || fail "busy-input: the write did not start"
+wait_until 20 held 1 || fail "the write did not start"
 # The bar shows the half that the held write reported while the library call still runs.
-wait_for 20 bar_moved || fail "busy-input: the progress bar did not move during the write"
+wait_until 20 bar_moved || fail "the progress bar did not move during the write"
 xdotool mousemove --sync "$erase_x" "$erase_y" click 1
 xdotool key alt+e
 xdotool mousemove --sync "$write_x" "$write_y" click 1
@@ -154,34 +121,36 @@ echo "e2e-busy-input: screenshot in artifacts/busy-write.png"
 # repainted it has also taken (and dropped) the clicks and keys above.
 xdotool windowunmap --sync "$window"
 xdotool windowmap --sync "$window"
-wait_for 20 repainted || fail "busy-input: the window was not repainted after mapping"
-[ "$(calls LoadBinArray)" = 0 ] || fail "busy-input: the write ended before the checks"
+wait_until 20 repainted || fail "the window was not repainted after mapping"
+[ "$(calls LoadBinArray)" = 0 ] || fail "the write ended before the checks"
 release_writes
-wait_for 20 results 1 || fail "busy-input: the write did not end"
+wait_until 20 results 1 || fail "the write did not end"
 # Detect MCU comes after all input given during the write: anything that input had started
 # would run before it.
 xdotool mousemove --sync "$detect_x" "$detect_y" click 1
-wait_for 20 at_least CloseProg 2 || fail "busy-input: Detect MCU after the write did not run"
-[ "$(calls LoadBinArray)" = 1 ] || fail "busy-input: $(calls LoadBinArray) writes ran, not one"
+wait_until 20 at_least CloseProg 2 || fail "Detect MCU after the write did not run"
+[ "$(calls LoadBinArray)" = 1 ] || fail "$(calls LoadBinArray) writes ran, not one"
 # (An erase logs its EraseChip only when it ends; its OpenProg comes at once.)
-[ "$(calls OpenProg)" = 2 ] || fail "busy-input: another operation started after the write"
-[ "$(calls EraseChip)" = 0 ] || fail "busy-input: an erase ran after the write"
-cmp -s "$FT9SIM_FLASH" "$expected" || fail "busy-input: the flash does not hold the file"
-kill -0 "$app_pid" 2>/dev/null || fail "busy-input: the window program ended"
+[ "$(calls OpenProg)" = 2 ] || fail "another operation started after the write"
+[ "$(calls EraseChip)" = 0 ] || fail "an erase ran after the write"
+cmp -s "$FT9SIM_FLASH" "$expected" || fail "the flash does not hold the file"
+kill -0 "$app_pid" 2>/dev/null || fail "the window program ended"
 
 # ---- flood
+row=flood
 
 flood() { # flood: 30,000 hand-off messages of another process, as fast as they go
   local started=$SECONDS
   HALDRIX_PROBE_MODE=post-only HALDRIX_PROBE_REPEAT=30000 HALDRIX_PROBE_LOG=$work/probe.log "$probe" &
-  probe_pid=$!
+  local probe_pid=$!
+  pids+=("$probe_pid")
   wait "$probe_pid" || true
-  probe_pid=""
+  forget "$probe_pid"
   # A sender waits only a moment for room in the window's queue, so on a busy machine a few
   # messages of the flood may find none; that is no failure, a probe that did not finish is.
   local outcome
   outcome=$(grep " outcome " "$work/probe.log" || true)
-  [ -n "$outcome" ] || fail "flood: the probe did not finish: $(tail -1 "$work/probe.log")"
+  [ -n "$outcome" ] || fail "the probe did not finish: $(tail -1 "$work/probe.log")"
   : >"$work/probe.log"
   echo "e2e-busy-input: 30,000 hand-offs sent in $((SECONDS - started)) s (${outcome##* outcome })"
 }
@@ -190,29 +159,33 @@ flood() { # flood: 30,000 hand-off messages of another process, as fast as they 
 # job without device work (its text stays in the block), then the flood comes.
 hold_writes
 "$bin/haldrix" W
-wait_for 20 held 2 || fail "flood: the handed-over write did not start"
+wait_until 20 held 2 || fail "the handed-over write did not start"
 "$bin/haldrix" -PFT900
 flood
 release_writes
-wait_for 20 results 3 || fail "flood: the handed-over write did not end"
+wait_until 20 results 3 || fail "the handed-over write did not end"
 # And again while idle.
 flood
-kill -0 "$app_pid" 2>/dev/null || fail "flood: the window program ended"
+kill -0 "$app_pid" 2>/dev/null || fail "the window program ended"
 
 # The window still answers: a click on Detect MCU reads the chip, a later Q closes it.
 chips=$(calls GetChipID)
 xdotool mousemove --sync "$detect_x" "$detect_y" click 1
-wait_for 20 at_least GetChipID $((chips + 1)) || fail "flood: Detect MCU did not answer"
+wait_until 20 at_least GetChipID $((chips + 1)) || fail "Detect MCU did not answer"
 "$bin/haldrix" Q
-wait_for 20 bash -c "! kill -0 $app_pid 2>/dev/null" || fail "flood: the window did not close on Q"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[ "$status" = 0 ] || fail "flood: exit status $status"
+wait_end "$app_pid" 20
+case "$status" in
+"") fail "the window did not close on Q" ;;
+0) ;;
+*) fail "exit status $status" ;;
+esac
 # The program has ended: whatever the input and the hand-offs could have started has run.
-[ "$(calls LoadBinArray)" = 2 ] || fail "flood: $(calls LoadBinArray) writes in all, not two"
+[ "$(calls LoadBinArray)" = 2 ] || fail "$(calls LoadBinArray) writes in all, not two"
 [ "$(calls OpenProg)" = 4 ] || fail "$(calls OpenProg) operations in all, not two writes and two detects"
 [ "$(calls EraseChip)" = 0 ] || fail "an erase ran"
 
-[ "$failures" = 0 ] || exit 1
+if [ "$failures" -gt 0 ]; then
+  echo "e2e-busy-input: $failures failure(s)" >&2
+  exit 1
+fi
 echo "e2e-busy-input: passed"

@@ -22,15 +22,10 @@
 # Uses HALDRIX_BUILD (default build/release); needs Xvfb, xwininfo and xdotool.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${HALDRIX_BUILD:-$root/build/release}
-bin=$build/bin
-[ -x "$bin/haldrix" ] && [ -x "$bin/haldrix-cli" ] && [ -e "$bin/libFT9DebugLib-simulated.so" ] || {
-  echo "e2e-cmdline: $bin/haldrix, haldrix-cli or the simulator is missing (build the release preset first)" >&2
-  exit 1
-}
 suite=e2e-cmdline
 # shellcheck source=scripts/lib/e2e.sh
 source "$root/scripts/lib/e2e.sh"
+e2e_programs haldrix haldrix-cli libFT9DebugLib-simulated.so
 e2e_begin Xvfb xwininfo xdotool python3
 
 # shellcheck source=scripts/lib/xvfb.sh

@@ -17,15 +17,10 @@
 # Uses HALDRIX_BUILD (default build/release); needs Xvfb, xwininfo and xdotool.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${HALDRIX_BUILD:-$root/build/release}
-bin=$build/bin
-[ -x "$bin/haldrix" ] && [ -e "$bin/libFT9DebugLib-simulated.so" ] || {
-  echo "e2e-jobs: $bin/haldrix or the simulator is missing (build the release preset first)" >&2
-  exit 1
-}
 suite=e2e-jobs
 # shellcheck source=scripts/lib/e2e.sh
 source "$root/scripts/lib/e2e.sh"
+e2e_programs haldrix libFT9DebugLib-simulated.so
 e2e_begin Xvfb xwininfo xdotool
 
 # ---- the display

@@ -16,21 +16,14 @@
 # Uses HALDRIX_BUILD (default build/release).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${HALDRIX_BUILD:-$root/build/release}
-bin=$build/bin
-for program in haldrix haldrix-cli libFT9DebugLib-simulated.so; do
-  [ -e "$bin/$program" ] || {
-    echo "e2e-other-user: $bin/$program is missing (build the release preset first)" >&2
-    exit 1
-  }
-done
+suite=e2e-other-user
+# shellcheck source=scripts/lib/e2e.sh
+source "$root/scripts/lib/e2e.sh"
+e2e_programs haldrix haldrix-cli libFT9DebugLib-simulated.so
 if [ "$(id -u)" != 0 ] || ! command -v useradd >/dev/null || ! command -v runuser >/dev/null; then
   echo "e2e-other-user: skipped: making the second users needs root, useradd and runuser"
   exit 0
 fi
-suite=e2e-other-user
-# shellcheck source=scripts/lib/e2e.sh
-source "$root/scripts/lib/e2e.sh"
 e2e_begin timeout
 # shellcheck source=scripts/lib/firmware.sh
 source "$root/scripts/lib/firmware.sh"

@@ -22,17 +22,10 @@
 # use, else one is picked); needs Xvfb, xwininfo, xdotool, flock, cc and strace.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${HALDRIX_BUILD:-$root/build/release}
-bin=$build/bin
-for program in haldrix haldrix-cli libFT9DebugLib-simulated.so; do
-  [ -e "$bin/$program" ] || {
-    echo "e2e-startup: $bin/$program is missing (build the release preset first)" >&2
-    exit 1
-  }
-done
 suite=e2e-startup
 # shellcheck source=scripts/lib/e2e.sh
 source "$root/scripts/lib/e2e.sh"
+e2e_programs haldrix haldrix-cli libFT9DebugLib-simulated.so
 e2e_begin Xvfb xwininfo xdotool flock cc strace
 
 # ---- the display

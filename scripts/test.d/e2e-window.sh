@@ -6,28 +6,15 @@
 # the window as artifacts/main-window.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${HALDRIX_BUILD:-$root/build/release}
-bin=$build/bin
-[ -x "$bin/haldrix" ] && [ -e "$bin/libFT9DebugLib-simulated.so" ] || {
-  echo "e2e-window: $bin/haldrix or the simulator is missing (build the release preset first)" >&2
-  exit 1
-}
-
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A private settings store, runtime folder and simulated flash.
-export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/run
-export FT9SIM_FLASH=$work/flash.bin FT9SIM_KIBPS=256 FT9SIM_LOG=$work/calls.log
-unset FT9SIM_FAIL FT9SIM_CORRUPT FT9SIM_CHIPID || true
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+suite=e2e-window
+# shellcheck source=scripts/lib/e2e.sh
+source "$root/scripts/lib/e2e.sh"
+e2e_programs haldrix libFT9DebugLib-simulated.so
+e2e_begin Xvfb xwininfo
+row=write-and-close
+mkdir -p "$work/$row"
+private_target
+export FT9SIM_KIBPS=256 HALDRIX_TEST_STATUS_LOG=$work/$row/status.log
 
 # The firmware: 256 bytes (i*7+3) mod 256 at address 0, as sixteen HEX records.
 hex=$work/firmware.hex
@@ -41,31 +28,20 @@ source "$root/scripts/lib/xvfb.sh"
 start_xvfb
 unset QT_QPA_PLATFORM
 
-"$bin/haldrix" "F$hex" W >"$work/first.log" 2>&1 &
-app_pid=$!
+start_bg "F$hex" W
+app_pid=$started
 
 # The write takes about a second at 256 KiB/s; the flash file is replaced when it ends.
-written=0
-for _ in $(seq 100); do
-  if [ -e "$FT9SIM_FLASH" ] && cmp -s -n 256 "$FT9SIM_FLASH" "$expected"; then
-    written=1
-    break
-  fi
-  sleep 0.1
-done
-[ "$written" = 1 ] || { echo "e2e-window: the simulator's flash does not hold the file" >&2; exit 1; }
-[ "$(stat -c %s "$FT9SIM_FLASH")" = 262144 ] || { echo "e2e-window: flash size" >&2; exit 1; }
+flash_holds_file() { [ -e "$FT9SIM_FLASH" ] && cmp -s -n 256 "$FT9SIM_FLASH" "$expected"; }
+wait_until 10 flash_holds_file ||
+  { fail "the simulator's flash does not hold the file"; exit 1; }
+[ "$(stat -c %s "$FT9SIM_FLASH")" = 262144 ] || fail "flash size"
 # The rest of the flash is the erased buffer that the load left: 0xFF.
-if [ -n "$(tail -c +257 "$FT9SIM_FLASH" | tr -d '\377' | head -c 1)" ]; then
-  echo "e2e-window: flash beyond the file is not 0xFF" >&2
-  exit 1
-fi
-# The reset and the CRC comparison follow; the operation has ended when the programmer is closed.
-for _ in $(seq 100); do
-  grep -qs "^FT9_CloseProg" "$FT9SIM_LOG" && break
-  sleep 0.1
-done
-grep -qs "^FT9_CloseProg" "$FT9SIM_LOG" || { echo "e2e-window: the write did not end" >&2; exit 1; }
+[ -z "$(tail -c +257 "$FT9SIM_FLASH" | tr -d '\377' | head -c 1)" ] || fail "flash beyond the file is not 0xFF"
+# The reset and the CRC comparison follow; the window says the result when the write has ended.
+wait_until 10 grep -qs "^Wrote firmware.hex" "$HALDRIX_TEST_STATUS_LOG" ||
+  { fail "no result of the write: $(tail -1 "$HALDRIX_TEST_STATUS_LOG" 2>/dev/null)"; exit 1; }
+grep -qs "^FT9_CloseProg" "$FT9SIM_LOG" || fail "the programmer was not closed"
 
 mkdir -p "$root/artifacts"
 if command -v import >/dev/null; then
@@ -74,20 +50,18 @@ if command -v import >/dev/null; then
 fi
 
 # A second start with Q hands its command line over and ends; the first one closes.
-"$bin/haldrix" Q >"$work/second.log" 2>&1
-for _ in $(seq 100); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$app_pid" 2>/dev/null; then
-  echo "e2e-window: the first instance did not close after the hand-off" >&2
-  exit 1
-fi
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" = 0 ] || { echo "e2e-window: exit status $status" >&2; exit 1; }
+"$bin/haldrix" Q >"$work/$row/second.log" 2>&1
+wait_end "$app_pid" 10
+case "$status" in
+"") fail "the first instance did not close after the hand-off" ;;
+0) ;;
+*) fail "exit status $status" ;;
+esac
 
 settings=$(find "$XDG_CONFIG_HOME" -name '*.conf' | head -1)
-grep -q "firmware.hex" "$settings" || { echo "e2e-window: the recent file was not stored" >&2; exit 1; }
+grep -q "firmware.hex" "$settings" || fail "the recent file was not stored"
+if [ "$failures" -gt 0 ]; then
+  echo "e2e-window: $failures failure(s)" >&2
+  exit 1
+fi
 echo "e2e-window: passed"

@@ -16,15 +16,10 @@
 # Uses HALDRIX_BUILD (default build/release); needs Xvfb, xdotool and a C compiler with Xlib.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${HALDRIX_BUILD:-$root/build/release}
-bin=$build/bin
-[ -x "$bin/haldrix" ] && [ -e "$bin/libFT9DebugLib-simulated.so" ] && [ -x "$bin/haldrix-cli" ] || {
-  echo "e2e-write-guard: $bin/haldrix, haldrix-cli or the simulator is missing" >&2
-  exit 1
-}
 suite=e2e-write-guard
 # shellcheck source=scripts/lib/e2e.sh
 source "$root/scripts/lib/e2e.sh"
+e2e_programs haldrix haldrix-cli libFT9DebugLib-simulated.so
 e2e_begin Xvfb xwininfo xdotool cc
 
 # shellcheck source=scripts/lib/xvfb.sh
