@@ -1,7 +1,7 @@
 // The folder part of a path under either system's rules.
 #include "automation/path_rules.h"
 
-#include "platform/atomic_file.h"
+#include "platform/path_case.h"
 
 namespace haldrix {
 

@@ -1,7 +1,7 @@
 // Which reader and which writer a path gets, and the case the program keeps paths in.
 #include "image/image_paths.h"
 
-#include "platform/atomic_file.h"
+#include "platform/path_case.h"
 
 #include <algorithm>
 

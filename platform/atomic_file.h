@@ -1,4 +1,4 @@
-// Replacing a file in one step, and the case rule of file names on this system.
+// Replacing a file in one step.
 //
 // WriteFileAtomically writes the new contents to a temporary file in the target's folder
 // and renames it over the target only when every byte was written, flushed to the disk and
@@ -26,19 +26,10 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace haldrix::platform {
 
 // A failure's message is the system's text.
 Status WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
-
-// Whether this system's file names ignore case (Windows) or not (POSIX): the one owner of
-// the case rule, which the command-line parser follows too.
-extern const bool kFileNamesIgnoreCase;
-
-// The path as the program keeps it: unchanged where file names are case-sensitive,
-// upper-cased (in the system's code page) where they are not.
-std::string SystemPathCase(std::string_view path);
 
 } // namespace haldrix::platform

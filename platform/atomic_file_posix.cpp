@@ -204,10 +204,4 @@ Status WriteFileAtomically(const std::string& path, const void* data, std::size_
     return SyncFolder(target);
 }
 
-constinit const bool kFileNamesIgnoreCase = false;
-
-std::string SystemPathCase(std::string_view path) {
-    return std::string(path);
-}
-
 } // namespace haldrix::platform

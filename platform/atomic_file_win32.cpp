@@ -1,7 +1,6 @@
 // Win32 replacement of a file through a flushed temporary file and MoveFileExA.
 #include "platform/atomic_file.h"
 
-#include <vector>
 #include <windows.h>
 
 namespace haldrix::platform {
@@ -138,16 +137,6 @@ Status WriteFileAtomically(const std::string& path, const void* data, std::size_
     }
     tmp.Release();
     return {};
-}
-
-constinit const bool kFileNamesIgnoreCase = true;
-
-std::string SystemPathCase(std::string_view path) {
-    std::vector<char> text(path.begin(), path.end());
-    if (!text.empty()) {
-        ::CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
-    }
-    return std::string(text.begin(), text.end());
 }
 
 } // namespace haldrix::platform

@@ -3,12 +3,12 @@
 #include "ui/form_main.h"
 
 #include "app/private_messages.h"
-#include "image/buffer_origin.h"
 #include "image/image_files.h"
 #include "image/image_paths.h"
-#include "image/recent_files.h"
 #include "platform/foreground.h"
 #include "platform/handoff_channel.h"
+#include "session/buffer_origin.h"
+#include "session/recent_files.h"
 #include "ui/device_label.h"
 #include "ui/flash_check_actions.h"
 #include "ui/main_window_texts.h"
@@ -1048,7 +1048,7 @@ void TForm_MAIN::StoreRecentFiles(const RecentFileList& list) {
     peers_.WriteRecentAndPositions(positions_);
 }
 
-void TForm_MAIN::RefreshDumpHeader() {
+void TForm_MAIN::ShowCodeBuffer() {
     if (peers_.DumpVisible()) {
         peers_.RefreshDumpHeader();
     }

@@ -6,7 +6,7 @@
 // runner of automation/job_runner.h runs one step per WM_JOB_STEP posted to it). The
 // other windows and the settings store are reached through MainWindowPeers; modal boxes
 // and file dialogs through ui/modal_boxes.h. The current file, the recent files and every
-// load belong to its FileSession (image/file_session.h); the window shows what it reports.
+// load belong to its FileSession (session/file_session.h); the window shows what it reports.
 //
 // Start-up: the constructor is FormCreate (reset mode Software, recent files and position
 // read, drops accepted, WM_DEFERRED_ACTIVATE posted). FormActivate runs once, on the first
@@ -20,7 +20,7 @@
 // What a write would program is always shown: the file panel of the status bar names what
 // the code buffer holds (the file and its size, "no file loaded" or "changed in the dump
 // window"), and Write asks first when nothing is loaded or the file changed on the disk
-// (image/buffer_origin.h). The status line below it shows the result of every operation,
+// (session/buffer_origin.h). The status line below it shows the result of every operation,
 // and while one runs, how long it has run (a write's progress above the bar).
 //
 // The operations run their library calls on a worker thread (ui/operation_thread.h) while
@@ -31,7 +31,7 @@
 
 #include "automation/job_runner.h"
 #include "device/programming_operations.h"
-#include "image/file_session.h"
+#include "session/file_session.h"
 #include "settings/settings_store.h"
 #include "ui/main_window_peers.h"
 #include "ui/operation_report.h"
@@ -138,14 +138,14 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
     void SpeedButton_ERASEClick();
     void SpeedButton_RESETClick();
 
-    // File actions; the rules are the file session's (image/file_session.h).
+    // File actions; the rules are the file session's (session/file_session.h).
     bool LoadCodeFile(const std::string& path) override;
     void SpeedButton_HEXloadClick(); // the Load action
     void SpeedButton_HEXsaveClick(); // the Save action
     void ReloadCurrentFile();
     void MenuItem_HistxClick(int tag);
     void MenuItem_ClearHistClick();
-    void RebuildRecentMenu() override;
+    void RebuildRecentMenu();
     // Files dropped from the shell, in their order; one box per file of another type.
     void DropFiles(const QStringList& paths);
     void OpenDroppedFile(const QString& path);
@@ -237,11 +237,12 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
 
     void SetCaption();
 
-    // FileSessionView (RebuildRecentMenu and ShowFileInStatusBar are public above).
+    // FileSessionView (ShowFileInStatusBar is public above).
     bool CanStorePath(const std::string& path) override;
     void StoreRecentFiles(const RecentFileList& list) override;
-    void RefreshDumpHeader() override;
-    void ResetCaption() override { SetCaption(); }
+    void ShowRecentFiles() override { RebuildRecentMenu(); }
+    void ShowCodeBuffer() override;
+    void ResetTitle() override { SetCaption(); }
     void ReloadingFrom(const std::string& file) override;
     void DroppedFileLoaded(const std::string& path) override;
     void RefuseUnstorableName(const std::string& path) override;

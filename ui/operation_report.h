@@ -5,7 +5,7 @@
 #pragma once
 
 #include "device/programming_operations.h"
-#include "image/buffer_origin.h"
+#include "session/buffer_origin.h"
 
 #include <cstdint>
 #include <optional>

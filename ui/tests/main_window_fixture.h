@@ -3,7 +3,7 @@
 #pragma once
 
 #include "image/code_buffer.h"
-#include "image/recent_files.h"
+#include "session/recent_files.h"
 #include "ui/form_main.h"
 #include "ui/modal_boxes.h"
 

@@ -2,8 +2,8 @@
 // read, a read stopped by a bad value applies no hint state, a stored place off every
 // screen is moved back, and file names that the store would damage are refused.
 #include "image/code_buffer.h"
-#include "image/recent_files.h"
 #include "main_window_fixture.h"
+#include "session/recent_files.h"
 #include "settings/settings_store.h"
 #include "ui/form_main.h"
 #include "ui/form_settings.h"

@@ -1,9 +1,9 @@
 // What the code buffer holds and the question before a write: the decision for each kind of
 // content, a file's stamp following real changes on the disk, the question boxes' texts,
 // buttons and defaults, and the file session keeping the origin of the last good load.
-#include "image/buffer_origin.h"
 #include "image/code_buffer.h"
-#include "image/file_session.h"
+#include "session/buffer_origin.h"
+#include "session/file_session.h"
 #include "testsupport/scratch_folder.h"
 
 #include <chrono>
@@ -80,9 +80,9 @@ class NoView : public FileSessionView {
   public:
     bool CanStorePath(const std::string&) override { return true; }
     void StoreRecentFiles(const RecentFileList&) override {}
-    void RebuildRecentMenu() override {}
-    void RefreshDumpHeader() override {}
-    void ResetCaption() override {}
+    void ShowRecentFiles() override {}
+    void ShowCodeBuffer() override {}
+    void ResetTitle() override {}
     void ReloadingFrom(const std::string&) override {}
     void DroppedFileLoaded(const std::string&) override {}
     void ShowFileInStatusBar(const std::string&) override {}

@@ -1,5 +1,5 @@
 // What the code buffer holds; the question before a write; the texts the window shows.
-#include "image/buffer_origin.h"
+#include "session/buffer_origin.h"
 
 #include <filesystem>
 #include <system_error>

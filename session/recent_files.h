@@ -2,7 +2,7 @@
 //
 // A recent-file list holds ten paths, index 0 the most recent, an empty string a free
 // slot. Entries compare byte for byte. The functions here are pure list rules; the file
-// session (image/file_session.h) keeps the program's list and its current file.
+// session (session/file_session.h) keeps the program's list and its current file.
 #pragma once
 
 #include <array>

@@ -13,12 +13,12 @@
 //   failure); a good read with warnings (ReadWarnings: no end-of-file record, records
 //   after it, unknown record types, data outside the buffer) shows them in one box.
 // The session shows nothing itself: it tells its FileSessionView, in the order the user
-// sees it, what to store, rebuild, refresh and report. One session per main window; it
+// sees it, what to store, show and report. One session per main window; it
 // runs on the main thread only.
 #pragma once
 
-#include "image/buffer_origin.h"
-#include "image/recent_files.h"
+#include "session/buffer_origin.h"
+#include "session/recent_files.h"
 
 #include <cstddef>
 #include <string>
@@ -35,11 +35,12 @@ class FileSessionView {
     virtual bool CanStorePath(const std::string& path) = 0;
     virtual void StoreRecentFiles(const RecentFileList& list) = 0;
 
-    // The window: the history menu and Reload's enabled state; the dump window's header
-    // (only where the dump window shows); the caption back to the main window's title.
-    virtual void RebuildRecentMenu() = 0;
-    virtual void RefreshDumpHeader() = 0;
-    virtual void ResetCaption() = 0;
+    // The window: the recent files as they now stand (the history and whether Reload is
+    // offered); the code buffer shown again where the window shows it (a load may have
+    // changed it); the window's title back to the program's own.
+    virtual void ShowRecentFiles() = 0;
+    virtual void ShowCodeBuffer() = 0;
+    virtual void ResetTitle() = 0;
     // A reload of file is about to run: its folder becomes the process's current folder
     // and the open dialog's folder.
     virtual void ReloadingFrom(const std::string& file) = 0;
@@ -92,7 +93,7 @@ class FileSession {
     void OpenDroppedFile(const std::string& path);
 
   private:
-    void StoreAndRebuild();
+    void StoreAndShowRecentFiles();
 
     FileSessionView& view_;
     std::string currentFile_;

@@ -1,5 +1,5 @@
 // The file session: loading by path rule, reload, the history, drops and failed loads.
-#include "image/file_session.h"
+#include "session/file_session.h"
 
 #include "image/image_files.h"
 #include "image/image_paths.h"
@@ -32,9 +32,9 @@ bool FileSession::LoadCodeFile(const std::string& path) {
     if (result.ok()) {
         origin_ = {BufferContent::File, full, before};
     }
-    view_.RefreshDumpHeader();
+    view_.ShowCodeBuffer();
     PromoteRecentFile(recentFiles_, currentFile_);
-    StoreAndRebuild();
+    StoreAndShowRecentFiles();
     if (!result.ok()) {
         // The buffer is unchanged; the path stays current and in the history for Reload.
         std::string reason = result.message;
@@ -60,20 +60,20 @@ void FileSession::ReloadCurrentFile() {
     const std::string current = platform::AbsolutePath(currentFile_);
     if (!currentFile_.empty() && platform::PathExists(current)) {
         view_.ReloadingFrom(current);
-        view_.ResetCaption();
+        view_.ResetTitle();
         LoadCodeFile(current);
-        view_.RefreshDumpHeader();
+        view_.ShowCodeBuffer();
     } else {
         currentFile_.clear();
-        view_.ResetCaption();
+        view_.ResetTitle();
     }
 }
 
 void FileSession::PickRecentFile(std::size_t number) {
     currentFile_ = SwapRecentEntry(recentFiles_, number);
     view_.StoreRecentFiles(recentFiles_);
-    view_.ResetCaption();
-    view_.RebuildRecentMenu();
+    view_.ResetTitle();
+    view_.ShowRecentFiles();
     ReloadCurrentFile();
     view_.ShowFileInStatusBar(currentFile_);
 }
@@ -81,7 +81,7 @@ void FileSession::PickRecentFile(std::size_t number) {
 void FileSession::ClearHistory() {
     ClearRecentFiles(recentFiles_);
     currentFile_.clear();
-    StoreAndRebuild();
+    StoreAndShowRecentFiles();
 }
 
 void FileSession::DropFiles(const std::vector<std::string>& paths) {
@@ -99,9 +99,9 @@ void FileSession::OpenDroppedFile(const std::string& path) {
     }
 }
 
-void FileSession::StoreAndRebuild() {
+void FileSession::StoreAndShowRecentFiles() {
     view_.StoreRecentFiles(recentFiles_);
-    view_.RebuildRecentMenu();
+    view_.ShowRecentFiles();
 }
 
 } // namespace haldrix

@@ -1,5 +1,5 @@
 // The recent-file list rules and the drop extension test.
-#include "image/recent_files.h"
+#include "session/recent_files.h"
 
 #include <algorithm>
 

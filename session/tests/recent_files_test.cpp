@@ -1,5 +1,5 @@
 // The recent-file rules: promotion on load, the menu swap, clearing, captions, drop types.
-#include "image/recent_files.h"
+#include "session/recent_files.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,9 +1,9 @@
 // The file session: load rules, failed loads, reload, the history and drops, seen through
-// a view that records what the window would store, rebuild and show.
-#include "image/file_session.h"
+// a view that records what the window would store and show.
 #include "image/image_files.h"
 #include "image/image_paths.h"
 #include "platform/command_line.h"
+#include "session/file_session.h"
 #include "testsupport/scratch_folder.h"
 
 #include <cstdio>
@@ -19,7 +19,7 @@ namespace {
 using testing::ScratchFolder;
 using testing::WriteFileBytes;
 
-// Every call as one line: "store", "menu", "dump", "caption", "reloading:<file>",
+// Every call as one line: "store", "recent", "buffer", "title", "reloading:<file>",
 // "dropped:<path>", "status:<path>", "refuse:<path>", "error:<reason>|<path>",
 // "warning:<text>|<path>", "unsupported:<path>".
 class RecordingView : public FileSessionView {
@@ -31,9 +31,9 @@ class RecordingView : public FileSessionView {
         stored = list;
         events.push_back("store");
     }
-    void RebuildRecentMenu() override { events.push_back("menu"); }
-    void RefreshDumpHeader() override { events.push_back("dump"); }
-    void ResetCaption() override { events.push_back("caption"); }
+    void ShowRecentFiles() override { events.push_back("recent"); }
+    void ShowCodeBuffer() override { events.push_back("buffer"); }
+    void ResetTitle() override { events.push_back("title"); }
     void ReloadingFrom(const std::string& file) override {
         events.push_back("reloading:" + file);
         if (!folderOnReload.empty()) {
@@ -106,7 +106,7 @@ void PrintTo(const LoadRow& row, std::ostream* out) {
     *out << row.name;
 }
 
-const std::vector<std::string> kEntered = {"dump", "store", "menu"};
+const std::vector<std::string> kEntered = {"buffer", "store", "recent"};
 std::vector<std::string> EnteredThen(const std::string& box) {
     std::vector<std::string> events = kEntered;
     events.push_back(box);
@@ -283,11 +283,11 @@ TEST_F(FileSessionTest, RelativePathsAreKeptAbsoluteAndReloadFindsThem) {
     EXPECT_EQ(session.RecentFiles()[0], Kept(other));
     EXPECT_EQ(session.RecentFiles()[1], Kept(absolute));
     const std::vector<std::string> expected = {
-        "reloading:" + other, "caption", "dump", "store", "menu", "dump"};
+        "reloading:" + other, "title", "buffer", "store", "recent", "buffer"};
     EXPECT_EQ(view.events, expected);
 }
 
-TEST_F(FileSessionTest, ReloadOfAGoneOrEmptyCurrentFileOnlyResetsTheCaption) {
+TEST_F(FileSessionTest, ReloadOfAGoneOrEmptyCurrentFileOnlyResetsTheTitle) {
     for (const std::string& current : {folder / "gone.hex", std::string()}) {
         SCOPED_TRACE(current);
         RecentFileList recent{};
@@ -298,7 +298,7 @@ TEST_F(FileSessionTest, ReloadOfAGoneOrEmptyCurrentFileOnlyResetsTheCaption) {
         session.ReloadCurrentFile();
         EXPECT_EQ(session.CurrentFile(), "");
         EXPECT_EQ(session.RecentFiles(), recent);
-        EXPECT_EQ(view.events, std::vector<std::string>{"caption"});
+        EXPECT_EQ(view.events, std::vector<std::string>{"title"});
         EXPECT_EQ(CodeBuffer[0], 0x33);
     }
 }
@@ -334,8 +334,8 @@ TEST_F(FileSessionTest, HistoryOrderSwapClearAndLimitOfTen) {
     EXPECT_EQ(session.CurrentFile(), Kept(files[9]));
     EXPECT_EQ(CodeBuffer[0], 0xA9);
     const std::vector<std::string> pick = {
-        "store", "caption", "menu", "reloading:" + Kept(files[9]), "caption", "dump",
-        "store", "menu",    "dump", "status:" + Kept(files[9])};
+        "store", "title",  "recent", "reloading:" + Kept(files[9]), "title", "buffer",
+        "store", "recent", "buffer", "status:" + Kept(files[9])};
     EXPECT_EQ(view.events, pick);
 
     // A pick of a file that has gone: the order still changes, the current file empties.
@@ -352,7 +352,7 @@ TEST_F(FileSessionTest, HistoryOrderSwapClearAndLimitOfTen) {
     EXPECT_EQ(session.RecentFiles(), RecentFileList{});
     EXPECT_EQ(view.stored, RecentFileList{});
     EXPECT_EQ(session.CurrentFile(), "");
-    EXPECT_EQ(view.events, (std::vector<std::string>{"store", "menu"}));
+    EXPECT_EQ(view.events, (std::vector<std::string>{"store", "recent"}));
 }
 
 // Supported files of a drop load in their order; each other one gets its own box and the
@@ -369,20 +369,20 @@ TEST_F(FileSessionTest, DropLoadsSupportedFilesInOrder) {
     EXPECT_EQ(CodeBuffer[2], 0xFF);
     EXPECT_EQ(session.RecentFiles(), (RecentFileList{Kept(second), Kept(missing), Kept(first)}));
     EXPECT_EQ(session.CurrentFile(), Kept(second));
-    const std::vector<std::string> expected = {"dump",
+    const std::vector<std::string> expected = {"buffer",
                                                "store",
-                                               "menu",
+                                               "recent",
                                                "dropped:" + first,
                                                "unsupported:" + refused,
                                                "unsupported:" + noExtension,
-                                               "dump",
+                                               "buffer",
                                                "store",
-                                               "menu",
+                                               "recent",
                                                "error:File not found !|" + missing,
                                                "dropped:" + missing,
-                                               "dump",
+                                               "buffer",
                                                "store",
-                                               "menu",
+                                               "recent",
                                                "dropped:" + second};
     EXPECT_EQ(view.events, expected);
 }
