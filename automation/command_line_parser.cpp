@@ -2,6 +2,7 @@
 #include "automation/command_line_parser.h"
 
 #include "automation/command_line_paths.h"
+#include "platform/ascii_case.h"
 #include "platform/command_line.h"
 
 #include <filesystem>
@@ -11,32 +12,16 @@
 namespace haldrix {
 namespace {
 
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+using platform::AsciiUpper;
+using platform::EqualNoCase;
+using platform::StartsWithNoCase;
 
 std::string UpperCased(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
-        c = Upper(c);
+        c = AsciiUpper(c);
     }
     return out;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Upper(a[i]) != Upper(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 // The word order: without regard to case, punctuation (the double quote among it)
@@ -56,8 +41,8 @@ struct WordOrder {
     bool operator()(const std::string& a, const std::string& b) const {
         const std::size_t n = std::min(a.size(), b.size());
         for (std::size_t i = 0; i < n; ++i) {
-            const auto x = static_cast<unsigned char>(Upper(a[i]));
-            const auto y = static_cast<unsigned char>(Upper(b[i]));
+            const auto x = static_cast<unsigned char>(AsciiUpper(a[i]));
+            const auto y = static_cast<unsigned char>(AsciiUpper(b[i]));
             if (x == y) {
                 continue;
             }
@@ -157,7 +142,7 @@ bool Exists(const ParseInputs& inputs, const std::string& path) {
 // literalPaths: the word comes from an argument list, where an F word's path is taken as
 // it stands (a double quote in it is part of the file's name).
 void ApplyWord(std::string word, bool literalPaths, TCmdRec& rec) {
-    const auto startsWith = [&word](char letter) { return word.size() > 1 && Upper(word[0]) == letter; };
+    const auto startsWith = [&word](char letter) { return word.size() > 1 && AsciiUpper(word[0]) == letter; };
     if (startsWith('P')) {
         rec.sMCU = WithoutQuotes(word.substr(1));
     }
@@ -174,7 +159,7 @@ void ApplyWord(std::string word, bool literalPaths, TCmdRec& rec) {
         }
     }
     if (word.size() == 1) {
-        switch (Upper(word[0])) {
+        switch (AsciiUpper(word[0])) {
         case 'R':
             rec.bREAD = true;
             break;

@@ -2,6 +2,7 @@
 #include "automation/command_line_paths.h"
 
 #include "automation/command_line_parser.h"
+#include "platform/ascii_case.h"
 #include "platform/command_line.h"
 
 #include <array>
@@ -9,27 +10,15 @@
 namespace haldrix {
 namespace {
 
+using platform::EndsWithNoCase;
+using platform::EqualNoCase;
+
 bool IsSeparator(char c) {
     return c == ' ' || c == '-' || c == '/';
 }
 
 bool IsFileLetter(char c) {
     return c == 'F' || c == 'f';
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto upper = [](char c) {
-            return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-        };
-        if (upper(a[i]) != upper(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // An argument that is one option word by itself (so "w" stays the Write word even where a
@@ -49,10 +38,6 @@ bool IsOptionWord(std::string_view argument) {
 std::string_view OptionPart(std::string_view argument) {
     const auto first = argument.find_first_not_of("-/");
     return first == std::string_view::npos ? std::string_view() : argument.substr(first);
-}
-
-bool EndsWithNoCase(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && EqualNoCase(text.substr(text.size() - end.size()), end);
 }
 
 // F<path> or -F<path>: an F word at the very start of the argument, after hyphens only (a

@@ -2,6 +2,8 @@
 // boost::crc_optimal (table-driven, built by Boost from the parameters).
 #include "checksums/crc_catalogue.h"
 
+#include "platform/ascii_case.h"
+
 #include <array>
 #include <boost/crc.hpp>
 #include <utility>
@@ -64,26 +66,10 @@ constexpr std::array<ComputeFn, sizeof...(I)> MakeComputers(std::index_sequence<
 
 constexpr auto kComputers = MakeComputers(std::make_index_sequence<kCatalogue.size()>());
 
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Upper(a[i]) != Upper(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool AmongAliases(std::string_view aliases, std::string_view name) {
     while (!aliases.empty()) {
         const std::size_t blank = aliases.find(' ');
-        if (SameName(aliases.substr(0, blank), name)) {
+        if (platform::EqualNoCase(aliases.substr(0, blank), name)) {
             return true;
         }
         aliases = blank == std::string_view::npos ? std::string_view() : aliases.substr(blank + 1);
@@ -99,7 +85,7 @@ std::span<const Crc16Algorithm> Crc16Catalogue() {
 
 const Crc16Algorithm* FindCrc16(std::string_view name) {
     for (const Crc16Algorithm& algorithm : kCatalogue) {
-        if (SameName(algorithm.name, name) || AmongAliases(algorithm.aliases, name)) {
+        if (platform::EqualNoCase(algorithm.name, name) || AmongAliases(algorithm.aliases, name)) {
             return &algorithm;
         }
     }

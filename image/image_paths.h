@@ -14,9 +14,6 @@ namespace haldrix {
 
 enum class ImageFormat { None, Hex, Bin };
 
-// Contains(path, ".HEX") without regard to case.
-bool ContainsNoCase(std::string_view text, std::string_view needle);
-
 ImageFormat ReaderFormatForPath(std::string_view path); // Hex or Bin, never None
 ImageFormat WriterFormatForPath(std::string_view path); // Hex, Bin or None
 

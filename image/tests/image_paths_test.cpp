@@ -61,11 +61,5 @@ TEST(ImagePaths, FormatWords) {
     EXPECT_EQ(FormatByWord(""), ImageFormat::None);
 }
 
-TEST(ImagePaths, ContainsNoCase) {
-    EXPECT_TRUE(ContainsNoCase("a.hEx", ".HEX"));
-    EXPECT_FALSE(ContainsNoCase("a.he", ".HEX"));
-    EXPECT_FALSE(ContainsNoCase("a_hex", ".HEX"));
-}
-
 } // namespace
 } // namespace haldrix
