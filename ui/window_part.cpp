@@ -1,5 +1,6 @@
 // The program's window part: loads the programmer library, creates the application object
-// and the windows in their order, attaches the hand-off receiver and runs the loop.
+// and the windows in their order, attaches the hand-off receiver (its reports go to the main
+// window) and runs the loop.
 #include "ui/window_part.h"
 
 #include "device/programmer_library.h"
