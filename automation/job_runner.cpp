@@ -1,4 +1,4 @@
-// The command-job runner: one step of the pending job per WM_JOB_STEP, and the
+// The command-job runner: one step of the pending job per job-step event, and the
 // handlers that start jobs (hand-off, first activation, Alt shortcuts).
 #include "automation/job_runner.h"
 
@@ -153,7 +153,7 @@ bool JobRunner::TakeHandoff() {
     host_.BringToFront();
     host_.CloseAboutAndHistory();
     host_.ProcessPendingEvents();
-    // Hand-offs and step messages taken meanwhile waited; this takes the latest text.
+    // Hand-offs and step events taken meanwhile waited; this takes the latest text.
     handoffPending_ = false;
     const std::string text = host_.ReceivedCommandLine();
     if (!text.empty()) {

@@ -1,28 +1,28 @@
-// Carries out the pending command job, one step per WM_JOB_STEP message.
+// Carries out the pending command job, one step per job-step event.
 //
 // Steps run in a fixed order, whatever the order of the words: Options dialog, device
-// name, load, erase, write, end. Every step but the end posts the next WM_JOB_STEP, so
+// name, load, erase, write, end. Every step but the end posts the next job-step event, so
 // the event loop runs (and the window repaints) between steps. A step counts as done
 // whether its operation succeeded or not; a failing operation shows its own error box.
 // One exception: when the load step cannot read its file, the job drops its write step,
 // so that the buffer loaded before is not programmed in place of the file asked for.
 //
 // JobStepBusy guards against re-entry: modal dialogs and error boxes run the event loop
-// in the middle of a step, and a WM_JOB_STEP taken from the queue meanwhile does nothing.
+// in the middle of a step, and a job-step event taken from the queue meanwhile does nothing.
 // While an operation runs (a step's, or one the user started with a button), steps wait:
-// the window posts WM_JOB_STEP again when the operation ends.
+// the window posts a job-step event again when the operation ends.
 //
 // Hand-offs never nest. One that arrives while a step or an operation runs, or while
 // another hand-off is being taken, is only noted; any number of them make one pending
-// hand-off, taken (with the latest text) by the next WM_JOB_STEP once the step has ended,
+// hand-off, taken (with the latest text) by the next job-step event once the step has ended,
 // before any further step of the old job. It then replaces the job as a whole.
 //
 // The runner is the main window's job side. The window implements JobHost and forwards
-// its private messages and key presses to the runner:
-//   WM_JOB_STEP          -> RunJobStep()
-//   WM_HANDOFF_RECEIVED  -> HandoffReceived()
-//   WM_JOB_QUIT          -> JobQuit()
-//   first activation     -> StartOwnJob(own command line)   (from WM_DEFERRED_ACTIVATE / FormActivate)
+// its own posted events and key presses to the runner:
+//   job step             -> RunJobStep()
+//   hand-off received    -> HandoffReceived()
+//   job quit             -> JobQuit()
+//   first activation     -> StartOwnJob(own command line)   (FormActivate, or its deferred event)
 //   key press            -> ShortcutPressed(key, modifiers)
 // The own command line is OwnCommandLine() (command_line_paths.h), the same form that a
 // later start hands over, its file paths already absolute.
@@ -44,8 +44,8 @@ class JobHost {
   public:
     virtual ~JobHost() = default;
 
-    // Queue the next WM_JOB_STEP, or the WM_JOB_QUIT that ends the program, on the main
-    // window's queue; neither may be handled inside the call.
+    // Queue the next job-step event, or the job-quit event that ends the program, on the
+    // main window's queue; neither may be handled inside the call.
     virtual void PostNextStep() = 0;
     virtual void PostQuit() = 0;
 
@@ -85,7 +85,7 @@ class JobHost {
     // True while a programming operation runs (its events are handled meanwhile).
     virtual bool OperationRunning() const { return false; }
 
-    // The text of the last hand-off (ReceivedCommandLine); empty when none could be read.
+    // The text of the latest hand-off; empty when none could be read.
     virtual std::string ReceivedCommandLine() const = 0;
 
     // The main window's CurrentFile and AutoReload, as they stand now.
@@ -120,28 +120,28 @@ class JobRunner {
     JobRunner(const JobRunner&) = delete;
     JobRunner& operator=(const JobRunner&) = delete;
 
-    // WM_JOB_STEP: carries out the first pending step, at most one.
+    // A job-step event: carries out the first pending step, at most one.
     void RunJobStep();
 
-    // WM_HANDOFF_RECEIVED: with a non-empty ReceivedCommandLine, brings the window to the
+    // A hand-off event: with a non-empty ReceivedCommandLine, brings the window to the
     // front, closes About and History, lets pending events run, parses the text (the new
-    // job replaces the pending one) and posts WM_JOB_STEP. While a step or an operation
+    // job replaces the pending one) and posts a job-step event. While a step or an operation
     // runs, or another hand-off is being taken, it only notes the hand-off (see above).
     void HandoffReceived();
 
     // The window's programming operation has ended: a step or a hand-off that waited for
-    // it gets its WM_JOB_STEP.
+    // it gets its job-step event.
     void OperationEnded();
 
-    // WM_JOB_QUIT: lets pending events run, then closes the main window.
+    // The job-quit event: lets pending events run, then closes the main window.
     void JobQuit();
 
     // The main window's first activation: parses the program's own command line and
-    // posts WM_JOB_STEP.
+    // posts a job-step event.
     void StartOwnJob(std::string_view commandLine);
 
-    // A key press of the main window. Starts the shortcut's job (sets its flag, posts
-    // WM_JOB_STEP) and returns true when the keys are an Alt shortcut. The caller does
+    // A key press of the main window. Starts the shortcut's job (sets its flag, posts a
+    // job-step event) and returns true when the keys are an Alt shortcut. The caller does
     // not consume the key. While a step or an operation runs the shortcut does nothing.
     bool ShortcutPressed(int key, unsigned modifiers);
 

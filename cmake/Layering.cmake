@@ -1,9 +1,11 @@
 # Keeps the layers honest: a source file may include a project header only from its own
 # folder or from the folder of a library its target links (directly or through other
-# libraries). At configure time every target's link closure is written to
+# libraries), and the folders form no loop (one layer per folder: no folder includes or
+# links one that includes or links it back, tests subfolders aside). At configure time every
+# target's link closure and every direct link between folders is written to
 # ${CMAKE_BINARY_DIR}/layering.txt and checked at once by cmake/CheckLayering.cmake, so a
-# wrong-way include (say image/ including ui/) stops the configure; the same check runs
-# again as the test "layering" after every build.
+# wrong-way include (say image/ including ui/) or a folder loop stops the configure; the
+# same check runs again as the test "layering" after every build.
 
 # The folder (first path element under the project root) that holds a target's sources.
 function(_haldrix_target_folder target out)
@@ -48,10 +50,32 @@ function(_haldrix_collect_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# The project libraries that ${target} links directly.
+function(_haldrix_direct_links target out)
+  set(direct)
+  foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+    get_target_property(libs ${target} ${prop})
+    if(NOT libs)
+      continue()
+    endif()
+    foreach(lib IN LISTS libs)
+      if(TARGET ${lib})
+        get_target_property(imported ${lib} IMPORTED)
+        if(NOT imported)
+          list(APPEND direct ${lib})
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES direct)
+  set(${out} ${direct} PARENT_SCOPE)
+endfunction()
+
 # Writes one line per checked file: "<file>|<allowed folder>,<allowed folder>...".
 # Sources are checked against their own target's closure; headers against the closures of
 # the libraries defined in the same source folder (or of every target there when it holds
-# no library, as a tests folder).
+# no library, as a tests folder). A target outside a tests subfolder that links a library
+# of another folder adds "link <target> <library>|<its folder>,<the library's folder>".
 function(haldrix_check_layering)
   _haldrix_collect_targets(${PROJECT_SOURCE_DIR} targets)
   set(lines)
@@ -62,6 +86,17 @@ function(haldrix_check_layering)
       continue()
     endif()
     _haldrix_target_folder(${t} own)
+    get_target_property(srcdir ${t} SOURCE_DIR)
+    file(RELATIVE_PATH reldir ${PROJECT_SOURCE_DIR} ${srcdir})
+    if(own AND NOT reldir MATCHES "^[^/]+/tests(/|$)")
+      _haldrix_direct_links(${t} direct)
+      foreach(lib IN LISTS direct)
+        _haldrix_target_folder(${lib} f)
+        if(f AND NOT f STREQUAL own)
+          list(APPEND lines "link ${t} ${lib}|${own},${f}")
+        endif()
+      endforeach()
+    endif()
     _haldrix_link_closure(${t} closure)
     set(allowed ${own} testsupport)
     foreach(lib IN LISTS closure)
@@ -69,7 +104,6 @@ function(haldrix_check_layering)
       list(APPEND allowed ${f})
     endforeach()
     list(REMOVE_DUPLICATES allowed)
-    get_target_property(srcdir ${t} SOURCE_DIR)
     get_target_property(sources ${t} SOURCES)
     foreach(src IN LISTS sources)
       if(src MATCHES "\\.(c|cpp)$")
@@ -109,7 +143,8 @@ function(haldrix_check_layering)
                           -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake
                   RESULT_VARIABLE failed)
   if(failed)
-    message(FATAL_ERROR "A source includes a header of a library it does not link (see above).")
+    message(FATAL_ERROR "A source includes a header of a library it does not link, or the folders "
+                        "include or link each other in a loop (see above).")
   endif()
   if(HALDRIX_BUILD_TESTS)
     add_test(NAME layering
@@ -121,5 +156,16 @@ function(haldrix_check_layering)
              COMMAND ${CMAKE_COMMAND} -DLAYERING=${PROJECT_SOURCE_DIR}/cmake/tests/layering_fixture.txt
                      -DROOT=${PROJECT_SOURCE_DIR}/cmake/tests/layering_fixture -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
     set_tests_properties(layering_catches_wrong_way_include PROPERTIES LABELS unit WILL_FAIL TRUE)
+    # And a folder loop: app/ includes ui/, whose library links app/'s back.
+    add_test(NAME layering_catches_folder_loop
+             COMMAND ${CMAKE_COMMAND} -DLAYERING=${PROJECT_SOURCE_DIR}/cmake/tests/layering_loop_fixture.txt
+                     -DROOT=${PROJECT_SOURCE_DIR}/cmake/tests/layering_loop_fixture -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
+    set_tests_properties(layering_catches_folder_loop PROPERTIES LABELS unit
+                         PASS_REGULAR_EXPRESSION "folder loop: app -> ui -> app")
+    # The same folders without the loop: a test of ui/ that includes app/ is no edge.
+    add_test(NAME layering_lets_tests_use_higher_folders
+             COMMAND ${CMAKE_COMMAND} -DLAYERING=${PROJECT_SOURCE_DIR}/cmake/tests/layering_tests_fixture.txt
+                     -DROOT=${PROJECT_SOURCE_DIR}/cmake/tests/layering_loop_fixture -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
+    set_tests_properties(layering_lets_tests_use_higher_folders PROPERTIES LABELS unit)
   endif()
 endfunction()

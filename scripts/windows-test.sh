@@ -58,7 +58,7 @@ echo "windows-test: package build/windows/package/haldrix-windows-x64.zip:" \
 # Without a Qt for Windows the Win32 sources that need Qt are not part of the build. Check
 # at least that they compile for Windows, against the host's Qt 6 headers.
 qt_headers=/usr/include/x86_64-linux-gnu/qt6
-qt_sources=$(grep -l '#include <Q' app/*_win32.cpp ui/*_win32.cpp settings/*_win32.cpp 2>/dev/null || true)
+qt_sources=$(grep -l '#include <Q' app/*_win32.cpp instance/*_win32.cpp ui/*_win32.cpp settings/*_win32.cpp 2>/dev/null || true)
 if [ -z "$HALDRIX_QT_WINDOWS" ] && [ -n "$qt_sources" ] && [ -d "$qt_headers/QtCore" ]; then
   for src in $qt_sources; do
     echo "syntax check for Windows: $src"

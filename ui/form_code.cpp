@@ -1,8 +1,8 @@
 // The memory dump window: layout, painting of the visible lines, scrolling and the buffer buttons.
 #include "ui/form_code.h"
 
-#include "app/private_messages.h"
 #include "ui/dump_format.h"
+#include "ui/window_events.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,8 +26,6 @@ constexpr int kHeaderHeight = 56;
 constexpr int kButtonWidth = 66;
 constexpr int kButtonHeight = 24;
 constexpr int kTextLeft = 5;
-
-constexpr QEvent::Type kRedrawEvent = static_cast<QEvent::Type>(QtEventTypeFor(WM_DUMP_REDRAW));
 
 QFont DumpFont() {
     QFont font;
@@ -171,7 +169,7 @@ void TForm_CODE::PaintDump(QPainter& painter) {
 }
 
 bool TForm_CODE::event(QEvent* event) {
-    if (event->type() == kRedrawEvent) {
+    if (event->type() == ui::kDumpRedrawEvent) {
         pendingRedraw_ = false;
         ++redraws_;
         PaintBox->repaint();
@@ -250,7 +248,7 @@ void TForm_CODE::PostRedraw() {
         return; // one redraw message in the queue serves every scroll step before it
     }
     pendingRedraw_ = true;
-    QCoreApplication::postEvent(this, new QEvent(kRedrawEvent));
+    QCoreApplication::postEvent(this, new QEvent(ui::kDumpRedrawEvent));
 }
 
 void TForm_CODE::SpeedButton_BufferEraseClick() {

@@ -2,7 +2,6 @@
 // file actions, drops and the window side of the programming operations and jobs.
 #include "ui/form_main.h"
 
-#include "app/private_messages.h"
 #include "image/image_files.h"
 #include "image/image_paths.h"
 #include "platform/foreground.h"
@@ -16,6 +15,7 @@
 #include "ui/modal_boxes.h"
 #include "ui/operation_thread.h"
 #include "ui/status_path_bar.h"
+#include "ui/window_events.h"
 #include "ui/window_placement.h"
 
 #include <QAction>
@@ -48,10 +48,6 @@
 
 namespace haldrix {
 namespace {
-
-QEvent::Type PrivateType(int message) {
-    return static_cast<QEvent::Type>(QtEventTypeFor(message));
-}
 
 QString FromBytes(std::string_view text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
@@ -390,10 +386,10 @@ void TForm_MAIN::FormCreate() {
     move(PlaceOnScreens({positions_.mainLeft, positions_.mainTop}));
     setAcceptDrops(true);
     RefreshBufferPanel();
-    QCoreApplication::postEvent(this, new QEvent(PrivateType(WM_DEFERRED_ACTIVATE)));
+    QCoreApplication::postEvent(this, new QEvent(ui::kDeferredActivateEvent));
 }
 
-// Start-up once the window shows: runs once, on the first activation or WM_DEFERRED_ACTIVATE.
+// Start-up once the window shows: runs once, on the first activation or its deferred event.
 void TForm_MAIN::FormActivate() {
     if (firstActivated_) {
         return;
@@ -473,20 +469,20 @@ void TForm_MAIN::SetCaption() {
 }
 
 bool TForm_MAIN::event(QEvent* event) {
-    const int type = static_cast<int>(event->type());
-    if (type == QtEventTypeFor(WM_DEFERRED_ACTIVATE)) {
+    const QEvent::Type type = event->type();
+    if (type == ui::kDeferredActivateEvent) {
         FormActivate();
         return true;
     }
-    if (type == QtEventTypeFor(WM_JOB_STEP)) {
+    if (type == ui::kJobStepEvent) {
         jobs_->RunJobStep();
         return true;
     }
-    if (type == QtEventTypeFor(WM_HANDOFF_RECEIVED)) {
+    if (type == ui::kHandOffReceivedEvent) {
         jobs_->HandoffReceived();
         return true;
     }
-    if (type == QtEventTypeFor(WM_JOB_QUIT)) {
+    if (type == ui::kJobQuitEvent) {
         jobs_->JobQuit();
         return true;
     }
@@ -1113,11 +1109,11 @@ void TForm_MAIN::LMDStatusBar_DevicesClick() {
 // ---- job host
 
 void TForm_MAIN::PostNextStep() {
-    QCoreApplication::postEvent(this, new QEvent(PrivateType(WM_JOB_STEP)));
+    QCoreApplication::postEvent(this, new QEvent(ui::kJobStepEvent));
 }
 
 void TForm_MAIN::PostQuit() {
-    QCoreApplication::postEvent(this, new QEvent(PrivateType(WM_JOB_QUIT)));
+    QCoreApplication::postEvent(this, new QEvent(ui::kJobQuitEvent));
 }
 
 void TForm_MAIN::ShowOptionsDialog() {
@@ -1177,15 +1173,16 @@ void TForm_MAIN::CloseMainWindow() {
 }
 
 std::string TForm_MAIN::ReceivedCommandLine() const {
-    return receivedCommandLine_ ? receivedCommandLine_() : std::string();
+    return receivedCommandLine_;
 }
 
 std::string TForm_MAIN::CurrentFile() const {
     return files_.CurrentFile();
 }
 
-void TForm_MAIN::SetReceivedCommandLineSource(std::function<std::string()> source) {
-    receivedCommandLine_ = std::move(source);
+void TForm_MAIN::ReceiveHandOff(const std::string& commandLine) {
+    receivedCommandLine_ = commandLine;
+    QCoreApplication::postEvent(this, new QEvent(ui::kHandOffReceivedEvent));
 }
 
 void TForm_MAIN::SetSleeper(std::function<void(std::chrono::milliseconds)> sleeper) {

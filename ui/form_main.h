@@ -3,14 +3,14 @@
 //
 // TForm_MAIN is the program's ProgrammingView (the operations Detect, Write, Erase and
 // Reset of device/programming_operations.h run on it) and its JobHost (the command job
-// runner of automation/job_runner.h runs one step per WM_JOB_STEP posted to it). The
+// runner of automation/job_runner.h runs one step per job-step event posted to it). The
 // other windows and the settings store are reached through MainWindowPeers; modal boxes
 // and file dialogs through ui/modal_boxes.h. The current file, the recent files and every
 // load belong to its FileSession (session/file_session.h); the window shows what it reports.
 //
 // Start-up: the constructor is FormCreate (reset mode Software, recent files and position
-// read, drops accepted, WM_DEFERRED_ACTIVATE posted). FormActivate runs once, on the first
-// activation or that message: options read, the current file := entry 1, caption set,
+// read, drops accepted, the deferred activation event posted). FormActivate runs once, on the
+// first activation or that event: options read, the current file := entry 1, caption set,
 // recent menu rebuilt, the window shown and the program's own command line started as a job.
 // A close (close box, Exit, a job's Q) saves the recent files and positions and emits
 // closed(). A close request while an operation runs is remembered and carried out when the
@@ -196,8 +196,9 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
     bool AutoReload() const override { return autoReload_; }
     bool OperationRunning() const override { return operationRunning_; }
 
-    // Where the hand-off's text comes from (the hand-off receiver's ReceivedCommandLine).
-    void SetReceivedCommandLineSource(std::function<std::string()> source);
+    // A later start's command line, as the hand-off receiver reports it: kept as the latest
+    // received text and the hand-off event posted, which the job runner handles.
+    void ReceiveHandOff(const std::string& commandLine);
     // The fixed waits of the operations (tests shorten them).
     void SetSleeper(std::function<void(std::chrono::milliseconds)> sleeper);
     // What ends the program at once when the user asks for it while a library call does
@@ -295,7 +296,7 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
     bool firstActivated_ = false;
     QString openFolder_;
     std::vector<std::pair<QWidget*, QString>> hints_; // the thirteen hinted controls
-    std::function<std::string()> receivedCommandLine_;
+    std::string receivedCommandLine_;
     std::function<void(std::chrono::milliseconds)> sleeper_;
     std::int32_t gaugePainted_ = 0;
     struct KeySeen {

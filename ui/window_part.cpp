@@ -1,11 +1,10 @@
 // The program's window part: loads the programmer library, creates the application object
-// and the windows in their order, attaches the hand-off receiver and runs the loop.
+// and the windows in their order, attaches the hand-off receiver (its reports go to the main
+// window) and runs the loop.
 #include "ui/window_part.h"
 
-#include "app/handoff.h"
-#include "app/handoff_receiver.h"
-#include "app/startup.h"
 #include "device/programmer_library.h"
+#include "instance/handoff_receiver.h"
 #include "platform/wine.h"
 #include "ui/form_about.h"
 #include "ui/form_changes.h"
@@ -24,7 +23,7 @@
 namespace haldrix::ui {
 namespace {
 
-class QtWindowPart final : public app::WindowPart {
+class QtWindowPart final : public instance::WindowPart {
   public:
     QtWindowPart(int& argc, char** argv) : argc_(argc), argv_(argv) {}
 
@@ -61,7 +60,7 @@ class QtWindowPart final : public app::WindowPart {
         SetBoxTitle(name);
     }
 
-    void CreateWindows() override {
+    void CreateWindows(const std::string& commandLine) override {
         EnsureApplication();
         const bool simulated = library_.has_value() && library_->simulated;
         static const ProgrammerLibrary kNoLibrary{};
@@ -69,8 +68,7 @@ class QtWindowPart final : public app::WindowPart {
         const std::string programName =
             argc_ > 0 ? QFileInfo(QString::fromLocal8Bit(argv_[0])).fileName().toLocal8Bit().toStdString()
                       : std::string("haldrix");
-        main_ =
-            std::make_unique<TForm_MAIN>(peers_, entries, app::StartupCommandLine(), programName, simulated);
+        main_ = std::make_unique<TForm_MAIN>(peers_, entries, commandLine, programName, simulated);
         settings_ = std::make_unique<TForm_Settings>();
         about_ = std::make_unique<TForm_About>();
         fileInfo_ = std::make_unique<TForm_FInfo>();
@@ -92,11 +90,12 @@ class QtWindowPart final : public app::WindowPart {
                          [main] { main->BufferEditedInDump(); });
         QObject::connect(main, &TForm_MAIN::closed, QCoreApplication::instance(), &QCoreApplication::quit,
                          Qt::QueuedConnection);
-        main->SetReceivedCommandLineSource([] { return app::ReceivedCommandLine(); });
     }
 
     void AttachHandOffReceiver(platform::HandOffChannel& channel) override {
-        receiver_ = std::make_unique<app::HandOffReceiver>(channel, main_.get());
+        receiver_ = std::make_unique<instance::HandOffReceiver>(channel);
+        QObject::connect(receiver_.get(), &instance::HandOffReceiver::commandLineReceived, main_.get(),
+                         &TForm_MAIN::ReceiveHandOff);
     }
 
     void RunMessageLoop() override {
@@ -132,12 +131,12 @@ class QtWindowPart final : public app::WindowPart {
     std::unique_ptr<TForm_FInfo> fileInfo_;
     std::unique_ptr<TForm_Changes> history_;
     std::unique_ptr<TForm_CODE> dump_;
-    std::unique_ptr<app::HandOffReceiver> receiver_;
+    std::unique_ptr<instance::HandOffReceiver> receiver_;
 };
 
 } // namespace
 
-std::unique_ptr<app::WindowPart> CreateWindowPart(int& argc, char** argv) {
+std::unique_ptr<instance::WindowPart> CreateWindowPart(int& argc, char** argv) {
     return std::make_unique<QtWindowPart>(argc, argv);
 }
 

@@ -2,7 +2,7 @@
 // object, the six windows, the hand-off receiver and the event loop.
 #pragma once
 
-#include "app/window_part.h"
+#include "instance/window_part.h"
 
 #include <memory>
 
@@ -10,6 +10,6 @@ namespace haldrix::ui {
 
 // The program's WindowPart. argc and argv must outlive it (the application object keeps
 // them). Nothing touches the window system before the first call that needs it.
-std::unique_ptr<app::WindowPart> CreateWindowPart(int& argc, char** argv);
+std::unique_ptr<instance::WindowPart> CreateWindowPart(int& argc, char** argv);
 
 } // namespace haldrix::ui

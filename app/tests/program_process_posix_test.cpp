@@ -1,6 +1,6 @@
 // The program itself, started as a user or a development environment starts it: a later
 // start hands its job to the running instance and ends at once, without a display.
-#include "test_folder.h"
+#include "testsupport/runtime_folder.h"
 
 #include <chrono>
 #include <filesystem>

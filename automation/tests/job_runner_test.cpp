@@ -17,10 +17,10 @@
 namespace haldrix {
 namespace {
 
-// The window messages of the fake queue.
-enum FakeMessage { WM_JOB_STEP = 1, WM_HANDOFF_RECEIVED, WM_JOB_QUIT };
+// The events of the fake queue.
+enum FakeEvent { kJobStep = 1, kHandOffReceived, kJobQuit };
 
-// A main window that logs every call and queues the posted messages. Hooks stand in for
+// A main window that logs every call and queues the posted events. Hooks stand in for
 // the modal error boxes and dialogs that run the event loop in the middle of a step.
 class FakeWindow : public JobHost {
   public:
@@ -39,11 +39,11 @@ class FakeWindow : public JobHost {
 
     void PostNextStep() override {
         log.push_back("post step");
-        queue.push_back(WM_JOB_STEP);
+        queue.push_back(kJobStep);
     }
     void PostQuit() override {
         log.push_back("post quit");
-        queue.push_back(WM_JOB_QUIT);
+        queue.push_back(kJobQuit);
     }
     void ShowOptionsDialog() override { Call("options", onOptions); }
     bool LoadCodeFile(const std::string& path) override {
@@ -68,19 +68,19 @@ class FakeWindow : public JobHost {
     bool AutoReload() const override { return autoReload; }
     bool OperationRunning() const override { return operationRunning; }
 
-    // Dispatches queued messages until the queue is empty, as the event loop would.
+    // Dispatches queued events until the queue is empty, as the event loop would.
     void Pump() {
         maxDepth = std::max(maxDepth, ++depth);
         while (!queue.empty()) {
             const int message = queue.front();
             queue.pop_front();
-            if (message == WM_JOB_STEP) {
+            if (message == kJobStep) {
                 log.push_back("| step");
                 runner->RunJobStep();
-            } else if (message == WM_JOB_QUIT) {
+            } else if (message == kJobQuit) {
                 log.push_back("| quit");
                 runner->JobQuit();
-            } else if (message == WM_HANDOFF_RECEIVED) {
+            } else if (message == kHandOffReceived) {
                 log.push_back("| handoff");
                 runner->HandoffReceived();
             }
@@ -88,10 +88,10 @@ class FakeWindow : public JobHost {
         --depth;
     }
 
-    // A later start hands text over `count` times: the receiver queues one message each.
+    // A later start hands text over `count` times: the window queues one event each.
     void HandOver(const std::string& text, int count = 1) {
         received = text;
-        queue.insert(queue.end(), static_cast<std::size_t>(count), WM_HANDOFF_RECEIVED);
+        queue.insert(queue.end(), static_cast<std::size_t>(count), kHandOffReceived);
     }
 
   private:
@@ -324,7 +324,7 @@ TEST_F(JobRunnerTest, NothingStartsWhileAnOperationRuns) {
     EXPECT_TRUE(runner.ShortcutPressed('E', kAltKey));
     EXPECT_FALSE(rec.bActive);
     window.HandOver("\"/usr/bin/haldrix\" -e");
-    window.queue.push_back(WM_JOB_STEP);
+    window.queue.push_back(kJobStep);
     window.Pump();
     EXPECT_EQ(window.log, (Log{"| handoff", "| step"}));
     EXPECT_TRUE(runner.HandoffPending());
@@ -363,8 +363,8 @@ TEST_F(JobRunnerTest, EmptyHandoffLeavesThePendingJob) {
 
 TEST_F(JobRunnerTest, QuitIsPostedOnceWhateverTheExtraSteps) {
     runner.StartOwnJob("\"/usr/bin/haldrix\" -q");
-    window.queue.push_back(WM_JOB_STEP);
-    window.queue.push_back(WM_JOB_STEP);
+    window.queue.push_back(kJobStep);
+    window.queue.push_back(kJobStep);
     window.Pump();
     EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "post quit"), 1);
     EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "close"), 1);

@@ -3,7 +3,6 @@
 // moves while the library call is still running), an error box is shown on the window's
 // thread and holds the operation until it is closed, and job steps still run one after
 // another.
-#include "app/private_messages.h"
 #include "main_window_fixture.h"
 #include "ui/operation_report.h"
 

@@ -177,6 +177,29 @@ TEST_F(WriteGuard, AJobThatLoadsItsFileWritesWithoutAQuestion) {
     EXPECT_EQ(library_.writtenFirstBytes, std::vector<int>{7});
 }
 
+// Two hand-offs reported before the event loop runs: each posts its event, and the job takes
+// the latest text received, so only the file of the last start is written, and once.
+TEST_F(WriteGuard, AHandedOverJobWritesTheFileOfTheLatestText) {
+    TForm_MAIN& form = OpenScripted();
+    const auto handedOver = [](const std::string& file) {
+        const std::string word = "F" + file;
+        const char* const argv[] = {"haldrix", word.c_str(), "W"};
+        return OwnCommandLine(3, argv);
+    };
+    const Result<std::string> first = handedOver(MakeFile(QStringLiteral("first.hex"), HexWithFirstByte(5)));
+    const Result<std::string> latest =
+        handedOver(MakeFile(QStringLiteral("latest.hex"), HexWithFirstByte(9)));
+    ASSERT_TRUE(first.ok() && latest.ok());
+    form.ReceiveHandOff(*first);
+    form.ReceiveHandOff(*latest);
+    EXPECT_TRUE(library_.writtenFirstBytes.empty()) << "nothing runs inside the report";
+    while (library_.writtenFirstBytes.empty() || form.Jobs().Job().bActive) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    EXPECT_TRUE(boxes.questions.empty());
+    EXPECT_EQ(library_.writtenFirstBytes, std::vector<int>{9});
+}
+
 TEST_F(WriteGuard, TheDumpWindowsChangeIsNamedAndWrittenWithoutAQuestion) {
     TForm_MAIN& form = OpenScripted();
     ASSERT_TRUE(form.LoadCodeFile(MakeFile(QStringLiteral("fw.hex"), HexWithFirstByte(1))));

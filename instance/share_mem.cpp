@@ -1,9 +1,9 @@
 // TShMem on top of the system's named blocks.
-#include "app/share_mem.h"
+#include "instance/share_mem.h"
 
 #include <utility>
 
-namespace haldrix::app {
+namespace haldrix::instance {
 
 platform::BlockHandle TShMem::Take(Result<platform::BlockHandle> result) {
     if (!result.ok()) {
@@ -105,4 +105,4 @@ TShMem::State TShMem::state() const {
     return mutex_.valid() ? State::MutexOnly : State::Empty;
 }
 
-} // namespace haldrix::app
+} // namespace haldrix::instance

@@ -1,6 +1,6 @@
 // TShMem: its states and the results of its five operations.
-#include "app/share_mem.h"
-#include "test_folder.h"
+#include "instance/share_mem.h"
+#include "testsupport/runtime_folder.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 namespace {
 
-using haldrix::app::TShMem;
+using haldrix::instance::TShMem;
 using State = TShMem::State;
 
 class TShMemTest : public ::testing::Test {

@@ -1,11 +1,11 @@
 // The window side of the start-up, as the start-up sequence sees it.
 //
-// The start-up sequence (app/startup.h) decides whether this start is the first instance or
+// The start-up sequence (instance/startup.h) decides whether this start is the first instance or
 // a later one; only the first instance calls into its WindowPart, in this order:
 //
 //   LoadProgrammerLibrary()          a failure is shown through ShowErrorBox(), then the end
 //   InitialiseApplication(title)     the application object gets the title "Haldrix For FT90x"
-//   CreateWindows()                  main window, Options, About, File Information, History, dump
+//   CreateWindows(commandLine)       main window, Options, About, File Information, History, dump
 //   AttachHandOffReceiver(channel)   watch the channel before any message is dispatched
 //   RunMessageLoop()                 returns when the main window has closed
 //
@@ -23,7 +23,7 @@ namespace haldrix::platform {
 class HandOffChannel;
 }
 
-namespace haldrix::app {
+namespace haldrix::instance {
 
 class WindowPart {
   public:
@@ -41,11 +41,13 @@ class WindowPart {
     // Initialises the application object and sets the application title.
     virtual void InitialiseApplication(const std::string& title) = 0;
 
-    // Creates the six windows in their order; only the main window is shown.
-    virtual void CreateWindows() = 0;
+    // Creates the six windows in their order; only the main window is shown. commandLine is
+    // this start's own command line, the job the main window carries out first.
+    virtual void CreateWindows(const std::string& commandLine) = 0;
 
     // Starts the hand-off receiver on the channel (on the program's side:
-    // haldrix::app::HandOffReceiver from app/handoff_receiver.h, posting to the main window).
+    // haldrix::instance::HandOffReceiver from instance/handoff_receiver.h, whose reports the
+    // main window takes).
     // The channel outlives the message loop.
     virtual void AttachHandOffReceiver(platform::HandOffChannel& channel) = 0;
 
@@ -58,4 +60,4 @@ class WindowPart {
     WindowPart& operator=(const WindowPart&) = delete;
 };
 
-} // namespace haldrix::app
+} // namespace haldrix::instance

@@ -1,24 +1,19 @@
 // The hand-off text: staging, writing and reading the block.
-#include "app/handoff.h"
+#include "instance/handoff.h"
 
-#include "app/share_mem.h"
+#include "instance/share_mem.h"
 #include "platform/shared_block.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace haldrix::app {
+namespace haldrix::instance {
 
 namespace {
 
 StagingAreaBytes stagingArea{};
 
 } // namespace
-
-std::string& ReceivedCommandLine() {
-    static std::string text;
-    return text;
-}
 
 const StagingAreaBytes& StagingArea() {
     return stagingArea;
@@ -64,4 +59,4 @@ std::string ReadHandOffText(const std::string& blockName, std::int32_t blockSize
     return std::string(text.begin(), end);
 }
 
-} // namespace haldrix::app
+} // namespace haldrix::instance

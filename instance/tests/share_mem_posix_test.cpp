@@ -1,7 +1,7 @@
 // TShMem on POSIX: a holder that dies, and whatever a crash or a stranger leaves in the folder.
-#include "app/share_mem.h"
+#include "instance/share_mem.h"
 #include "platform/private_folder.h"
-#include "test_folder.h"
+#include "testsupport/runtime_folder.h"
 
 #include <csignal>
 #include <cstring>
@@ -14,7 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using haldrix::app::TShMem;
+using haldrix::instance::TShMem;
 
 class TShMemPosixTest : public ::testing::Test {
   protected:

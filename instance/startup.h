@@ -3,15 +3,15 @@
 // RunStartup registers the hand-off message, tries to create the hand-off block and then
 // either runs the program through its window part (first instance: writes its own command
 // line into the block, broadcasts, loads the programmer library, sets the title, creates the
-// windows, attaches the hand-off receiver and runs the loop, holding the block until the
-// loop returns) or hands its command line to the running instance and ends (later start).
+// windows with its command line, attaches the hand-off receiver and runs the loop, holding
+// the block until the loop returns) or hands its command line to the running instance and ends (later start).
 // A later start never touches the window part; a start that cannot use the private folder at
 // all (and so cannot tell which it is) says why in an error box. No lock is waited for longer
 // than platform::kLockWaitLimit; a wait that ran out is reported to the diagnostics, and then
 // a first instance goes on while a later start ends. The exit status is 0 on every path.
 #pragma once
 
-#include "app/window_part.h"
+#include "instance/window_part.h"
 
 #include <ostream>
 #include <string>
@@ -20,7 +20,7 @@ namespace haldrix::platform {
 class HandOffChannel;
 }
 
-namespace haldrix::app {
+namespace haldrix::instance {
 
 inline constexpr const char* kApplicationTitle = "Haldrix For FT90x";
 inline constexpr const char* kLibraryLoadFailedText = "Failed to load FT9DebugLib.dll";
@@ -39,9 +39,6 @@ enum class StartupOutcome {
 
 const char* OutcomeName(StartupOutcome outcome);
 
-// The process's command line as copied at start-up (empty before RunStartup).
-const std::string& StartupCommandLine();
-
 // Runs the start-up. channel is constructed (its application window exists) but not yet
 // registered; it must outlive the call. Problems that the system reports on the way (an
 // unusable private folder, a command line too long to hand over) are written to diagnostics.
@@ -53,4 +50,4 @@ constexpr int ExitStatus(StartupOutcome) {
     return 0;
 }
 
-} // namespace haldrix::app
+} // namespace haldrix::instance

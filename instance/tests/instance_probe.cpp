@@ -10,8 +10,8 @@
 //   HALDRIX_PROBE_RELEASE  number of an inherited descriptor to read until end of file before
 //                          starting, so that many probes can be released together
 // The first instance's loop ends when it receives a text holding "probequit", or on SIGTERM.
-#include "app/handoff.h"
-#include "app/startup.h"
+#include "instance/handoff.h"
+#include "instance/startup.h"
 #include "platform/command_line.h"
 #include "platform/handoff_channel.h"
 
@@ -51,7 +51,7 @@ void Log(const std::string& event, const std::string& text = {}) {
     }
 }
 
-class ProbeWindowPart final : public haldrix::app::WindowPart {
+class ProbeWindowPart final : public haldrix::instance::WindowPart {
   public:
     haldrix::Status LoadProgrammerLibrary() override {
         const char* mode = std::getenv("HALDRIX_PROBE_LIBRARY");
@@ -62,7 +62,7 @@ class ProbeWindowPart final : public haldrix::app::WindowPart {
     }
     void ShowErrorBox(const std::string& text) override { Log("error-box", text.substr(0, text.find('\n'))); }
     void InitialiseApplication(const std::string& title) override { Log("title", title); }
-    void CreateWindows() override {}
+    void CreateWindows(const std::string&) override {}
     void AttachHandOffReceiver(haldrix::platform::HandOffChannel& channel) override { channel_ = &channel; }
 
     void RunMessageLoop() override {
@@ -79,8 +79,7 @@ class ProbeWindowPart final : public haldrix::app::WindowPart {
                 } else if (arrival == haldrix::platform::Arrival::Refused) {
                     Log("refused");
                 } else {
-                    haldrix::app::ReceivedCommandLine() = haldrix::app::ReadHandOffText();
-                    const std::string& text = haldrix::app::ReceivedCommandLine();
+                    const std::string text = haldrix::instance::ReadHandOffText();
                     Log("received", text);
                     if (text.find("probequit") != std::string::npos) {
                         return;
@@ -113,7 +112,7 @@ int main(int argc, char** argv) {
     WaitForRelease();
     Log("start");
     const std::string commandLine = haldrix::platform::ProcessCommandLine(argc, argv);
-    haldrix::platform::HandOffChannel channel(haldrix::app::kHandOffMessageName);
+    haldrix::platform::HandOffChannel channel(haldrix::instance::kHandOffMessageName);
     const char* mode = std::getenv("HALDRIX_PROBE_MODE");
     if (mode != nullptr && std::string(mode) == "post-only") {
         const char* repeatText = std::getenv("HALDRIX_PROBE_REPEAT");
@@ -128,7 +127,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     ProbeWindowPart window;
-    const auto outcome = haldrix::app::RunStartup(window, channel, commandLine, std::cerr);
-    Log("outcome", haldrix::app::OutcomeName(outcome));
-    return haldrix::app::ExitStatus(outcome);
+    const auto outcome = haldrix::instance::RunStartup(window, channel, commandLine, std::cerr);
+    Log("outcome", haldrix::instance::OutcomeName(outcome));
+    return haldrix::instance::ExitStatus(outcome);
 }

@@ -1,5 +1,5 @@
-// The hand-off between starts: the names and sizes both sides share, the text the receiver
-// last read, and the read itself.
+// The hand-off between starts: the names and sizes both sides share, the staging area a start
+// writes through, and the read of the block.
 //
 // The block "Haldrix for FT900 Mem" is 4096 bytes; its first 1024 bytes hold the handed-over
 // command line, ended by a NUL, zeros after it. The message is "Haldrix for FT900 Msg".
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace haldrix::app {
+namespace haldrix::instance {
 
 class TShMem;
 
@@ -18,9 +18,6 @@ inline constexpr const char* kHandOffBlockName = "Haldrix for FT900 Mem";
 inline constexpr const char* kHandOffMessageName = "Haldrix for FT900 Msg";
 inline constexpr std::int32_t kHandOffBlockSize = 4096;
 inline constexpr std::size_t kStagingAreaSize = 1024; // at most 1023 bytes of text and its NUL
-
-// The text of the last hand-off; replaced by each one. Empty at start.
-std::string& ReceivedCommandLine();
 
 // The process-wide staging area through which the block is always written.
 using StagingAreaBytes = std::array<char, kStagingAreaSize>;
@@ -45,4 +42,4 @@ StagingWrite WriteStagingArea(TShMem& share);
 std::string ReadHandOffText(const std::string& blockName = kHandOffBlockName,
                             std::int32_t blockSize = kHandOffBlockSize);
 
-} // namespace haldrix::app
+} // namespace haldrix::instance

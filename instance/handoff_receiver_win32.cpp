@@ -1,13 +1,13 @@
 // The hand-off receiver on Windows: a native event filter sees every message the event loop
 // takes from its queue, before it is dispatched.
-#include "app/handoff_receiver.h"
+#include "instance/handoff_receiver.h"
 #include "platform/handoff_channel.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
 
-namespace haldrix::app {
+namespace haldrix::instance {
 
 struct HandOffReceiver::Watcher : QAbstractNativeEventFilter {
     explicit Watcher(HandOffReceiver& owner) : receiver(owner) {}
@@ -27,8 +27,8 @@ struct HandOffReceiver::Watcher : QAbstractNativeEventFilter {
     HandOffReceiver& receiver;
 };
 
-HandOffReceiver::HandOffReceiver(platform::HandOffChannel& channel, QObject* target, QObject* parent)
-    : QObject(parent), channel_(channel), target_(target), watcher_(std::make_unique<Watcher>(*this)) {
+HandOffReceiver::HandOffReceiver(platform::HandOffChannel& channel, QObject* parent)
+    : QObject(parent), channel_(channel), watcher_(std::make_unique<Watcher>(*this)) {
     QCoreApplication::instance()->installNativeEventFilter(watcher_.get());
 }
 
@@ -38,4 +38,4 @@ HandOffReceiver::~HandOffReceiver() {
     }
 }
 
-} // namespace haldrix::app
+} // namespace haldrix::instance

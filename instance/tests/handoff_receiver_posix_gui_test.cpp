@@ -1,14 +1,12 @@
-// The hand-off receiver on Qt's event loop: another start's message becomes a posted
-// WM_HANDOFF_RECEIVED with the block's text; the own broadcast does not.
-#include "app/handoff.h"
-#include "app/handoff_receiver.h"
-#include "app/private_messages.h"
-#include "app/share_mem.h"
+// The hand-off receiver on Qt's event loop: another start's message is reported with the
+// block's text; the own broadcast is not.
+#include "instance/handoff.h"
+#include "instance/handoff_receiver.h"
+#include "instance/share_mem.h"
 #include "platform/handoff_channel.h"
-#include "test_folder.h"
+#include "testsupport/runtime_folder.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -18,24 +16,11 @@ extern char** environ;
 
 namespace {
 
-// Stands in for the main window: records the hand-off events and the text at that moment.
-class MainWindowStandIn : public QObject {
-  public:
-    bool event(QEvent* e) override {
-        if (e->type() == static_cast<QEvent::Type>(haldrix::QtEventTypeFor(haldrix::WM_HANDOFF_RECEIVED))) {
-            texts.push_back(haldrix::app::ReceivedCommandLine());
-            return true;
-        }
-        return QObject::event(e);
-    }
-    std::vector<std::string> texts;
-};
-
 class HandOffReceiverTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        share_.ShareName = haldrix::app::kHandOffBlockName;
-        share_.Size = haldrix::app::kHandOffBlockSize;
+        share_.ShareName = haldrix::instance::kHandOffBlockName;
+        share_.Size = haldrix::instance::kHandOffBlockSize;
         ASSERT_TRUE(share_.CreateShare());
         ASSERT_NE(channel_.Register(), 0u);
         ASSERT_TRUE(channel_.Listen());
@@ -61,21 +46,28 @@ class HandOffReceiverTest : public ::testing::Test {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    // Handles events until the stand-in has received that many hand-offs.
+    // Records the texts the receiver reports, as the main window takes them.
+    void Record(haldrix::instance::HandOffReceiver& receiver) {
+        QObject::connect(&receiver, &haldrix::instance::HandOffReceiver::commandLineReceived,
+                         [this](const std::string& text) { texts_.push_back(text); });
+    }
+
+    // Handles events until that many hand-offs were reported.
     void RunEventsUntil(std::size_t events) {
-        while (target_.texts.size() < events) {
+        while (texts_.size() < events) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
     }
 
     haldrix::testing::ScopedRuntimeFolder folder_;
-    haldrix::app::TShMem share_;
-    haldrix::platform::HandOffChannel channel_{haldrix::app::kHandOffMessageName};
-    MainWindowStandIn target_;
+    haldrix::instance::TShMem share_;
+    haldrix::platform::HandOffChannel channel_{haldrix::instance::kHandOffMessageName};
+    std::vector<std::string> texts_;
 };
 
-TEST_F(HandOffReceiverTest, PostsTheHandedOverTextAndIgnoresItsOwnBroadcast) {
-    haldrix::app::HandOffReceiver receiver(channel_, &target_);
+TEST_F(HandOffReceiverTest, ReportsTheHandedOverTextAndIgnoresItsOwnBroadcast) {
+    haldrix::instance::HandOffReceiver receiver(channel_);
+    Record(receiver);
     WriteBlock("\"haldrix\" -e -q");
     ASSERT_TRUE(channel_.Post());
     // The own broadcast waits in the channel's queue ahead of another start's message; the
@@ -83,19 +75,20 @@ TEST_F(HandOffReceiverTest, PostsTheHandedOverTextAndIgnoresItsOwnBroadcast) {
     PostFromAnotherProcess();
     RunEventsUntil(1);
     QCoreApplication::sendPostedEvents();
-    ASSERT_EQ(target_.texts.size(), 1u) << "own broadcast";
-    EXPECT_EQ(target_.texts[0], "\"haldrix\" -e -q");
+    ASSERT_EQ(texts_.size(), 1u) << "own broadcast";
+    EXPECT_EQ(texts_[0], "\"haldrix\" -e -q");
     EXPECT_EQ(receiver.Received(), 1);
 }
 
-TEST_F(HandOffReceiverTest, AnUnreadableBlockStillPostsWithAnEmptyText) {
-    haldrix::app::HandOffReceiver receiver(channel_, &target_);
-    haldrix::app::ReceivedCommandLine() = "stale";
+TEST_F(HandOffReceiverTest, AnUnreadableBlockIsStillReportedWithAnEmptyText) {
+    haldrix::instance::HandOffReceiver receiver(channel_);
+    Record(receiver);
     share_.CloseShare(); // nobody holds the block any more
     PostFromAnotherProcess();
     RunEventsUntil(1);
-    ASSERT_EQ(target_.texts.size(), 1u);
-    EXPECT_EQ(target_.texts[0], "");
+    ASSERT_EQ(texts_.size(), 1u);
+    EXPECT_EQ(texts_[0], "");
+    EXPECT_EQ(receiver.Received(), 1);
 }
 
 } // namespace

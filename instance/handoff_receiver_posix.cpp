@@ -1,17 +1,17 @@
 // The hand-off receiver on POSIX: a socket notifier on the channel's socket.
-#include "app/handoff_receiver.h"
+#include "instance/handoff_receiver.h"
 #include "platform/handoff_channel.h"
 
 #include <QSocketNotifier>
 
-namespace haldrix::app {
+namespace haldrix::instance {
 
 struct HandOffReceiver::Watcher {
     std::unique_ptr<QSocketNotifier> notifier;
 };
 
-HandOffReceiver::HandOffReceiver(platform::HandOffChannel& channel, QObject* target, QObject* parent)
-    : QObject(parent), channel_(channel), target_(target), watcher_(std::make_unique<Watcher>()) {
+HandOffReceiver::HandOffReceiver(platform::HandOffChannel& channel, QObject* parent)
+    : QObject(parent), channel_(channel), watcher_(std::make_unique<Watcher>()) {
     if (channel_.WaitHandle() < 0) {
         return; // not listening: nothing can arrive
     }
@@ -29,4 +29,4 @@ HandOffReceiver::HandOffReceiver(platform::HandOffChannel& channel, QObject* tar
 
 HandOffReceiver::~HandOffReceiver() = default;
 
-} // namespace haldrix::app
+} // namespace haldrix::instance

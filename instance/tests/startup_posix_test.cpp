@@ -1,10 +1,10 @@
 // The start-up sequence with a recording window part: which way each start goes, what it
 // writes into the block, and that a later start never touches the windows.
-#include "app/handoff.h"
-#include "app/share_mem.h"
-#include "app/startup.h"
+#include "instance/handoff.h"
+#include "instance/share_mem.h"
+#include "instance/startup.h"
 #include "platform/handoff_channel.h"
-#include "test_folder.h"
+#include "testsupport/runtime_folder.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -20,12 +20,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using haldrix::app::StartupOutcome;
-using haldrix::app::TShMem;
+using haldrix::instance::StartupOutcome;
+using haldrix::instance::TShMem;
 using haldrix::platform::Arrival;
 using haldrix::platform::HandOffChannel;
 
-class RecordingWindowPart final : public haldrix::app::WindowPart {
+class RecordingWindowPart final : public haldrix::instance::WindowPart {
   public:
     haldrix::Status library;
     std::function<void()> duringLoop = [] {};
@@ -38,7 +38,7 @@ class RecordingWindowPart final : public haldrix::app::WindowPart {
     }
     void ShowErrorBox(const std::string& text) override { calls.push_back("error:" + text); }
     void InitialiseApplication(const std::string& title) override { calls.push_back("title:" + title); }
-    void CreateWindows() override { calls.push_back("windows"); }
+    void CreateWindows(const std::string& commandLine) override { calls.push_back("windows:" + commandLine); }
     void AttachHandOffReceiver(HandOffChannel& channel) override {
         calls.push_back("receiver");
         attached = &channel;
@@ -51,9 +51,9 @@ class RecordingWindowPart final : public haldrix::app::WindowPart {
 
 // A first instance held by the test: the block with every byte 'x', and a listening channel.
 struct FakeFirstInstance {
-    FakeFirstInstance() : channel(haldrix::app::kHandOffMessageName) {
-        share.ShareName = haldrix::app::kHandOffBlockName;
-        share.Size = haldrix::app::kHandOffBlockSize;
+    FakeFirstInstance() : channel(haldrix::instance::kHandOffMessageName) {
+        share.ShareName = haldrix::instance::kHandOffBlockName;
+        share.Size = haldrix::instance::kHandOffBlockSize;
         created = share.CreateShare() && channel.Register() != 0 && channel.Listen();
         view = static_cast<char*>(share.MapView());
         if (view != nullptr) {
@@ -70,8 +70,8 @@ struct FakeFirstInstance {
 class StartupTest : public ::testing::Test {
   protected:
     StartupOutcome Run(const std::string& commandLine) {
-        HandOffChannel channel(haldrix::app::kHandOffMessageName);
-        return haldrix::app::RunStartup(window_, channel, commandLine, diagnostics_);
+        HandOffChannel channel(haldrix::instance::kHandOffMessageName);
+        return haldrix::instance::RunStartup(window_, channel, commandLine, diagnostics_);
     }
 
     haldrix::testing::ScopedRuntimeFolder folder_;
@@ -81,24 +81,24 @@ class StartupTest : public ::testing::Test {
 
 TEST_F(StartupTest, FirstInstanceRunsTheWindowsWhileHoldingTheBlock) {
     window_.duringLoop = [this] {
-        EXPECT_EQ(haldrix::app::ReadHandOffText(), "\"haldrix\" -e") << "its own text, like any start";
+        EXPECT_EQ(haldrix::instance::ReadHandOffText(), "\"haldrix\" -e") << "its own text, like any start";
         TShMem other;
-        other.ShareName = haldrix::app::kHandOffBlockName;
-        other.Size = haldrix::app::kHandOffBlockSize;
+        other.ShareName = haldrix::instance::kHandOffBlockName;
+        other.Size = haldrix::instance::kHandOffBlockSize;
         EXPECT_FALSE(other.CreateShare()) << "the block is held while the loop runs";
         ASSERT_NE(window_.attached, nullptr);
         EXPECT_EQ(window_.attached->TakeNext(), Arrival::Own) << "its own broadcast, to be ignored";
     };
     EXPECT_EQ(Run("\"haldrix\" -e"), StartupOutcome::FirstRan);
-    const std::vector<std::string> expected{"load", "title:Haldrix For FT90x", "windows", "receiver", "loop"};
-    EXPECT_EQ(window_.calls, expected);
-    EXPECT_EQ(haldrix::app::StartupCommandLine(), "\"haldrix\" -e");
+    const std::vector<std::string> expected{"load", "title:Haldrix For FT90x", "windows:\"haldrix\" -e",
+                                            "receiver", "loop"};
+    EXPECT_EQ(window_.calls, expected) << "the windows get the own command line";
 
     TShMem after;
-    after.ShareName = haldrix::app::kHandOffBlockName;
-    after.Size = haldrix::app::kHandOffBlockSize;
+    after.ShareName = haldrix::instance::kHandOffBlockName;
+    after.Size = haldrix::instance::kHandOffBlockSize;
     EXPECT_FALSE(after.OpenShare()) << "released when the loop returns";
-    EXPECT_EQ(haldrix::app::ExitStatus(StartupOutcome::FirstRan), 0);
+    EXPECT_EQ(haldrix::instance::ExitStatus(StartupOutcome::FirstRan), 0);
 }
 
 TEST_F(StartupTest, LibraryFailureShowsTheOneMessageAndEnds) {
@@ -108,8 +108,8 @@ TEST_F(StartupTest, LibraryFailureShowsTheOneMessageAndEnds) {
     EXPECT_EQ(window_.calls[1], "error:Failed to load FT9DebugLib.dll\n\n"
                                 "libFT9DebugLib.so: cannot open shared object file. Searched: /opt/bin");
     TShMem next;
-    next.ShareName = haldrix::app::kHandOffBlockName;
-    next.Size = haldrix::app::kHandOffBlockSize;
+    next.ShareName = haldrix::instance::kHandOffBlockName;
+    next.Size = haldrix::instance::kHandOffBlockSize;
     EXPECT_TRUE(next.CreateShare()) << "the next start is a first instance";
 }
 
@@ -129,7 +129,7 @@ TEST_P(CommandLineLengthTest, LaterStartWritesAtMostTheFirst1024Bytes) {
     EXPECT_EQ(Run(text), StartupOutcome::LaterHandedOver);
     EXPECT_TRUE(window_.calls.empty()) << "a later start never touches the windows";
     EXPECT_EQ(first.channel.TakeNext(), Arrival::Own); // same process here
-    EXPECT_EQ(haldrix::app::ReadHandOffText(), GetParam().handedOver ? text : std::string());
+    EXPECT_EQ(haldrix::instance::ReadHandOffText(), GetParam().handedOver ? text : std::string());
     const std::size_t textEnd = GetParam().handedOver ? text.size() : 0;
     for (std::size_t i = textEnd; i < 1024; ++i) {
         ASSERT_EQ(first.view[i], 0) << "zeros after the text, byte " << i;
@@ -161,26 +161,26 @@ TEST_F(StartupTest, UnsafeFolderEndsBeforeAnythingElse) {
 TEST_F(StartupTest, BlockCutShortIsARefusedHandOffNotACrash) {
     FakeFirstInstance first;
     ASSERT_TRUE(first.created);
-    const std::string block = folder_.folder() + "/" + haldrix::app::kHandOffBlockName;
+    const std::string block = folder_.folder() + "/" + haldrix::instance::kHandOffBlockName;
     for (const off_t size : {off_t{0}, off_t{100}}) {
         ASSERT_EQ(::truncate(block.c_str(), size), 0);
         EXPECT_EQ(Run("\"haldrix\" -e"), StartupOutcome::LaterNoView) << size;
         EXPECT_NE(diagnostics_.str().find("The block is cut short"), std::string::npos) << diagnostics_.str();
         EXPECT_EQ(first.channel.TakeNext(), Arrival::Nothing) << "nothing posted";
-        EXPECT_EQ(haldrix::app::ReadHandOffText(), "") << "the reader refuses it too";
+        EXPECT_EQ(haldrix::instance::ReadHandOffText(), "") << "the reader refuses it too";
         EXPECT_TRUE(window_.calls.empty());
     }
 }
 
 TEST_F(StartupTest, BlockThatCanBeNeitherCreatedNorOpenedStillPosts) {
-    HandOffChannel listener(haldrix::app::kHandOffMessageName);
+    HandOffChannel listener(haldrix::instance::kHandOffMessageName);
     ASSERT_NE(listener.Register(), 0u);
     ASSERT_TRUE(listener.Listen());
-    fs::create_directory(folder_.folder() + "/" + haldrix::app::kHandOffBlockName);
+    fs::create_directory(folder_.folder() + "/" + haldrix::instance::kHandOffBlockName);
     EXPECT_EQ(Run("\"haldrix\" -q"), StartupOutcome::LaterNotOpened);
     EXPECT_TRUE(window_.calls.empty());
     EXPECT_EQ(listener.TakeNext(), Arrival::Own) << "posted all the same";
-    EXPECT_EQ(haldrix::app::ReadHandOffText(), "") << "a block that cannot be read gives an empty text";
+    EXPECT_EQ(haldrix::instance::ReadHandOffText(), "") << "a block that cannot be read gives an empty text";
 }
 
 // Holds an exclusive lock on a file of the private folder through its own open file, as
@@ -205,7 +205,7 @@ class ForeignLock {
 
 TEST_F(StartupTest, KeptGateIsPassedAndTheFirstStartGoesOn) {
     ASSERT_EQ(::mkdir(folder_.folder().c_str(), 0700), 0);
-    ForeignLock gate(folder_.folder() + "/" + haldrix::app::kHandOffBlockName + "_SMGate");
+    ForeignLock gate(folder_.folder() + "/" + haldrix::instance::kHandOffBlockName + "_SMGate");
     ASSERT_TRUE(gate.locked());
     EXPECT_EQ(Run("\"haldrix\""), StartupOutcome::FirstRan);
     EXPECT_NE(diagnostics_.str().find("_SMGate for more than 2 s"), std::string::npos) << diagnostics_.str();
@@ -215,7 +215,7 @@ TEST_F(StartupTest, KeptGateIsPassedAndTheFirstStartGoesOn) {
 TEST_F(StartupTest, KeptTextLockEndsALaterStartWithTheReason) {
     FakeFirstInstance first;
     ASSERT_TRUE(first.created);
-    ForeignLock text(folder_.folder() + "/" + haldrix::app::kHandOffBlockName + "_SMMutex");
+    ForeignLock text(folder_.folder() + "/" + haldrix::instance::kHandOffBlockName + "_SMMutex");
     ASSERT_TRUE(text.locked());
     EXPECT_EQ(Run("\"haldrix\" -w"), StartupOutcome::LaterLockKept);
     EXPECT_TRUE(window_.calls.empty());

@@ -1,7 +1,7 @@
 // The hand-off between real processes: the probe runs the real start-up sequence with a stub
 // window part and logs what it receives (instance_probe.cpp).
 #include "platform/command_line.h"
-#include "test_folder.h"
+#include "testsupport/runtime_folder.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,18 +1,16 @@
 // The start-up sequence of the process: first instance or later start.
-#include "app/startup.h"
+#include "instance/startup.h"
 
-#include "app/handoff.h"
-#include "app/share_mem.h"
+#include "instance/handoff.h"
+#include "instance/share_mem.h"
 #include "platform/handoff_channel.h"
 #include "platform/shared_block.h"
 
 #include <memory>
 
-namespace haldrix::app {
+namespace haldrix::instance {
 
 namespace {
-
-std::string commandLineText;
 
 std::unique_ptr<TShMem> MakeHandOffShare() {
     auto share = std::make_unique<TShMem>();
@@ -36,10 +34,11 @@ void ReportLockWaits(std::ostream& diagnostics) {
 // Zeroes the staging area and writes the command line into the block. False when the block
 // cannot take it (cut short by another process: said on diagnostics); written tells whether
 // the text went in (the writers' lock was had).
-bool WriteCommandLine(TShMem& share, std::ostream& diagnostics, bool& written) {
+bool WriteCommandLine(TShMem& share, const std::string& commandLine, std::ostream& diagnostics,
+                      bool& written) {
     StageCommandLine({});
-    if (!commandLineText.empty() && !StageCommandLine(commandLineText)) {
-        diagnostics << "haldrix: the command line is " << commandLineText.size() << " bytes long; at most "
+    if (!commandLine.empty() && !StageCommandLine(commandLine)) {
+        diagnostics << "haldrix: the command line is " << commandLine.size() << " bytes long; at most "
                     << kStagingAreaSize - 1 << " can be handed over, so it was not handed over.\n";
     }
     const StagingWrite result = WriteStagingArea(share);
@@ -85,10 +84,6 @@ const char* OutcomeName(StartupOutcome outcome) {
     return "unknown";
 }
 
-const std::string& StartupCommandLine() {
-    return commandLineText;
-}
-
 StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel,
                           const std::string& commandLine, std::ostream& diagnostics) {
     // 1. The message first; without it nothing else happens.
@@ -99,7 +94,6 @@ StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel,
         return StartupOutcome::RegistrationRefused;
     }
     // 2-3.
-    commandLineText = commandLine;
     auto share = MakeHandOffShare();
 
     // 4. Whoever creates the block is the first instance.
@@ -111,7 +105,7 @@ StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel,
         }
         // 5-6. Own command line into the block, like any start (a kept lock skips it).
         bool written = false;
-        if (!WriteCommandLine(*share, diagnostics, written)) {
+        if (!WriteCommandLine(*share, commandLine, diagnostics, written)) {
             share->CloseShare();
             return StartupOutcome::FirstNoView;
         }
@@ -130,7 +124,7 @@ StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel,
         }
         // 9-11.
         window.InitialiseApplication(kApplicationTitle);
-        window.CreateWindows();
+        window.CreateWindows(commandLine);
         window.AttachHandOffReceiver(channel);
         window.RunMessageLoop();
         share->CloseShare();
@@ -147,7 +141,7 @@ StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel,
     }
     // L2-L3.
     bool written = false;
-    if (!WriteCommandLine(*share, diagnostics, written)) {
+    if (!WriteCommandLine(*share, commandLine, diagnostics, written)) {
         share->CloseShare();
         return StartupOutcome::LaterNoView;
     }
@@ -162,4 +156,4 @@ StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel,
     return StartupOutcome::LaterHandedOver;
 }
 
-} // namespace haldrix::app
+} // namespace haldrix::instance

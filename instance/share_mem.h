@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string>
 
-namespace haldrix::app {
+namespace haldrix::instance {
 
 class TShMem {
   public:
@@ -76,4 +76,4 @@ class TShMem {
     std::string lastError_;
 };
 
-} // namespace haldrix::app
+} // namespace haldrix::instance

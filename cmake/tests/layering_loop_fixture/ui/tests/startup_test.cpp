@@ -1,0 +1,2 @@
+#include "app/startup.h"
+#include "ui/window_part.h"
