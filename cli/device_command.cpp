@@ -152,14 +152,13 @@ const char* ResultWord(OperationOutcome outcome) {
 }
 
 DeviceSession::DeviceSession(LoadedProgrammerLibrary library, const OutputOptions& output, ResetMode mode)
-    : library_(std::move(library)), output_(output),
-      view_(output.quiet                          ? ProgressStyle::None
-            : platform::StandardErrorIsTerminal() ? ProgressStyle::Bar
-                                                  : ProgressStyle::Lines),
-      crc_(library_.entries, platform::UserStateFolder()) {
-    table_ = RecordingLibrary(library_.entries, record_);
+    : library_(std::move(library)), programmer_(library_.entries), recording_(programmer_, record_),
+      output_(output), view_(output.quiet                          ? ProgressStyle::None
+                             : platform::StandardErrorIsTerminal() ? ProgressStyle::Bar
+                                                                   : ProgressStyle::Lines),
+      crc_(programmer_, platform::UserStateFolder()) {
     view_.SetResetMode(mode);
-    operations_ = std::make_unique<ProgrammingOperations>(table_, view_);
+    operations_ = std::make_unique<ProgrammingOperations>(recording_, view_);
     operations_->SetWriteObserver(&crc_);
     crc_.SetWarningSink([](const std::string& warning) {
         std::fputs(ErrorLines("warning: " + EscapeControls(warning)).c_str(), stderr);
@@ -186,31 +185,7 @@ DeviceSession::~DeviceSession() {
 }
 
 void DeviceSession::CloseIfOpen() {
-    if (record_.open) {
-        const ProgrammerStatus status = table_.FT9_CloseProg();
-        if (status != 0) {
-            view_.ShowError(StatusText(status));
-        }
-    }
-}
-
-std::uint32_t DeviceSession::PollChipIdentity(ProgrammerStatus* openStatus) {
-    if (openStatus != nullptr) {
-        *openStatus = 0;
-    }
-    if (!record_.open) {
-        if (const ProgrammerStatus status = table_.FT9_OpenProg(); status != 0) {
-            if (openStatus != nullptr) {
-                *openStatus = status;
-            }
-            return 0;
-        }
-    }
-    std::uint32_t identity = 0;
-    if (table_.FT9_GetChipID(&identity) != 0) {
-        return 0;
-    }
-    return identity;
+    operations_->CloseIfOpen();
 }
 
 UnitReport DeviceSession::Run(const std::string& command,

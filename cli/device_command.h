@@ -10,9 +10,10 @@
 #pragma once
 
 #include "cli/cli_dispatch.h"
-#include "cli/recording_library.h"
+#include "cli/recording_programmer.h"
 #include "cli/run_report.h"
 #include "device/library_crc.h"
+#include "device/library_programmer.h"
 #include "device/programmer_library.h"
 #include "device/programming_operations.h"
 
@@ -87,7 +88,8 @@ int ExitCodeFor(const OperationResult& result);
 // "ok", "failed", "verify failed", "no programmer", "no chip".
 const char* ResultWord(OperationOutcome outcome);
 
-// The loaded library, the recording table over it, the view and the operations, for one run.
+// The loaded library, the recording programmer over it, the view and the operations, for
+// one run.
 // Whatever the run did, the programmer is closed when the session ends.
 class DeviceSession {
   public:
@@ -105,11 +107,6 @@ class DeviceSession {
     // Closes the programmer if it is open (an early stop leaves it open).
     void CloseIfOpen();
 
-    // The raw chip identity, quietly: 0 when no chip answers or the programmer does not open
-    // (then openStatus, when given, receives FT9_OpenProg's status; else 0).
-    // Opens the programmer when it is closed and leaves it open.
-    std::uint32_t PollChipIdentity(ProgrammerStatus* openStatus = nullptr);
-
     // Prints the report as the options say: the JSON object on standard output, or the
     // result line (with prefix before it) on standard output for a success or when
     // failuresToOutput is set, else on standard error. --quiet prints only failures.
@@ -126,8 +123,9 @@ class DeviceSession {
   private:
     DeviceSession(LoadedProgrammerLibrary library, const OutputOptions& output, ResetMode mode);
     LoadedProgrammerLibrary library_;
+    LibraryProgrammer programmer_;
     LibraryRecord record_;
-    ProgrammerLibrary table_;
+    RecordingProgrammer recording_;
     OutputOptions output_;
     CliView view_;
     std::unique_ptr<ProgrammingOperations> operations_;

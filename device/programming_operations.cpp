@@ -4,32 +4,40 @@
 namespace haldrix {
 
 namespace {
-// The operations whose write registered the progress routine; the library gives the
-// routine no context, so the registration names its receiver here.
-ProgrammingOperations* progressReceiver = nullptr;
-ProgrammingView* progressView = nullptr;
-
 constexpr std::chrono::milliseconds kAfterWriteReset{10};
 constexpr std::chrono::milliseconds kAfterErase{10};
 constexpr std::chrono::milliseconds kAfterReset{100};
-constexpr ProgrammerStatus kMpsseNotSupported = 0xE00;
 } // namespace
 
-ProgrammingOperations::ProgrammingOperations(const ProgrammerLibrary& library, ProgrammingView& view,
+ProgrammingOperations::ProgrammingOperations(Programmer& programmer, ProgrammingView& view,
                                              const CodeImage& image)
-    : library_(library), view_(view), image_(image), target_(library, view) {}
+    : programmer_(programmer), view_(view), image_(image), target_(programmer, view) {}
 
-ProgrammingOperations::~ProgrammingOperations() {
-    if (progressReceiver == this) {
-        progressReceiver = nullptr;
-        progressView = nullptr;
+void ProgrammingOperations::CloseIfOpen() {
+    if (programmerOpen_) {
+        programmerOpen_ = false; // a failed close is not tried again
+        target_.CloseProgrammer();
     }
 }
 
-void FT9_CALL ProgrammingOperations::LoadProgressCallback(std::int32_t position) {
-    if (progressView != nullptr) {
-        progressView->SetGaugePosition(position);
+std::uint32_t ProgrammingOperations::PollChipIdentity(ProgrammerStatus* openStatus) {
+    if (openStatus != nullptr) {
+        *openStatus = 0;
     }
+    if (!programmerOpen_) {
+        if (const ProgrammerStatus status = programmer_.OpenProg(); status != 0) {
+            if (openStatus != nullptr) {
+                *openStatus = status;
+            }
+            return 0;
+        }
+        programmerOpen_ = true;
+    }
+    std::uint32_t identity = 0;
+    if (programmer_.GetChipID(&identity) != 0) {
+        return 0;
+    }
+    return identity;
 }
 
 bool ProgrammingOperations::Opening() {
@@ -133,9 +141,8 @@ OperationResult ProgrammingOperations::ReadFlashCrc() {
 }
 
 OperationResult ProgrammingOperations::WriteIdentified(OperationResult result) {
-    progressReceiver = this;
-    progressView = &view_;
-    const ProgrammerStatus status = library_.FT9_SetLoadProgressClbk(&LoadProgressCallback);
+    const ProgrammerStatus status =
+        programmer_.SetLoadProgressClbk([this](std::int32_t position) { view_.SetGaugePosition(position); });
     if (status != 0) {
         target_.ReportStatus(status);
         view_.EnableControls();
@@ -207,13 +214,13 @@ bool ProgrammingOperations::ResetTarget() {
     ProgrammerStatus status = 0;
     const ResetMode mode = view_.GetResetMode();
     if (mode == ResetMode::Hardware) {
-        status = library_.FT9_HWReset();
+        status = programmer_.HWReset();
         if (status == kMpsseNotSupported) {
             view_.SetResetMode(ResetMode::Software);
-            status = library_.FT9_Reset(1);
+            status = programmer_.Reset(1);
         }
     } else if (mode == ResetMode::Software) {
-        status = library_.FT9_Reset(1);
+        status = programmer_.Reset(1);
     } else {
         view_.ShowError(kErrorResetingTarget);
         return false;

@@ -86,9 +86,7 @@ class WriteObserver {
 class ProgrammingOperations {
   public:
     // image is written as a whole by Write; it is normally CodeBuffer.
-    ProgrammingOperations(const ProgrammerLibrary& library, ProgrammingView& view,
-                          const CodeImage& image = CodeBuffer);
-    ~ProgrammingOperations();
+    ProgrammingOperations(Programmer& programmer, ProgrammingView& view, const CodeImage& image = CodeBuffer);
     ProgrammingOperations(const ProgrammingOperations&) = delete;
     ProgrammingOperations& operator=(const ProgrammingOperations&) = delete;
 
@@ -109,13 +107,17 @@ class ProgrammingOperations {
     // Returns false when an error box was shown.
     bool ResetTarget();
 
+    // Whether the programmer is open: opened by an operation that stopped early, or by
+    // PollChipIdentity. The one record of it.
     bool ProgrammerOpen() const { return programmerOpen_; }
+    // Closes the programmer when it is open (a failing close is shown as an error box).
+    void CloseIfOpen();
+    // The raw chip identity, quietly (no view calls, no box): 0 when no chip answers or the
+    // programmer does not open (then openStatus, when given, receives the opening's status;
+    // else 0). Opens the programmer when it is closed and leaves it open.
+    std::uint32_t PollChipIdentity(ProgrammerStatus* openStatus = nullptr);
     bool IncludeBootFile() const { return includeBootFile_; }
     void SetIncludeBootFile(bool include) { includeBootFile_ = include; }
-
-    // The routine registered with FT9_SetLoadProgressClbk: sets the Gauge position of the
-    // operations whose write registered it.
-    static void FT9_CALL LoadProgressCallback(std::int32_t position);
 
   private:
     bool Opening(); // DisableControls, lazy open; EnableControls when it failed
@@ -129,7 +131,7 @@ class ProgrammingOperations {
     // Write from the progress registration on, over an identified connection.
     OperationResult WriteIdentified(OperationResult result);
 
-    const ProgrammerLibrary& library_;
+    Programmer& programmer_;
     ProgrammingView& view_;
     const CodeImage& image_;
     TargetOperations target_;

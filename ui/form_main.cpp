@@ -119,7 +119,7 @@ unsigned ModifierBits(Qt::KeyboardModifiers modifiers) {
 
 } // namespace
 
-TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, const ProgrammerLibrary& library, std::string commandLine,
+TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, std::string commandLine,
                        std::string programName, bool simulated, QWidget* parent)
     : QMainWindow(parent), peers_(peers), commandLine_(std::move(commandLine)), simulated_(simulated) {
     setObjectName(QStringLiteral("Form_MAIN"));
@@ -131,9 +131,9 @@ TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, const ProgrammerLibrary& library,
     BuildMenus();
 
     auto threadView = std::make_unique<ui::UiThreadView>(*this);
-    operations_ = std::make_unique<ProgrammingOperations>(library, *threadView);
+    operations_ = std::make_unique<ProgrammingOperations>(programmer, *threadView);
     threadView_ = std::move(threadView);
-    flashChecks_ = std::make_unique<ui::FlashCheckActions>(*this, library);
+    flashChecks_ = std::make_unique<ui::FlashCheckActions>(*this, programmer);
     ParseInputs inputs;
     inputs.programName = std::move(programName);
     jobs_ = std::make_unique<JobRunner>(*this, inputs);

@@ -76,7 +76,8 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
     // commandLine: the program's own command line (its path first), started as the first
     // job; programName: the executable's file name. simulated: the library is our
     // simulated target (shown in the title and the device label's hint).
-    TForm_MAIN(MainWindowPeers& peers, const ProgrammerLibrary& library, std::string commandLine,
+    // programmer: must outlive the window.
+    TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, std::string commandLine,
                std::string programName, bool simulated = false, QWidget* parent = nullptr);
     ~TForm_MAIN() override; // FormDestroy
 

@@ -5,7 +5,7 @@
 #include "app/handoff.h"
 #include "app/handoff_receiver.h"
 #include "app/startup.h"
-#include "device/programmer_library.h"
+#include "device/library_programmer.h"
 #include "platform/wine.h"
 #include "ui/form_about.h"
 #include "ui/form_changes.h"
@@ -66,11 +66,12 @@ class QtWindowPart final : public app::WindowPart {
         const bool simulated = library_.has_value() && library_->simulated;
         static const ProgrammerLibrary kNoLibrary{};
         const ProgrammerLibrary& entries = library_.has_value() ? library_->entries : kNoLibrary;
+        programmer_ = std::make_unique<LibraryProgrammer>(entries);
         const std::string programName =
             argc_ > 0 ? QFileInfo(QString::fromLocal8Bit(argv_[0])).fileName().toLocal8Bit().toStdString()
                       : std::string("haldrix");
-        main_ =
-            std::make_unique<TForm_MAIN>(peers_, entries, app::StartupCommandLine(), programName, simulated);
+        main_ = std::make_unique<TForm_MAIN>(peers_, *programmer_, app::StartupCommandLine(), programName,
+                                             simulated);
         settings_ = std::make_unique<TForm_Settings>();
         about_ = std::make_unique<TForm_About>();
         fileInfo_ = std::make_unique<TForm_FInfo>();
@@ -124,6 +125,7 @@ class QtWindowPart final : public app::WindowPart {
     int& argc_;
     char** argv_;
     std::optional<LoadedProgrammerLibrary> library_;
+    std::unique_ptr<LibraryProgrammer> programmer_; // over library_, for the windows
     std::unique_ptr<QApplication> application_;
     ProgramPeers peers_;
     std::unique_ptr<TForm_MAIN> main_;
