@@ -34,13 +34,11 @@ std::string FormatProgress(std::int64_t position, std::int64_t maximum, double e
     return text;
 }
 
-void CliView::SetDeviceLabel(std::string_view text, Rgb /*colour*/) {
-    if (text == kNoDeviceConnected) {
-        ShowError(text); // the chip text itself goes into the result line
-    }
+void CliView::NoDeviceConnected() {
+    ShowError(kNoDeviceConnected);
 }
 
-void CliView::SetGaugePosition(std::int32_t position) {
+void CliView::ProgressPosition(std::int32_t position) {
     if (style_ == ProgressStyle::None) {
         return;
     }
@@ -155,9 +153,9 @@ DeviceSession::DeviceSession(LoadedProgrammerLibrary library, const OutputOption
     : library_(std::move(library)), programmer_(library_.entries), recording_(programmer_, record_),
       output_(output), view_(output.quiet                          ? ProgressStyle::None
                              : platform::StandardErrorIsTerminal() ? ProgressStyle::Bar
-                                                                   : ProgressStyle::Lines),
+                                                                   : ProgressStyle::Lines,
+                             mode),
       crc_(programmer_, platform::UserStateFolder()) {
-    view_.SetResetMode(mode);
     operations_ = std::make_unique<ProgrammingOperations>(recording_, view_);
     operations_->SetWriteObserver(&crc_);
     crc_.SetWarningSink([](const std::string& warning) {
@@ -222,7 +220,7 @@ UnitReport DeviceSession::Run(const std::string& command,
         report.resetText =
             record_.hardwareResetRefused
                 ? "by software (the programmer cannot reset by hardware)"
-                : (view_.GetResetMode() == ResetMode::Hardware ? "by hardware" : "by software");
+                : (view_.ChosenResetMode() == ResetMode::Hardware ? "by hardware" : "by software");
     }
     return report;
 }

@@ -35,20 +35,25 @@ enum class ProgressStyle {
     None,  // --quiet
 };
 
-// The programming operations' view for haldrix-cli: the device text is kept for the result
-// line, error texts go to standard error ("haldrix-cli: " before each line), progress as the
-// style says, real waits (their time is counted).
+// The programming operations' view for haldrix-cli: the operation's events become its
+// output. Error texts (and "No Device Connected") go to standard error ("haldrix-cli: "
+// before each line), progress as the style says; the chip and the result go into the result
+// line, from the operation's result; real waits (their time is counted). The reset mode is
+// the command line's, and becomes software when the operation resets by software.
 class CliView : public ProgrammingView {
   public:
-    explicit CliView(ProgressStyle style, std::FILE* err = stderr) : style_(style), err_(err) {}
+    CliView(ProgressStyle style, ResetMode mode, std::FILE* err = stderr)
+        : style_(style), err_(err), mode_(mode) {}
 
-    void DisableControls() override {}
-    void EnableControls() override {}
-    void SetDeviceLabel(std::string_view text, Rgb colour) override;
-    void SetGaugeMax(std::int32_t maximum) override { maximum_ = maximum; }
-    void SetGaugePosition(std::int32_t position) override;
-    ResetMode GetResetMode() const override { return mode_; }
-    void SetResetMode(ResetMode mode) override { mode_ = mode; }
+    // The command line shows no busy state and takes the chip and outcome from the result.
+    void OperationStarted() override {}
+    void OperationEnded(const OperationResult& /*result*/) override {}
+    void ChipIdentified(std::string_view /*chipText*/) override {}
+    void NoDeviceConnected() override;
+    void ProgressRange(std::int32_t maximum) override { maximum_ = maximum; }
+    void ProgressPosition(std::int32_t position) override;
+    ResetMode ChosenResetMode() const override { return mode_; }
+    void SoftwareResetChosen(SoftwareResetReason /*reason*/) override { mode_ = ResetMode::Software; }
     void PauseOperation(std::chrono::milliseconds duration) override;
     void ShowError(std::string_view text) override;
 
@@ -61,7 +66,7 @@ class CliView : public ProgrammingView {
     void EndProgressLine();
     ProgressStyle style_;
     std::FILE* err_;
-    ResetMode mode_ = ResetMode::Software;
+    ResetMode mode_;
     std::int32_t maximum_ = 0;
     bool drawing_ = false;
     int lastPercent_ = -1;

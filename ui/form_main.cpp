@@ -130,7 +130,8 @@ TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, std::stri
     BuildControls();
     BuildMenus();
 
-    auto threadView = std::make_unique<ui::UiThreadView>(*this);
+    controlsView_ = std::make_unique<ui::ControlsView>(*this);
+    auto threadView = std::make_unique<ui::UiThreadView>(*controlsView_);
     operations_ = std::make_unique<ProgrammingOperations>(programmer, *threadView);
     threadView_ = std::move(threadView);
     flashChecks_ = std::make_unique<ui::FlashCheckActions>(*this, programmer);
@@ -850,7 +851,7 @@ void TForm_MAIN::RefreshBufferPanel() {
     LogStatusForTests(QStringLiteral("buffer: ") + LMDStatusBar_Devices->accessibleDescription());
 }
 
-void TForm_MAIN::SetDeviceLabel(std::string_view text, Rgb colour) {
+void TForm_MAIN::SetDeviceLabel(std::string_view text, ui::Rgb colour) {
     NoteLibrarySign();
     Label1->setText(FromBytes(text));
     static_cast<DeviceLabel*>(Label1)->SetTextColour(qRgb(colour.r, colour.g, colour.b));

@@ -93,9 +93,8 @@ TEST_P(OperationTable, Runs) {
     EXPECT_EQ(view.disables, 1);
     EXPECT_EQ(view.enables, 1);
     EXPECT_FALSE(view.busy);
-    if (view.label != "Device") {
-        EXPECT_EQ(view.labelColour, (Rgb{218, 165, 32}));
-    }
+    // The end event tells the result. (The label's colour is the window's: ui/tests.)
+    EXPECT_EQ(view.outcomes, std::vector<OperationOutcome>{result.outcome});
 }
 
 INSTANTIATE_TEST_SUITE_P(
