@@ -34,13 +34,11 @@ std::string FormatProgress(std::int64_t position, std::int64_t maximum, double e
     return text;
 }
 
-void CliView::SetDeviceLabel(std::string_view text, Rgb /*colour*/) {
-    if (text == kNoDeviceConnected) {
-        ShowError(text); // the chip text itself goes into the result line
-    }
+void CliView::NoDeviceConnected() {
+    ShowError(kNoDeviceConnected);
 }
 
-void CliView::SetGaugePosition(std::int32_t position) {
+void CliView::ProgressPosition(std::int32_t position) {
     if (style_ == ProgressStyle::None) {
         return;
     }
@@ -152,14 +150,13 @@ const char* ResultWord(OperationOutcome outcome) {
 }
 
 DeviceSession::DeviceSession(LoadedProgrammerLibrary library, const OutputOptions& output, ResetMode mode)
-    : library_(std::move(library)), output_(output),
-      view_(output.quiet                          ? ProgressStyle::None
-            : platform::StandardErrorIsTerminal() ? ProgressStyle::Bar
-                                                  : ProgressStyle::Lines),
-      crc_(library_.entries, platform::UserStateFolder()) {
-    table_ = RecordingLibrary(library_.entries, record_);
-    view_.SetResetMode(mode);
-    operations_ = std::make_unique<ProgrammingOperations>(table_, view_);
+    : library_(std::move(library)), programmer_(library_.entries), recording_(programmer_, record_),
+      output_(output), view_(output.quiet                          ? ProgressStyle::None
+                             : platform::StandardErrorIsTerminal() ? ProgressStyle::Bar
+                                                                   : ProgressStyle::Lines,
+                             mode),
+      crc_(programmer_, platform::UserStateFolder()) {
+    operations_ = std::make_unique<ProgrammingOperations>(recording_, view_);
     operations_->SetWriteObserver(&crc_);
     crc_.SetWarningSink([](const std::string& warning) {
         std::fputs(ErrorLines("warning: " + EscapeControls(warning)).c_str(), stderr);
@@ -186,31 +183,7 @@ DeviceSession::~DeviceSession() {
 }
 
 void DeviceSession::CloseIfOpen() {
-    if (record_.open) {
-        const ProgrammerStatus status = table_.FT9_CloseProg();
-        if (status != 0) {
-            view_.ShowError(StatusText(status));
-        }
-    }
-}
-
-std::uint32_t DeviceSession::PollChipIdentity(ProgrammerStatus* openStatus) {
-    if (openStatus != nullptr) {
-        *openStatus = 0;
-    }
-    if (!record_.open) {
-        if (const ProgrammerStatus status = table_.FT9_OpenProg(); status != 0) {
-            if (openStatus != nullptr) {
-                *openStatus = status;
-            }
-            return 0;
-        }
-    }
-    std::uint32_t identity = 0;
-    if (table_.FT9_GetChipID(&identity) != 0) {
-        return 0;
-    }
-    return identity;
+    operations_->CloseIfOpen();
 }
 
 UnitReport DeviceSession::Run(const std::string& command,
@@ -247,7 +220,7 @@ UnitReport DeviceSession::Run(const std::string& command,
         report.resetText =
             record_.hardwareResetRefused
                 ? "by software (the programmer cannot reset by hardware)"
-                : (view_.GetResetMode() == ResetMode::Hardware ? "by hardware" : "by software");
+                : (view_.ChosenResetMode() == ResetMode::Hardware ? "by hardware" : "by software");
     }
     return report;
 }

@@ -10,9 +10,10 @@
 #pragma once
 
 #include "cli/cli_dispatch.h"
-#include "cli/recording_library.h"
+#include "cli/recording_programmer.h"
 #include "cli/run_report.h"
 #include "device/library_crc.h"
+#include "device/library_programmer.h"
 #include "device/programmer_library.h"
 #include "device/programming_operations.h"
 
@@ -34,20 +35,25 @@ enum class ProgressStyle {
     None,  // --quiet
 };
 
-// The programming operations' view for haldrix-cli: the device text is kept for the result
-// line, error texts go to standard error ("haldrix-cli: " before each line), progress as the
-// style says, real waits (their time is counted).
+// The programming operations' view for haldrix-cli: the operation's events become its
+// output. Error texts (and "No Device Connected") go to standard error ("haldrix-cli: "
+// before each line), progress as the style says; the chip and the result go into the result
+// line, from the operation's result; real waits (their time is counted). The reset mode is
+// the command line's, and becomes software when the operation resets by software.
 class CliView : public ProgrammingView {
   public:
-    explicit CliView(ProgressStyle style, std::FILE* err = stderr) : style_(style), err_(err) {}
+    CliView(ProgressStyle style, ResetMode mode, std::FILE* err = stderr)
+        : style_(style), err_(err), mode_(mode) {}
 
-    void DisableControls() override {}
-    void EnableControls() override {}
-    void SetDeviceLabel(std::string_view text, Rgb colour) override;
-    void SetGaugeMax(std::int32_t maximum) override { maximum_ = maximum; }
-    void SetGaugePosition(std::int32_t position) override;
-    ResetMode GetResetMode() const override { return mode_; }
-    void SetResetMode(ResetMode mode) override { mode_ = mode; }
+    // The command line shows no busy state and takes the chip and outcome from the result.
+    void OperationStarted() override {}
+    void OperationEnded(const OperationResult& /*result*/) override {}
+    void ChipIdentified(std::string_view /*chipText*/) override {}
+    void NoDeviceConnected() override;
+    void ProgressRange(std::int32_t maximum) override { maximum_ = maximum; }
+    void ProgressPosition(std::int32_t position) override;
+    ResetMode ChosenResetMode() const override { return mode_; }
+    void SoftwareResetChosen(SoftwareResetReason /*reason*/) override { mode_ = ResetMode::Software; }
     void PauseOperation(std::chrono::milliseconds duration) override;
     void ShowError(std::string_view text) override;
 
@@ -60,7 +66,7 @@ class CliView : public ProgrammingView {
     void EndProgressLine();
     ProgressStyle style_;
     std::FILE* err_;
-    ResetMode mode_ = ResetMode::Software;
+    ResetMode mode_;
     std::int32_t maximum_ = 0;
     bool drawing_ = false;
     int lastPercent_ = -1;
@@ -87,7 +93,8 @@ int ExitCodeFor(const OperationResult& result);
 // "ok", "failed", "verify failed", "no programmer", "no chip".
 const char* ResultWord(OperationOutcome outcome);
 
-// The loaded library, the recording table over it, the view and the operations, for one run.
+// The loaded library, the recording programmer over it, the view and the operations, for
+// one run.
 // Whatever the run did, the programmer is closed when the session ends.
 class DeviceSession {
   public:
@@ -105,11 +112,6 @@ class DeviceSession {
     // Closes the programmer if it is open (an early stop leaves it open).
     void CloseIfOpen();
 
-    // The raw chip identity, quietly: 0 when no chip answers or the programmer does not open
-    // (then openStatus, when given, receives FT9_OpenProg's status; else 0).
-    // Opens the programmer when it is closed and leaves it open.
-    std::uint32_t PollChipIdentity(ProgrammerStatus* openStatus = nullptr);
-
     // Prints the report as the options say: the JSON object on standard output, or the
     // result line (with prefix before it) on standard output for a success or when
     // failuresToOutput is set, else on standard error. --quiet prints only failures.
@@ -126,8 +128,9 @@ class DeviceSession {
   private:
     DeviceSession(LoadedProgrammerLibrary library, const OutputOptions& output, ResetMode mode);
     LoadedProgrammerLibrary library_;
+    LibraryProgrammer programmer_;
     LibraryRecord record_;
-    ProgrammerLibrary table_;
+    RecordingProgrammer recording_;
     OutputOptions output_;
     CliView view_;
     std::unique_ptr<ProgrammingOperations> operations_;

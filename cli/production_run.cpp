@@ -285,7 +285,7 @@ bool ProductionRun::WaitForNextUnit(DeviceSession& session, bool wantGone, unsig
     bool missing = false;
     auto poll = [&] {
         ProgrammerStatus openStatus = 0;
-        const std::uint32_t identity = session.PollChipIdentity(&openStatus);
+        const std::uint32_t identity = session.Operations().PollChipIdentity(&openStatus);
         if (openStatus != 0 && !missing) {
             missing = true;
             Say("no programmer: " + StatusText(openStatus) + " (waiting for it; Ctrl+C ends the run)");

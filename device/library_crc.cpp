@@ -2,17 +2,15 @@
 #include "device/library_crc.h"
 
 #include "checksums/learned_crc_store.h"
-#include "platform/module_file.h"
 
 namespace haldrix {
 
-LibraryCrc::LibraryCrc(const ProgrammerLibrary& library, std::string stateFolder)
-    : library_(library), stateFolder_(std::move(stateFolder)) {}
+LibraryCrc::LibraryCrc(const Programmer& programmer, std::string stateFolder)
+    : programmer_(programmer), stateFolder_(std::move(stateFolder)) {}
 
 Result<std::string> LibraryCrc::LibraryKey() {
     if (!key_) {
-        const std::string file =
-            platform::ModuleFileOf(reinterpret_cast<void (*)()>(library_.FT9_GetFlashCRC));
+        const std::string file = programmer_.LibraryFile();
         key_ = file.empty() ? Result<std::string>(Fail("the programmer library's file is not known"))
                             : FileSha256(file);
     }

@@ -18,9 +18,9 @@ namespace haldrix {
 
 class LibraryCrc : public WriteObserver {
   public:
-    // library: the loaded library's own entry points (not a wrapper of them); stateFolder:
-    // where the knowledge is kept (platform::UserStateFolder() in the programs).
-    LibraryCrc(const ProgrammerLibrary& library, std::string stateFolder);
+    // programmer: names the library file (Programmer::LibraryFile); stateFolder: where the
+    // knowledge is kept (platform::UserStateFolder() in the programs).
+    LibraryCrc(const Programmer& programmer, std::string stateFolder);
 
     // The SHA-256 of the library file, computed once.
     Result<std::string> LibraryKey();
@@ -33,7 +33,7 @@ class LibraryCrc : public WriteObserver {
     void SetWarningSink(std::function<void(const std::string&)> sink) { warn_ = std::move(sink); }
 
   private:
-    const ProgrammerLibrary& library_;
+    const Programmer& programmer_;
     std::string stateFolder_;
     std::optional<Result<std::string>> key_;
     std::function<void(const std::string&)> warn_;

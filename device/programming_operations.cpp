@@ -4,94 +4,103 @@
 namespace haldrix {
 
 namespace {
-// The operations whose write registered the progress routine; the library gives the
-// routine no context, so the registration names its receiver here.
-ProgrammingOperations* progressReceiver = nullptr;
-ProgrammingView* progressView = nullptr;
-
 constexpr std::chrono::milliseconds kAfterWriteReset{10};
 constexpr std::chrono::milliseconds kAfterErase{10};
 constexpr std::chrono::milliseconds kAfterReset{100};
-constexpr ProgrammerStatus kMpsseNotSupported = 0xE00;
 } // namespace
 
-ProgrammingOperations::ProgrammingOperations(const ProgrammerLibrary& library, ProgrammingView& view,
+ProgrammingOperations::ProgrammingOperations(Programmer& programmer, ProgrammingView& view,
                                              const CodeImage& image)
-    : library_(library), view_(view), image_(image), target_(library, view) {}
+    : programmer_(programmer), view_(view), image_(image), target_(programmer, view) {}
 
-ProgrammingOperations::~ProgrammingOperations() {
-    if (progressReceiver == this) {
-        progressReceiver = nullptr;
-        progressView = nullptr;
+void ProgrammingOperations::CloseIfOpen() {
+    if (programmerOpen_) {
+        programmerOpen_ = false; // a failed close is not tried again
+        target_.CloseProgrammer();
     }
 }
 
-void FT9_CALL ProgrammingOperations::LoadProgressCallback(std::int32_t position) {
-    if (progressView != nullptr) {
-        progressView->SetGaugePosition(position);
+std::uint32_t ProgrammingOperations::PollChipIdentity(ProgrammerStatus* openStatus) {
+    if (openStatus != nullptr) {
+        *openStatus = 0;
     }
+    if (!programmerOpen_) {
+        if (const ProgrammerStatus status = programmer_.OpenProg(); status != 0) {
+            if (openStatus != nullptr) {
+                *openStatus = status;
+            }
+            return 0;
+        }
+        programmerOpen_ = true;
+    }
+    std::uint32_t identity = 0;
+    if (programmer_.GetChipID(&identity) != 0) {
+        return 0;
+    }
+    return identity;
 }
 
 bool ProgrammingOperations::Opening() {
-    view_.DisableControls();
+    view_.OperationStarted();
     if (!programmerOpen_) {
         programmerOpen_ = target_.OpenProgrammer();
     }
-    if (!programmerOpen_) {
-        view_.EnableControls();
-        return false;
-    }
-    return true;
+    return programmerOpen_;
+}
+
+void ProgrammingOperations::End(const OperationResult& result) {
+    view_.OperationEnded(result);
 }
 
 bool ProgrammingOperations::OpenAndIdentify(OperationResult& result) {
     if (!Opening()) {
         result.outcome = OperationOutcome::NoProgrammer;
+        End(result);
         return false;
     }
     std::string chipText;
     if (!target_.ReadChipId(chipText, &result.chipIdentity)) {
-        view_.EnableControls(); // the connection stays open
         result.outcome = OperationOutcome::NoChip;
+        End(result); // the connection stays open
         return false;
     }
-    view_.SetDeviceLabel(chipText, kDeviceLabelColour);
+    view_.ChipIdentified(chipText);
     return true;
 }
 
 void ProgrammingOperations::CloseAndFinish(OperationResult& result, bool stepsSucceeded) {
     const bool closed = target_.CloseProgrammer();
     programmerOpen_ = false;
-    view_.EnableControls();
     if (!stepsSucceeded || !closed) {
         result.outcome = OperationOutcome::Failed;
     }
+    End(result);
 }
 
 OperationResult ProgrammingOperations::Detect() {
     OperationResult result;
     bool closed = true;
-    view_.DisableControls();
+    view_.OperationStarted();
     if (!programmerOpen_) {
         programmerOpen_ = target_.OpenProgrammer();
     }
     if (programmerOpen_) {
         std::string chipText;
         if (target_.ReadChipId(chipText, &result.chipIdentity)) {
-            view_.SetDeviceLabel(chipText, kDeviceLabelColour);
+            view_.ChipIdentified(chipText);
         } else {
             result.outcome = OperationOutcome::NoChip;
         }
         closed = target_.CloseProgrammer();
     } else {
-        view_.SetDeviceLabel(kNoDeviceConnected, kDeviceLabelColour);
+        view_.NoDeviceConnected();
         result.outcome = OperationOutcome::NoProgrammer;
     }
     programmerOpen_ = false;
-    view_.EnableControls();
     if (result.outcome == OperationOutcome::Success && !closed) {
         result.outcome = OperationOutcome::Failed;
     }
+    End(result);
     return result;
 }
 
@@ -133,25 +142,24 @@ OperationResult ProgrammingOperations::ReadFlashCrc() {
 }
 
 OperationResult ProgrammingOperations::WriteIdentified(OperationResult result) {
-    progressReceiver = this;
-    progressView = &view_;
-    const ProgrammerStatus status = library_.FT9_SetLoadProgressClbk(&LoadProgressCallback);
+    const ProgrammerStatus status =
+        programmer_.SetLoadProgressClbk([this](std::int32_t position) { view_.ProgressPosition(position); });
     if (status != 0) {
         target_.ReportStatus(status);
-        view_.EnableControls();
         result.outcome = OperationOutcome::Failed;
+        End(result);
         return result;
     }
     const std::uint32_t flashSize = TargetOperations::GetFlashSize();
-    view_.SetGaugeMax(static_cast<std::int32_t>(flashSize));
-    view_.SetGaugePosition(0);
+    view_.ProgressRange(static_cast<std::int32_t>(flashSize));
+    view_.ProgressPosition(0);
 
     std::uint16_t imageCrc = 0;
     std::uint16_t flashCrc = 0;
     const bool written = target_.WriteFlashImage(image_.data(), flashSize, includeBootFile_, 0, &imageCrc);
     result.imageCrc = imageCrc;
-    view_.SetResetMode(ResetMode::Software);
-    const bool reset = ResetTarget();
+    view_.SoftwareResetChosen(SoftwareResetReason::AfterWriteOrErase);
+    const bool reset = ResetBy(ResetMode::Software);
     view_.PauseOperation(kAfterWriteReset);
     const bool crcRead = target_.ReadFlashCrc(&flashCrc);
     const bool mismatch = flashCrc != imageCrc;
@@ -159,18 +167,18 @@ OperationResult ProgrammingOperations::WriteIdentified(OperationResult result) {
         view_.ShowError(kVerifyFailed);
     }
     const bool closed = target_.CloseProgrammer();
-    view_.SetGaugePosition(0);
+    view_.ProgressPosition(0);
     programmerOpen_ = false;
-    view_.EnableControls();
 
     const bool stepsSucceeded = written && reset && crcRead && closed;
-    if (written && crcRead && !mismatch && writeObserver_ != nullptr) {
-        writeObserver_->GoodWrite({image_.data(), flashSize}, imageCrc);
-    }
     if (stepsSucceeded && mismatch) {
         result.outcome = OperationOutcome::VerifyFailed;
     } else if (!stepsSucceeded || mismatch) {
         result.outcome = OperationOutcome::Failed;
+    }
+    End(result);
+    if (written && crcRead && !mismatch && writeObserver_ != nullptr) {
+        writeObserver_->GoodWrite({image_.data(), flashSize}, imageCrc);
     }
     return result;
 }
@@ -181,13 +189,13 @@ OperationResult ProgrammingOperations::Erase() {
         return result;
     }
     if (!target_.EraseFlash()) {
-        view_.EnableControls();
         result.outcome = OperationOutcome::Failed;
+        End(result);
         return result;
     }
     view_.PauseOperation(kAfterErase);
-    view_.SetResetMode(ResetMode::Software);
-    const bool reset = ResetTarget();
+    view_.SoftwareResetChosen(SoftwareResetReason::AfterWriteOrErase);
+    const bool reset = ResetBy(ResetMode::Software);
     CloseAndFinish(result, reset);
     return result;
 }
@@ -196,6 +204,7 @@ OperationResult ProgrammingOperations::Reset() {
     OperationResult result;
     if (!Opening()) {
         result.outcome = OperationOutcome::NoProgrammer;
+        End(result);
         return result;
     }
     const bool reset = ResetTarget();
@@ -204,16 +213,19 @@ OperationResult ProgrammingOperations::Reset() {
 }
 
 bool ProgrammingOperations::ResetTarget() {
+    return ResetBy(view_.ChosenResetMode());
+}
+
+bool ProgrammingOperations::ResetBy(ResetMode mode) {
     ProgrammerStatus status = 0;
-    const ResetMode mode = view_.GetResetMode();
     if (mode == ResetMode::Hardware) {
-        status = library_.FT9_HWReset();
+        status = programmer_.HWReset();
         if (status == kMpsseNotSupported) {
-            view_.SetResetMode(ResetMode::Software);
-            status = library_.FT9_Reset(1);
+            view_.SoftwareResetChosen(SoftwareResetReason::HardwareResetNotSupported);
+            status = programmer_.Reset(1);
         }
     } else if (mode == ResetMode::Software) {
-        status = library_.FT9_Reset(1);
+        status = programmer_.Reset(1);
     } else {
         view_.ShowError(kErrorResetingTarget);
         return false;

@@ -1,11 +1,12 @@
 // The programming operations: Detect, Write (with CRC comparison and progress), Erase and
-// Reset, over a small view interface.
+// Reset, over a Programmer, telling a view what happens.
 //
-// The main window, haldrix-cli and the tests each implement ProgrammingView and drive the
-// same ProgrammingOperations. Every operation brackets itself with DisableControls and
-// EnableControls on every path, opens the programmer lazily (only when ProgrammerOpen is
-// false), and closes it when it completes. The early stops (identity check, progress
-// registration, failed erase) leave the connection open for the next operation.
+// The main window, haldrix-cli and the tests each implement ProgrammingView (the window
+// maps its events to its controls, the command line to its output) and drive the same
+// ProgrammingOperations. Every operation reports OperationStarted first and OperationEnded
+// last on every path, opens the programmer lazily (only when ProgrammerOpen is false), and
+// closes it when it completes. The early stops (identity check, progress registration,
+// failed erase) leave the connection open for the next operation.
 //
 // Fixed waits go through the view's PauseOperation: 10 ms between a write's reset and the CRC
 // read, 10 ms between an erase and its reset, 100 ms after every reset call.
@@ -23,15 +24,14 @@
 
 namespace haldrix {
 
-// The reset radio pair: Hardware, Software, or (only by a fault) neither selected.
+// How the user chose to reset: Hardware, Software, or (only by a fault) neither.
 enum class ResetMode { None, Hardware, Software };
 
-struct Rgb {
-    std::uint8_t r, g, b;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
+// Why an operation resets by software whatever was chosen.
+enum class SoftwareResetReason {
+    AfterWriteOrErase,         // a write or an erase always resets by software
+    HardwareResetNotSupported, // the programmer answered MPSSE_NOT_SUPPORTED to a hardware reset
 };
-// The device label's colour, RGB(218, 165, 32).
-inline constexpr Rgb kDeviceLabelColour{218, 165, 32};
 
 inline constexpr std::string_view kNoDeviceConnected = "No Device Connected";
 inline constexpr std::string_view kVerifyFailed = "Verify failed";
@@ -40,25 +40,33 @@ inline constexpr std::string_view kTargetCommunicationError =
     "Target communication error!\n\rCheck connection and try again.";
 inline constexpr std::string_view kBootFileName = "forthboot.bin";
 
-// What the operations need from the window (or the command line, or a test).
+struct OperationResult;
+
+// What the operations tell the window (or the command line, or a test) as they run, and the
+// two things they ask of it: the chosen reset mode and the fixed waits.
 class ProgrammingView : public ErrorBox {
   public:
-    virtual void DisableControls() = 0; // the busy set
-    virtual void EnableControls() = 0;  // the idle set
-    // Sets the device label's caption and font colour and repaints it at once.
-    virtual void SetDeviceLabel(std::string_view text, Rgb colour) = 0;
-    // The progress bar Gauge.
-    virtual void SetGaugeMax(std::int32_t maximum) = 0;
-    virtual void SetGaugePosition(std::int32_t position) = 0;
-    // The reset radio pair.
-    virtual ResetMode GetResetMode() const = 0;
-    virtual void SetResetMode(ResetMode mode) = 0;
+    // An operation begins; OperationEnded follows on every path.
+    virtual void OperationStarted() = 0;
+    virtual void OperationEnded(const OperationResult& result) = 0;
+    // A write's progress: its range, then positions from 0 to it; 0 again once it is over.
+    virtual void ProgressRange(std::int32_t maximum) = 0;
+    virtual void ProgressPosition(std::int32_t position) = 0;
+    // The chip answered with a supported identity: chipText as "FT900   rev: 2".
+    virtual void ChipIdentified(std::string_view chipText) = 0;
+    // Detect found no programmer (kNoDeviceConnected).
+    virtual void NoDeviceConnected() = 0;
+    // The reset mode the user chose, asked when a reset by the chosen mode runs.
+    virtual ResetMode ChosenResetMode() const = 0;
+    // The operation resets by software, for the reason given.
+    virtual void SoftwareResetChosen(SoftwareResetReason reason) = 0;
     // A fixed wait: pauses the operation on its own thread (the worker, in the window).
     virtual void PauseOperation(std::chrono::milliseconds duration) = 0;
-    // ShowError (from ErrorBox): a modal error box; returns when closed.
+    // ShowError (from ErrorBox): the error's text; the operation goes on once it returns (the
+    // window's modal box holds it until closed).
 };
 
-// How an operation ended; the window ignores it, the command line turns it into an exit code.
+// How an operation ended; the command line turns it into an exit code.
 enum class OperationOutcome {
     Success,
     NoProgrammer, // the programmer did not open
@@ -86,9 +94,7 @@ class WriteObserver {
 class ProgrammingOperations {
   public:
     // image is written as a whole by Write; it is normally CodeBuffer.
-    ProgrammingOperations(const ProgrammerLibrary& library, ProgrammingView& view,
-                          const CodeImage& image = CodeBuffer);
-    ~ProgrammingOperations();
+    ProgrammingOperations(Programmer& programmer, ProgrammingView& view, const CodeImage& image = CodeBuffer);
     ProgrammingOperations(const ProgrammingOperations&) = delete;
     ProgrammingOperations& operator=(const ProgrammingOperations&) = delete;
 
@@ -105,31 +111,38 @@ class ProgrammingOperations {
     // The observer told of every good write (nullptr: none); it must outlive the operations.
     void SetWriteObserver(WriteObserver* observer) { writeObserver_ = observer; }
 
-    // Resets the target by the selected mode (hardware falls back to software on 0xE00).
+    // Resets the target by the chosen mode (hardware falls back to software on 0xE00).
     // Returns false when an error box was shown.
     bool ResetTarget();
 
+    // Whether the programmer is open: opened by an operation that stopped early, or by
+    // PollChipIdentity. The one record of it.
     bool ProgrammerOpen() const { return programmerOpen_; }
+    // Closes the programmer when it is open (a failing close is shown as an error box).
+    void CloseIfOpen();
+    // The raw chip identity, quietly (no view calls, no box): 0 when no chip answers or the
+    // programmer does not open (then openStatus, when given, receives the opening's status;
+    // else 0). Opens the programmer when it is closed and leaves it open.
+    std::uint32_t PollChipIdentity(ProgrammerStatus* openStatus = nullptr);
     bool IncludeBootFile() const { return includeBootFile_; }
     void SetIncludeBootFile(bool include) { includeBootFile_ = include; }
-
-    // The routine registered with FT9_SetLoadProgressClbk: sets the Gauge position of the
-    // operations whose write registered it.
-    static void FT9_CALL LoadProgressCallback(std::int32_t position);
 
   private:
     bool Opening(); // DisableControls, lazy open; EnableControls when it failed
     // Write and Erase: Opening, then the chip identity shown in the device label; on an early
     // stop the controls are enabled again and result says why.
     bool OpenAndIdentify(OperationResult& result);
-    // Erase and Reset: close the connection, enable the controls; a failed step or close makes
-    // it a failure.
+    // Erase and Reset: close the connection and end; a failed step or close makes it a
+    // failure.
     void CloseAndFinish(OperationResult& result, bool stepsSucceeded);
-    OperationResult Finish(OperationResult result);
+    // Reports OperationEnded with result.
+    void End(const OperationResult& result);
+    // Resets the target by mode; false when an error box was shown.
+    bool ResetBy(ResetMode mode);
     // Write from the progress registration on, over an identified connection.
     OperationResult WriteIdentified(OperationResult result);
 
-    const ProgrammerLibrary& library_;
+    Programmer& programmer_;
     ProgrammingView& view_;
     const CodeImage& image_;
     TargetOperations target_;

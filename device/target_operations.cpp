@@ -85,7 +85,7 @@ bool TargetOperations::Check(ProgrammerStatus status) {
 
 bool TargetOperations::ReadChipId(std::string& chipText, std::uint32_t* identity) {
     std::uint32_t value = 0;
-    const ProgrammerStatus status = library_.FT9_GetChipID(&value);
+    const ProgrammerStatus status = programmer_.GetChipID(&value);
     if (identity != nullptr) {
         *identity = value;
     }
@@ -102,26 +102,26 @@ bool TargetOperations::ReadChipId(std::string& chipText, std::uint32_t* identity
 }
 
 bool TargetOperations::OpenProgrammer() {
-    return Check(library_.FT9_OpenProg());
+    return Check(programmer_.OpenProg());
 }
 
 bool TargetOperations::CloseProgrammer() {
-    return Check(library_.FT9_CloseProg());
+    return Check(programmer_.CloseProg());
 }
 
 bool TargetOperations::EraseFlash() {
-    return Check(library_.FT9_EraseChip());
+    return Check(programmer_.EraseChip());
 }
 
 bool TargetOperations::WriteFlashImage(const std::uint8_t* image, std::uint32_t length, bool includeBootFile,
                                        std::uint32_t value, std::uint16_t* crc) {
     static constexpr char kBootFile[] = "forthboot.bin";
     const char* bootFile = includeBootFile ? kBootFile : nullptr;
-    return Check(library_.FT9_LoadBinArray(image, length, bootFile, value, crc));
+    return Check(programmer_.LoadBinArray(image, length, bootFile, value, crc));
 }
 
 bool TargetOperations::ReadFlashCrc(std::uint16_t* crc) {
-    return Check(library_.FT9_GetFlashCRC(crc));
+    return Check(programmer_.GetFlashCRC(crc));
 }
 
 } // namespace haldrix

@@ -1,4 +1,4 @@
-// The target operations: one thin wrapper per programmer-library call.
+// The target operations: one thin wrapper per programmer call.
 //
 // Each operation calls exactly one entry point, reports a failing status itself through
 // the ErrorBox it was given (the window shows a modal box; the command line prints the
@@ -7,7 +7,7 @@
 // flash size. The layer keeps no state of its own.
 #pragma once
 
-#include "device/programmer_library.h"
+#include "device/programmer.h"
 
 #include <cstdint>
 #include <string>
@@ -42,8 +42,7 @@ ChipIdentity DecodeChipIdentity(std::uint32_t identity);
 
 class TargetOperations {
   public:
-    TargetOperations(const ProgrammerLibrary& library, ErrorBox& errors)
-        : library_(library), errors_(errors) {}
+    TargetOperations(Programmer& programmer, ErrorBox& errors) : programmer_(programmer), errors_(errors) {}
 
     // Reads the identity; true and chipText filled for a chip whose part name contains
     // "90". A failing status or an identity of 0 is reported; a chip without "90" is
@@ -61,11 +60,9 @@ class TargetOperations {
     // Shows StatusText(status) through the error box.
     void ReportStatus(ProgrammerStatus status);
 
-    const ProgrammerLibrary& library() const { return library_; }
-
   private:
     bool Check(ProgrammerStatus status);
-    const ProgrammerLibrary& library_;
+    Programmer& programmer_;
     ErrorBox& errors_;
 };
 

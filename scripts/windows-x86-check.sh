@@ -65,8 +65,8 @@ symbols=$($nm "$build/simulator/CMakeFiles/ft9sim.dir/sim_entry_points.cpp.obj")
 for decorated in _FT9_OpenProg@0 _FT9_SetLoadProgressClbk@4 _FT9_LoadBinArray@20 _FT9_GetFlashCRC@4; do
   grep -q " T $decorated\$" <<<"$symbols" || fail "the entry point $decorated (stdcall) is missing"
 done
-symbols=$($nm "$build/device/CMakeFiles/haldrix_device.dir/programming_operations.cpp.obj")
-grep -q 'LoadProgressCallbackEi@4$' <<<"$symbols" || fail "the progress routine is not stdcall"
+symbols=$($nm "$build/device/CMakeFiles/haldrix_device.dir/library_programmer.cpp.obj")
+grep -q 'RouteProgressEi@4$' <<<"$symbols" || fail "the progress routine is not stdcall"
 
 echo "windows-x86: built and inspected (not run): ${files[*]##*/}"
 echo "windows-x86: PE32 i386, 27 entry points exported undecorated and stdcall, system DLLs only"

@@ -1,4 +1,5 @@
-// A ProgrammingView that records what the operations did to the window (device and simulator tests).
+// A ProgrammingView that records what the operations told it, in the window's terms (device
+// and simulator tests): the busy and idle sets, the device label, the gauge, the reset mode.
 #pragma once
 
 #include "device/programming_operations.h"
@@ -10,22 +11,24 @@ namespace haldrix::testing {
 
 class RecordingView : public ProgrammingView {
   public:
-    void DisableControls() override {
+    void OperationStarted() override {
         ++disables;
         busy = true;
     }
-    void EnableControls() override {
+    void OperationEnded(const OperationResult& result) override {
         ++enables;
         busy = false;
+        outcomes.push_back(result.outcome);
     }
-    void SetDeviceLabel(std::string_view text, Rgb colour) override {
-        label = std::string(text);
-        labelColour = colour;
+    void ChipIdentified(std::string_view text) override { label = std::string(text); }
+    void NoDeviceConnected() override { label = std::string(kNoDeviceConnected); }
+    void ProgressRange(std::int32_t maximum) override { gaugeMax = maximum; }
+    void ProgressPosition(std::int32_t position) override { gauge.push_back(position); }
+    ResetMode ChosenResetMode() const override { return mode; }
+    void SoftwareResetChosen(SoftwareResetReason reason) override {
+        mode = ResetMode::Software;
+        softwareResets.push_back(reason);
     }
-    void SetGaugeMax(std::int32_t maximum) override { gaugeMax = maximum; }
-    void SetGaugePosition(std::int32_t position) override { gauge.push_back(position); }
-    ResetMode GetResetMode() const override { return mode; }
-    void SetResetMode(ResetMode newMode) override { mode = newMode; }
     void PauseOperation(std::chrono::milliseconds duration) override {
         sleeps.push_back(static_cast<int>(duration.count()));
     }
@@ -34,11 +37,12 @@ class RecordingView : public ProgrammingView {
     int disables = 0;
     int enables = 0;
     bool busy = false;
+    std::vector<OperationOutcome> outcomes; // as each OperationEnded told it
     std::string label = "Device";
-    Rgb labelColour{0, 0, 0};
     std::int32_t gaugeMax = 0;
     std::vector<std::int32_t> gauge;
     ResetMode mode = ResetMode::Software;
+    std::vector<SoftwareResetReason> softwareResets;
     std::vector<int> sleeps;
     std::vector<std::string> errors;
 };

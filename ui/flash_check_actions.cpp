@@ -13,8 +13,8 @@
 
 namespace haldrix::ui {
 
-FlashCheckActions::FlashCheckActions(TForm_MAIN& window, const ProgrammerLibrary& library)
-    : QObject(&window), window_(window), crc_(library, platform::UserStateFolder()) {
+FlashCheckActions::FlashCheckActions(TForm_MAIN& window, const Programmer& programmer)
+    : QObject(&window), window_(window), crc_(programmer, platform::UserStateFolder()) {
     window.Operations().SetWriteObserver(&crc_);
 
     window.Verify1->setVisible(true);

@@ -25,8 +25,8 @@ namespace haldrix::ui {
 class FlashCheckActions : public QObject {
     Q_OBJECT
   public:
-    // library: the loaded library's own entry points (the ones the window's operations use).
-    FlashCheckActions(TForm_MAIN& window, const ProgrammerLibrary& library);
+    // programmer: the one the window's operations use (it names the library file).
+    FlashCheckActions(TForm_MAIN& window, const Programmer& programmer);
 
     void Verify();     // the flash against the code buffer (the current file)
     void BlankCheck(); // the flash against the erased image

@@ -115,7 +115,7 @@ unsigned ModifierBits(Qt::KeyboardModifiers modifiers) {
 
 } // namespace
 
-TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, const ProgrammerLibrary& library, std::string commandLine,
+TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, std::string commandLine,
                        std::string programName, bool simulated, QWidget* parent)
     : QMainWindow(parent), peers_(peers), commandLine_(std::move(commandLine)), simulated_(simulated) {
     setObjectName(QStringLiteral("Form_MAIN"));
@@ -126,10 +126,11 @@ TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, const ProgrammerLibrary& library,
     BuildControls();
     BuildMenus();
 
-    auto threadView = std::make_unique<ui::UiThreadView>(*this);
-    operations_ = std::make_unique<ProgrammingOperations>(library, *threadView);
+    controlsView_ = std::make_unique<ui::ControlsView>(*this);
+    auto threadView = std::make_unique<ui::UiThreadView>(*controlsView_);
+    operations_ = std::make_unique<ProgrammingOperations>(programmer, *threadView);
     threadView_ = std::move(threadView);
-    flashChecks_ = std::make_unique<ui::FlashCheckActions>(*this, library);
+    flashChecks_ = std::make_unique<ui::FlashCheckActions>(*this, programmer);
     ParseInputs inputs;
     inputs.programName = std::move(programName);
     jobs_ = std::make_unique<JobRunner>(*this, inputs);
@@ -846,7 +847,7 @@ void TForm_MAIN::RefreshBufferPanel() {
     LogStatusForTests(QStringLiteral("buffer: ") + LMDStatusBar_Devices->accessibleDescription());
 }
 
-void TForm_MAIN::SetDeviceLabel(std::string_view text, Rgb colour) {
+void TForm_MAIN::SetDeviceLabel(std::string_view text, ui::Rgb colour) {
     NoteLibrarySign();
     Label1->setText(FromBytes(text));
     static_cast<DeviceLabel*>(Label1)->SetTextColour(qRgb(colour.r, colour.g, colour.b));

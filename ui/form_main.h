@@ -1,11 +1,11 @@
 // The main window: a fixed narrow column of buttons, the File menu with the recent files,
 // a progress bar, the device label and a status bar that shows the current file.
 //
-// TForm_MAIN is the program's ProgrammingView (the operations Detect, Write, Erase and
-// Reset of device/programming_operations.h run on it) and its JobHost (the command job
-// runner of automation/job_runner.h runs one step per job-step event posted to it). The
-// other windows and the settings store are reached through MainWindowPeers; modal boxes
-// and file dialogs through ui/modal_boxes.h. The current file, the recent files and every
+// TForm_MAIN holds the program's device controls (the operations Detect, Write, Erase and
+// Reset of device/programming_operations.h move them through ui/device_controls.h) and is its
+// JobHost (the command job runner of automation/job_runner.h runs one step per job-step event
+// posted to it). The other windows and the settings store are reached through
+// MainWindowPeers; modal boxes and file dialogs through ui/modal_boxes.h. The current file, the recent files and every
 // load belong to its FileSession (session/file_session.h); the window shows what it reports.
 //
 // Start-up: the constructor is FormCreate (reset mode Software, recent files and position
@@ -33,6 +33,7 @@
 #include "device/programming_operations.h"
 #include "session/file_session.h"
 #include "settings/settings_store.h"
+#include "ui/device_controls.h"
 #include "ui/main_window_peers.h"
 #include "ui/operation_report.h"
 
@@ -70,13 +71,14 @@ class FlashCheckActions;
 // is reported by clicked().
 class StatusPathBar;
 
-class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, private FileSessionView {
+class TForm_MAIN : public QMainWindow, public ui::DeviceControls, public JobHost, private FileSessionView {
     Q_OBJECT
   public:
     // commandLine: the program's own command line (its path first), started as the first
     // job; programName: the executable's file name. simulated: the library is our
     // simulated target (shown in the title and the device label's hint).
-    TForm_MAIN(MainWindowPeers& peers, const ProgrammerLibrary& library, std::string commandLine,
+    // programmer: must outlive the window.
+    TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, std::string commandLine,
                std::string programName, bool simulated = false, QWidget* parent = nullptr);
     ~TForm_MAIN() override; // FormDestroy
 
@@ -169,8 +171,8 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
     // The key preview: every key press of the window, before the focused control.
     void FormKeyDown(int key, unsigned modifiers);
 
-    // ProgrammingView.
-    void SetDeviceLabel(std::string_view text, Rgb colour) override;
+    // DeviceControls.
+    void SetDeviceLabel(std::string_view text, ui::Rgb colour) override;
     void SetGaugeMax(std::int32_t maximum) override;
     void SetGaugePosition(std::int32_t position) override;
     ResetMode GetResetMode() const override;
@@ -272,7 +274,8 @@ class TForm_MAIN : public QMainWindow, public ProgrammingView, public JobHost, p
     MainWindowPeers& peers_;
     std::string commandLine_;
     bool simulated_ = false;
-    std::unique_ptr<QObject> threadView_; // the ui::UiThreadView the operations talk to
+    std::unique_ptr<ui::ControlsView> controlsView_; // the operations' events on this window
+    std::unique_ptr<QObject> threadView_;            // the ui::UiThreadView the operations talk to
     std::unique_ptr<ProgrammingOperations> operations_;
     std::unique_ptr<ui::FlashCheckActions> flashChecks_;
     bool operationRunning_ = false;

@@ -23,31 +23,35 @@ void UiThreadView::OnUiThread(const std::function<void()>& call) const {
     QMetaObject::invokeMethod(const_cast<UiThreadView*>(this), call, Qt::BlockingQueuedConnection);
 }
 
-void UiThreadView::DisableControls() {
-    OnUiThread([this] { target_.DisableControls(); });
+void UiThreadView::OperationStarted() {
+    OnUiThread([this] { target_.OperationStarted(); });
 }
 
-void UiThreadView::EnableControls() {
-    OnUiThread([this] { target_.EnableControls(); });
+void UiThreadView::OperationEnded(const OperationResult& result) {
+    OnUiThread([this, &result] { target_.OperationEnded(result); });
 }
 
-void UiThreadView::SetDeviceLabel(std::string_view text, Rgb colour) {
-    OnUiThread([this, text, colour] { target_.SetDeviceLabel(text, colour); });
+void UiThreadView::ChipIdentified(std::string_view chipText) {
+    OnUiThread([this, chipText] { target_.ChipIdentified(chipText); });
 }
 
-void UiThreadView::SetGaugeMax(std::int32_t maximum) {
+void UiThreadView::NoDeviceConnected() {
+    OnUiThread([this] { target_.NoDeviceConnected(); });
+}
+
+void UiThreadView::ProgressRange(std::int32_t maximum) {
     {
         const std::lock_guard lock(gaugeMutex_);
         gaugeMax_ = maximum;
     }
-    OnUiThread([this, maximum] { target_.SetGaugeMax(maximum); });
+    OnUiThread([this, maximum] { target_.ProgressRange(maximum); });
 }
 
 // A position is posted when none is on its way or when it moved far enough from the last
 // one posted; the last event on its way shows the latest position, so the end is never lost.
-void UiThreadView::SetGaugePosition(std::int32_t position) {
+void UiThreadView::ProgressPosition(std::int32_t position) {
     if (QThread::currentThread() == thread()) {
-        target_.SetGaugePosition(position);
+        target_.ProgressPosition(position);
         return;
     }
     {
@@ -61,10 +65,10 @@ void UiThreadView::SetGaugePosition(std::int32_t position) {
         ++gaugePending_;
     }
     QMetaObject::invokeMethod(
-        this, [this, position] { ApplyGaugePosition(position); }, Qt::QueuedConnection);
+        this, [this, position] { ApplyProgressPosition(position); }, Qt::QueuedConnection);
 }
 
-void UiThreadView::ApplyGaugePosition(std::int32_t posted) {
+void UiThreadView::ApplyProgressPosition(std::int32_t posted) {
     std::int32_t shown = posted;
     {
         const std::lock_guard lock(gaugeMutex_);
@@ -72,17 +76,17 @@ void UiThreadView::ApplyGaugePosition(std::int32_t posted) {
             shown = gaugeLatest_;
         }
     }
-    target_.SetGaugePosition(shown);
+    target_.ProgressPosition(shown);
 }
 
-ResetMode UiThreadView::GetResetMode() const {
+ResetMode UiThreadView::ChosenResetMode() const {
     ResetMode mode = ResetMode::None;
-    OnUiThread([this, &mode] { mode = target_.GetResetMode(); });
+    OnUiThread([this, &mode] { mode = target_.ChosenResetMode(); });
     return mode;
 }
 
-void UiThreadView::SetResetMode(ResetMode mode) {
-    OnUiThread([this, mode] { target_.SetResetMode(mode); });
+void UiThreadView::SoftwareResetChosen(SoftwareResetReason reason) {
+    OnUiThread([this, reason] { target_.SoftwareResetChosen(reason); });
 }
 
 void UiThreadView::PauseOperation(std::chrono::milliseconds duration) {

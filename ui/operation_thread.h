@@ -6,12 +6,13 @@
 // RunOnWorker waits in a local event loop until the operation has ended, so an operation
 // still runs to its end inside the event or job step that started it.
 //
-// UiThreadView is the view the operations talk to. Each of its calls made on the worker is
-// carried out by the window on the user-interface thread, and the worker waits for it (an
-// error box thus holds the operation until OK), so the calls keep their order. PauseOperation
-// stays on the worker: the fixed waits pause the operation, not the window. Progress is the
-// other exception: the worker does not wait for the bar; positions travel through the event
-// queue, thinned to about 1/256 of the range, and the last one always arrives.
+// UiThreadView is the view the operations talk to. Each event it is told on the worker is
+// passed on to the window's view on the user-interface thread, and the worker waits for it
+// (an error box thus holds the operation until OK), so the events keep their order.
+// PauseOperation stays on the worker: the fixed waits pause the operation, not the window.
+// Progress is the other exception: the worker does not wait for the bar; positions travel
+// through the event queue, thinned to about 1/256 of the range, and the last one always
+// arrives.
 #pragma once
 
 #include "device/programming_operations.h"
@@ -28,20 +29,21 @@ class UiThreadView : public QObject, public ProgrammingView {
     // target is the window's own view; it lives on the thread that creates this object.
     explicit UiThreadView(ProgrammingView& target, QObject* parent = nullptr);
 
-    void DisableControls() override;
-    void EnableControls() override;
-    void SetDeviceLabel(std::string_view text, Rgb colour) override;
-    void SetGaugeMax(std::int32_t maximum) override;
-    void SetGaugePosition(std::int32_t position) override;
-    ResetMode GetResetMode() const override;
-    void SetResetMode(ResetMode mode) override;
+    void OperationStarted() override;
+    void OperationEnded(const OperationResult& result) override;
+    void ProgressRange(std::int32_t maximum) override;
+    void ProgressPosition(std::int32_t position) override;
+    void ChipIdentified(std::string_view chipText) override;
+    void NoDeviceConnected() override;
+    ResetMode ChosenResetMode() const override;
+    void SoftwareResetChosen(SoftwareResetReason reason) override;
     void PauseOperation(std::chrono::milliseconds duration) override; // on the worker, not carried over
     void ShowError(std::string_view text) override;
 
   private:
     // Runs call on this object's thread and returns when it has run.
     void OnUiThread(const std::function<void()>& call) const;
-    void ApplyGaugePosition(std::int32_t posted);
+    void ApplyProgressPosition(std::int32_t posted);
 
     ProgrammingView& target_;
     std::mutex gaugeMutex_;

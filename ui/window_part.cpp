@@ -3,6 +3,7 @@
 // window) and runs the loop.
 #include "ui/window_part.h"
 
+#include "device/library_programmer.h"
 #include "device/programmer_library.h"
 #include "instance/handoff_receiver.h"
 #include "platform/wine.h"
@@ -65,10 +66,11 @@ class QtWindowPart final : public instance::WindowPart {
         const bool simulated = library_.has_value() && library_->simulated;
         static const ProgrammerLibrary kNoLibrary{};
         const ProgrammerLibrary& entries = library_.has_value() ? library_->entries : kNoLibrary;
+        programmer_ = std::make_unique<LibraryProgrammer>(entries);
         const std::string programName =
             argc_ > 0 ? QFileInfo(QString::fromLocal8Bit(argv_[0])).fileName().toLocal8Bit().toStdString()
                       : std::string("haldrix");
-        main_ = std::make_unique<TForm_MAIN>(peers_, entries, commandLine, programName, simulated);
+        main_ = std::make_unique<TForm_MAIN>(peers_, *programmer_, commandLine, programName, simulated);
         settings_ = std::make_unique<TForm_Settings>();
         about_ = std::make_unique<TForm_About>();
         fileInfo_ = std::make_unique<TForm_FInfo>();
@@ -123,6 +125,7 @@ class QtWindowPart final : public instance::WindowPart {
     int& argc_;
     char** argv_;
     std::optional<LoadedProgrammerLibrary> library_;
+    std::unique_ptr<LibraryProgrammer> programmer_; // over library_, for the windows
     std::unique_ptr<QApplication> application_;
     ProgramPeers peers_;
     std::unique_ptr<TForm_MAIN> main_;

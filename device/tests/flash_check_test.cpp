@@ -1,8 +1,8 @@
 // Reading the flash CRC, writing unless identical, the good-write observer and the flash
-// check against the scripted library: call orders, outcomes, nothing written when identical.
+// check against the scripted programmer: call orders, outcomes, nothing written when identical.
 #include "device/flash_check.h"
+#include "device/tests/scripted_programmer.h"
 #include "testsupport/recording_view.h"
-#include "device/tests/scripted_library.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 using testing::RecordingView;
-using testing::ScriptedLibrary;
+using testing::ScriptedProgrammer;
 
 const Strings kReadCalls = {"OpenProg", "GetChipID", "GetFlashCRC", "CloseProg"};
 const Strings kWriteAfterRead = {
@@ -29,11 +29,11 @@ struct SeenWrites : WriteObserver {
 };
 
 TEST(ReadFlashCrc, OpensIdentifiesReadsAndCloses) {
-    ScriptedLibrary fake;
+    ScriptedProgrammer fake;
     fake.flashCrc = 0xBEEF;
     RecordingView view;
     CodeImage image{};
-    ProgrammingOperations ops(fake.table(), view, image);
+    ProgrammingOperations ops(fake, view, image);
     const OperationResult result = ops.ReadFlashCrc();
     EXPECT_EQ(fake.calls, kReadCalls);
     EXPECT_EQ(result.outcome, OperationOutcome::Success);
@@ -43,11 +43,11 @@ TEST(ReadFlashCrc, OpensIdentifiesReadsAndCloses) {
 }
 
 TEST(ReadFlashCrc, AFailedReadIsAFailureWithNoCrc) {
-    ScriptedLibrary fake;
+    ScriptedProgrammer fake;
     fake.fail = {{"GetFlashCRC", 4}};
     RecordingView view;
     CodeImage image{};
-    ProgrammingOperations ops(fake.table(), view, image);
+    ProgrammingOperations ops(fake, view, image);
     const OperationResult result = ops.ReadFlashCrc();
     EXPECT_EQ(fake.calls, kReadCalls);
     EXPECT_EQ(result.outcome, OperationOutcome::Failed);
@@ -68,12 +68,12 @@ TEST(WriteUnlessIdentical, WritesOnlyWhenTheFlashCrcDiffers) {
          {Case{"identical", 0x1234, {}, kReadCalls, true, 0},
           Case{"the CRC cannot be read: written", 0x1234, {{"GetFlashCRC", 4}}, kWriteAfterRead, false, 0},
           Case{"different", 0x9999, {}, kWriteAfterRead, false, 0}}) {
-        ScriptedLibrary fake;
+        ScriptedProgrammer fake;
         fake.flashCrc = c.flashBefore;
         fake.fail = c.fail;
         RecordingView view;
         CodeImage image{};
-        ProgrammingOperations ops(fake.table(), view, image);
+        ProgrammingOperations ops(fake, view, image);
         SeenWrites seen;
         ops.SetWriteObserver(&seen);
         const OperationResult result = ops.WriteUnlessIdentical(0x1234);
@@ -93,12 +93,12 @@ TEST(WriteObserver, HearsOfGoodWritesOnly) {
     };
     for (const Case& c : {Case{0x1234, {}, 1}, Case{0x4321, {}, 0}, Case{0x1234, {{"LoadBinArray", 10}}, 0},
                           Case{0x1234, {{"GetFlashCRC", 4}}, 0}, Case{0x1234, {{"Reset", 4}}, 1}}) {
-        ScriptedLibrary fake;
+        ScriptedProgrammer fake;
         fake.flashCrc = c.flashCrc;
         fake.fail = c.fail;
         RecordingView view;
         CodeImage image{};
-        ProgrammingOperations ops(fake.table(), view, image);
+        ProgrammingOperations ops(fake, view, image);
         SeenWrites seen;
         ops.SetWriteObserver(&seen);
         ops.Write();
@@ -130,11 +130,11 @@ TEST(CheckFlash, ComparesUnderTheChosenAlgorithmAndTouchesNothingWithoutOne) {
         {"unlisted", nullptr, FlashVerdict::CrcUnlisted, 0, FlashVerdict::CrcUnlisted, false},
     };
     for (const Case& c : cases) {
-        ScriptedLibrary fake;
+        ScriptedProgrammer fake;
         fake.flashCrc = c.flashCrc;
         RecordingView view;
         CodeImage image{};
-        ProgrammingOperations ops(fake.table(), view, image);
+        ProgrammingOperations ops(fake, view, image);
         CrcChoice choice;
         choice.algorithm = c.algorithm;
         choice.missing = c.missing;
@@ -149,8 +149,8 @@ TEST(CheckFlash, ComparesUnderTheChosenAlgorithmAndTouchesNothingWithoutOne) {
 }
 
 TEST(CheckFlash, ANamedAlgorithmWinsOverWhatWasLearned) {
-    ScriptedLibrary fake;
-    LibraryCrc libraryCrc(fake.table(), {});
+    ScriptedProgrammer fake;
+    LibraryCrc libraryCrc(fake, {});
     const Crc16Algorithm* kermit = FindCrc16("CRC-16/KERMIT");
     EXPECT_EQ(ChooseCrc(libraryCrc, kermit).algorithm, kermit);
 }

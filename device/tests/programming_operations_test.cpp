@@ -1,7 +1,7 @@
-// Detect, Write, Erase and Reset against the scripted library: call orders, boxes, waits,
+// Detect, Write, Erase and Reset against the scripted programmer: call orders, boxes, waits,
 // the connection state, the reset mode, and controls never left disabled.
 #include "device/programming_operations.h"
-#include "device/tests/scripted_library.h"
+#include "device/tests/scripted_programmer.h"
 #include "testsupport/recording_view.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 using testing::RecordingView;
-using testing::ScriptedLibrary;
+using testing::ScriptedProgrammer;
 
 enum class Op { Detect, Write, Erase, Reset };
 
@@ -58,14 +58,14 @@ class OperationTable : public ::testing::TestWithParam<Row> {};
 
 TEST_P(OperationTable, Runs) {
     const Row& row = GetParam();
-    ScriptedLibrary fake;
+    ScriptedProgrammer fake;
     fake.fail = row.fail;
     fake.chipId = row.chipId;
     fake.flashCrc = row.flashCrc;
     RecordingView view;
     view.mode = row.modeBefore;
     CodeImage image{};
-    ProgrammingOperations ops(fake.table(), view, image);
+    ProgrammingOperations ops(fake, view, image);
 
     OperationResult result;
     switch (row.op) {
@@ -93,9 +93,8 @@ TEST_P(OperationTable, Runs) {
     EXPECT_EQ(view.disables, 1);
     EXPECT_EQ(view.enables, 1);
     EXPECT_FALSE(view.busy);
-    if (view.label != "Device") {
-        EXPECT_EQ(view.labelColour, (Rgb{218, 165, 32}));
-    }
+    // The end event tells the result. (The label's colour is the window's: ui/tests.)
+    EXPECT_EQ(view.outcomes, std::vector<OperationOutcome>{result.outcome});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -425,10 +424,10 @@ TEST(ProgrammingOperations, TargetCommunicationErrorIsLineFeedThenCarriageReturn
 // closes the connection when it completes.
 TEST(ProgrammingOperations, EarlyStopKeepsConnectionForTheNextOperation) {
     for (Op next : {Op::Detect, Op::Write, Op::Erase, Op::Reset}) {
-        ScriptedLibrary fake;
+        ScriptedProgrammer fake;
         RecordingView view;
         CodeImage image{};
-        ProgrammingOperations ops(fake.table(), view, image);
+        ProgrammingOperations ops(fake, view, image);
         fake.chipId = kFt930;
         ops.Write();
         ASSERT_TRUE(ops.ProgrammerOpen());
@@ -457,11 +456,11 @@ TEST(ProgrammingOperations, EarlyStopKeepsConnectionForTheNextOperation) {
 }
 
 TEST(ProgrammingOperations, WriteSendsTheWholeImageAndShowsProgressDuringTheWrite) {
-    ScriptedLibrary fake;
+    ScriptedProgrammer fake;
     fake.progress = {0, 4096, 131072, 262144};
     RecordingView view;
     CodeImage image{};
-    ProgrammingOperations ops(fake.table(), view, image);
+    ProgrammingOperations ops(fake, view, image);
     ops.SetIncludeBootFile(true);
     ops.Write();
     EXPECT_EQ(fake.writtenImage, image.data());
@@ -472,12 +471,12 @@ TEST(ProgrammingOperations, WriteSendsTheWholeImageAndShowsProgressDuringTheWrit
 }
 
 TEST(ProgrammingOperations, CrcReadThatStoresNothingComparesAgainstZero) {
-    ScriptedLibrary fake;
+    ScriptedProgrammer fake;
     fake.fail["GetFlashCRC"] = 4;
     fake.imageCrc = 0;
     RecordingView view;
     CodeImage image{};
-    ProgrammingOperations ops(fake.table(), view, image);
+    ProgrammingOperations ops(fake, view, image);
     ops.Write();
     EXPECT_EQ(view.errors, Strings{"FT_IO_ERROR"}); // no "Verify failed"
 }

@@ -1,6 +1,6 @@
 // Status texts, chip identity decoding and the target operations' reporting.
 #include "device/target_operations.h"
-#include "device/tests/scripted_library.h"
+#include "device/tests/scripted_programmer.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -61,10 +61,10 @@ TEST_P(ChipIdentityTable, ReadChipIdDecodes) {
     const IdentityCase& c = GetParam();
     EXPECT_EQ(DecodeChipIdentity(c.identity).partName, c.partName);
 
-    testing::ScriptedLibrary fake;
+    testing::ScriptedProgrammer fake;
     fake.chipId = c.identity;
     Box box;
-    TargetOperations target(fake.table(), box);
+    TargetOperations target(fake, box);
     std::string text = "before";
     std::uint32_t reported = 0;
     EXPECT_EQ(target.ReadChipId(text, &reported), c.accepted);
@@ -94,13 +94,13 @@ TEST(ReadChipId, LibraryFailureOrEmptyIdentityIsReported) {
         const char* box;
     };
     for (const Row row : {Row{true, 0x09000002, "FT_IO_ERROR"}, Row{false, 0, "Other Error"}}) {
-        testing::ScriptedLibrary fake;
+        testing::ScriptedProgrammer fake;
         fake.chipId = row.identity;
         if (row.fails) {
             fake.fail["GetChipID"] = 4;
         }
         Box box;
-        TargetOperations target(fake.table(), box);
+        TargetOperations target(fake, box);
         std::string text = "before";
         EXPECT_FALSE(target.ReadChipId(text));
         EXPECT_EQ(text, "before");
@@ -109,14 +109,14 @@ TEST(ReadChipId, LibraryFailureOrEmptyIdentityIsReported) {
 }
 
 TEST(TargetOperations, EachWrapperReportsItsFailingStatusOnce) {
-    testing::ScriptedLibrary fake;
+    testing::ScriptedProgrammer fake;
     fake.fail = {{"OpenProg", 2},
                  {"CloseProg", 3},
                  {"EraseChip", 0xC00},
                  {"LoadBinArray", 10},
                  {"GetFlashCRC", 0x800}};
     Box box;
-    TargetOperations target(fake.table(), box);
+    TargetOperations target(fake, box);
     std::uint16_t crc = 0xBEEF;
     std::uint8_t image[4] = {};
     EXPECT_FALSE(target.OpenProgrammer());
@@ -139,9 +139,9 @@ TEST(TargetOperations, EachWrapperReportsItsFailingStatusOnce) {
 }
 
 TEST(WriteFlashImage, BootFileNameIsNullUnlessIncluded) {
-    testing::ScriptedLibrary fake;
+    testing::ScriptedProgrammer fake;
     Box box;
-    TargetOperations target(fake.table(), box);
+    TargetOperations target(fake, box);
     std::uint16_t crc = 0;
     std::uint8_t image[8] = {};
     EXPECT_TRUE(target.WriteFlashImage(image, 8, false, 0, &crc));

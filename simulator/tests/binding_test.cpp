@@ -1,5 +1,6 @@
 // The library binding against real shared libraries: the simulator, a vendor-like stand-in,
 // and one that lacks an entry point; then the programming operations on the simulator.
+#include "device/library_programmer.h"
 #include "device/programmer_library.h"
 #include "device/programming_operations.h"
 #include "testsupport/recording_view.h"
@@ -185,7 +186,8 @@ class SimulatorOperations : public ::testing::Test {
 };
 
 TEST_F(SimulatorOperations, WriteStoresTheImageWithItsCallsInOrder) {
-    ProgrammingOperations ops(loaded->entries, view, image);
+    LibraryProgrammer programmer(loaded->entries);
+    ProgrammingOperations ops(programmer, view, image);
     EXPECT_EQ(ops.Write().outcome, OperationOutcome::Success);
     EXPECT_TRUE(view.errors.empty());
     EXPECT_EQ(ReadBytes(scratch.flash), std::vector<std::uint8_t>(image.begin(), image.end()));
@@ -203,7 +205,8 @@ TEST_F(SimulatorOperations, WriteStoresTheImageWithItsCallsInOrder) {
 }
 
 TEST_F(SimulatorOperations, CorruptWriteFailsVerifyAndEraseBlanksTheFlash) {
-    ProgrammingOperations ops(loaded->entries, view, image);
+    LibraryProgrammer programmer(loaded->entries);
+    ProgrammingOperations ops(programmer, view, image);
     ft9sim::testing::SetEnv("FT9SIM_CORRUPT", "1");
     EXPECT_EQ(ops.Write().outcome, OperationOutcome::VerifyFailed);
     EXPECT_EQ(view.errors, std::vector<std::string>{"Verify failed"});
@@ -218,7 +221,8 @@ TEST_F(SimulatorOperations, CorruptWriteFailsVerifyAndEraseBlanksTheFlash) {
 TEST_F(SimulatorOperations, HardwareResetRefusedFallsBackToSoftware) {
     ft9sim::testing::SetEnv("FT9SIM_FAIL", "FT9_HWReset=0xE00");
     view.mode = ResetMode::Hardware;
-    ProgrammingOperations ops(loaded->entries, view, image);
+    LibraryProgrammer programmer(loaded->entries);
+    ProgrammingOperations ops(programmer, view, image);
     EXPECT_EQ(ops.Reset().outcome, OperationOutcome::Success);
     EXPECT_EQ(view.mode, ResetMode::Software);
     EXPECT_EQ(Names(ReadLines(scratch.log)),

@@ -1,8 +1,8 @@
 // Text contrast: the ratio itself, the nearest readable colour, the device label's gold on
 // the panel of each of the eight styles, and every text colour of each style against each
 // background it is drawn on (4.5:1, the figure for text of the window's sizes).
-#include "device/programming_operations.h"
 #include "ui/contrast.h"
+#include "ui/device_controls.h"
 #include "ui/device_label.h"
 #include "ui/style_table.h"
 

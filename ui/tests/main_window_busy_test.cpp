@@ -24,82 +24,62 @@
 namespace haldrix::testing {
 namespace {
 
-// The scripted library: every entry point logs its call (with the thread it came on) and
-// answers 0 unless scripted otherwise. The write can be held until the test lets it go.
+// What the test sees of the scripted programmer: every call is logged (with the thread it
+// came on) and answers 0 unless scripted otherwise. The write can be held until the test
+// lets it go.
 struct Script {
     std::mutex mutex;
     std::condition_variable changed; // a paint of the bar, or the write let go
-    std::vector<std::string> log;    // library calls and boxes, in the order they happened
-    std::vector<bool> onUiThread;    // per library call
+    std::vector<std::string> log;    // programmer calls and boxes, in the order they happened
+    std::vector<bool> onUiThread;    // per programmer call
     std::string failing;             // an entry point that answers 4
-    FT9_LoadProgressFn progress = nullptr;
     std::atomic<bool> holdWrite{false};
     bool released = false;               // under mutex
     int paintedPosition = -1;            // under mutex: the bar's value at its last paint
     std::vector<int> paintedDuringWrite; // positions (not 0) the bar painted while the write ran
     std::atomic<bool> inWrite{false};
-};
-Script* script = nullptr;
 
-Ft9Status Call(const char* name) {
-    const std::lock_guard lock(script->mutex);
-    script->log.emplace_back(name);
-    script->onUiThread.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
-    return script->failing == name ? 4 : 0;
-}
-
-// Waits on the library's (worker) thread until done() holds; the window's thread signals
-// every change. No time limit: the event either comes or the test hangs and is stopped.
-template <class Done> void WaitFor(Done done) {
-    std::unique_lock lock(script->mutex);
-    script->changed.wait(lock, done);
-}
-
-void Release() {
-    {
-        const std::lock_guard lock(script->mutex);
-        script->released = true;
+    ProgrammerStatus Call(const std::string& name) {
+        const std::lock_guard lock(mutex);
+        log.push_back(name);
+        onUiThread.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
+        return failing == name ? 4 : 0;
     }
-    script->changed.notify_all();
-}
 
-ProgrammerLibrary Library() {
-    ProgrammerLibrary l;
-    l.FT9_OpenProg = [] { return Call("OpenProg"); };
-    l.FT9_CloseProg = [] { return Call("CloseProg"); };
-    l.FT9_GetChipID = [](std::uint32_t* id) {
-        *id = 0x09000002;
-        return Call("GetChipID");
-    };
-    l.FT9_EraseChip = [] { return Call("EraseChip"); };
-    l.FT9_Reset = [](std::uint8_t) { return Call("Reset"); };
-    l.FT9_HWReset = [] { return Call("HWReset"); };
-    l.FT9_SetLoadProgressClbk = [](FT9_LoadProgressFn fn) {
-        script->progress = fn;
-        return Call("SetLoadProgressClbk");
-    };
-    l.FT9_LoadBinArray = [](const std::uint8_t*, std::uint32_t length, const char*, std::uint32_t,
-                            std::uint16_t* crc) {
-        const Ft9Status status = Call("LoadBinArray");
-        script->inWrite = true;
-        // Each position reaches the bar while this call still runs.
-        for (const std::uint32_t position : {length / 4, length / 2, length}) {
-            script->progress(static_cast<std::int32_t>(position));
-            WaitFor([&] { return script->paintedPosition == static_cast<int>(position); });
+    // Waits on the programmer's (worker) thread until done() holds; the window's thread
+    // signals every change. No time limit: the event either comes or the test hangs and is
+    // stopped.
+    template <class Done> void WaitFor(Done done) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, done);
+    }
+
+    void Release() {
+        {
+            const std::lock_guard lock(mutex);
+            released = true;
         }
-        if (script->holdWrite) {
-            WaitFor([] { return script->released; });
-        }
-        script->inWrite = false;
-        *crc = 0x1234;
-        return status;
-    };
-    l.FT9_GetFlashCRC = [](std::uint16_t* crc) {
-        *crc = 0x1234;
-        return Call("GetFlashCRC");
-    };
-    return l;
-}
+        changed.notify_all();
+    }
+
+    // Makes programmer answer for this script.
+    void Drive(ScriptedProgrammer& programmer) {
+        programmer.onCall = [this](const std::string& call) { return Call(call.substr(0, call.find(' '))); };
+        programmer.duringWrite = [this](const std::uint8_t*, std::uint32_t length,
+                                        const LoadProgress& progress) {
+            inWrite = true;
+            // Each position reaches the bar while this call still runs.
+            for (const std::uint32_t position : {length / 4, length / 2, length}) {
+                progress(static_cast<std::int32_t>(position));
+                WaitFor([&] { return paintedPosition == static_cast<int>(position); });
+            }
+            if (holdWrite) {
+                WaitFor([this] { return released; });
+            }
+            inWrite = false;
+        };
+    }
+};
 
 const std::vector<std::string> kOneWrite = {
     "OpenProg", "GetChipID", "SetLoadProgressClbk", "LoadBinArray", "Reset", "GetFlashCRC", "CloseProg"};
@@ -107,53 +87,59 @@ const std::vector<std::string> kOneErase = {"OpenProg", "GetChipID", "EraseChip"
 
 class GaugePaints : public QObject {
   public:
-    explicit GaugePaints(QProgressBar* gauge) : gauge_(gauge) { gauge_->installEventFilter(this); }
+    GaugePaints(QProgressBar* gauge, Script& script) : gauge_(gauge), script_(script) {
+        gauge_->installEventFilter(this);
+    }
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             {
-                const std::lock_guard lock(script->mutex);
-                script->paintedPosition = gauge_->value();
-                auto& painted = script->paintedDuringWrite;
+                const std::lock_guard lock(script_.mutex);
+                script_.paintedPosition = gauge_->value();
+                auto& painted = script_.paintedDuringWrite;
                 const int value = gauge_->value();
-                if (script->inWrite && value != 0 && (painted.empty() || painted.back() != value)) {
+                if (script_.inWrite && value != 0 && (painted.empty() || painted.back() != value)) {
                     painted.push_back(value);
                 }
             }
-            script->changed.notify_all();
+            script_.changed.notify_all();
         }
         return false;
     }
 
   private:
     QProgressBar* gauge_;
+    Script& script_;
 };
 
 // Boxes that also log, so that their place among the library calls shows.
 class LoggingBoxes : public RecordingBoxes {
   public:
+    explicit LoggingBoxes(Script& script) : script_(script) {}
     void ErrorBox(QWidget* parent, const QString& text) override {
         const bool uiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
         {
-            const std::lock_guard lock(script->mutex);
-            script->log.push_back("box " + text.toStdString() + (uiThread ? "" : " (worker thread)"));
+            const std::lock_guard lock(script_.mutex);
+            script_.log.push_back("box " + text.toStdString() + (uiThread ? "" : " (worker thread)"));
         }
         RecordingBoxes::ErrorBox(parent, text);
     }
+
+  private:
+    Script& script_;
 };
 
 class MainWindowBusy : public MainWindowFixture {
   protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        script_ = std::make_unique<Script>();
-        script = script_.get();
+        script.Drive(programmer_);
         ui::SetModalBoxes(&logging_);
     }
     TForm_MAIN& OpenActive() {
-        TForm_MAIN& form = Open(library_);
+        TForm_MAIN& form = Open(programmer_);
         form.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-        paints_ = std::make_unique<GaugePaints>(form.Gauge);
+        paints_ = std::make_unique<GaugePaints>(form.Gauge, script);
         return form;
     }
     void Settle() {
@@ -177,9 +163,9 @@ class MainWindowBusy : public MainWindowFixture {
         QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
     }
 
-    ProgrammerLibrary library_ = Library();
-    LoggingBoxes logging_;
-    std::unique_ptr<Script> script_;
+    Script script;
+    ScriptedProgrammer programmer_;
+    LoggingBoxes logging_{script};
     std::unique_ptr<GaugePaints> paints_;
 };
 
@@ -187,7 +173,7 @@ TEST_F(MainWindowBusy, InputDuringAWriteIsDroppedAndNothingRunsAfterIt) {
     TForm_MAIN& form = OpenActive();
     const QString file = QString::fromStdString(MakeFile(QStringLiteral("A.HEX"), HexWithFirstByte(1)));
     logging_.answer = file;
-    script->holdWrite = true;
+    script.holdWrite = true;
 
     // A double-click: the second click is already queued when the first one starts the write.
     PostClick(form.SpeedButton_WR);
@@ -208,7 +194,7 @@ TEST_F(MainWindowBusy, InputDuringAWriteIsDroppedAndNothingRunsAfterIt) {
             &form,
             [&] {
                 ++handledDuringWrite;
-                Release();
+                script.Release();
             },
             Qt::QueuedConnection);
     });
@@ -216,7 +202,7 @@ TEST_F(MainWindowBusy, InputDuringAWriteIsDroppedAndNothingRunsAfterIt) {
     EXPECT_EQ(handledDuringWrite, 2); // the window handled events while the library call ran
     Settle();
 
-    EXPECT_EQ(script->log, kOneWrite);
+    EXPECT_EQ(script.log, kOneWrite);
     EXPECT_TRUE(logging_.requests.empty()); // no file dialog
     EXPECT_TRUE(form.rbnResetSW->isChecked());
     EXPECT_FALSE(form.Jobs().Job().bActive);
@@ -227,25 +213,26 @@ TEST_F(MainWindowBusy, InputDuringAWriteIsDroppedAndNothingRunsAfterIt) {
     QTest::mouseClick(form.SpeedButton_ERASE, Qt::LeftButton);
     std::vector<std::string> expected = kOneWrite;
     expected.insert(expected.end(), kOneErase.begin(), kOneErase.end());
-    EXPECT_EQ(script->log, expected);
+    EXPECT_EQ(script.log, expected);
 }
 
 TEST_F(MainWindowBusy, LibraryRunsOnTheWorkerAndProgressReachesTheBarDuringTheCall) {
     TForm_MAIN& form = OpenActive();
     QTest::mouseClick(form.SpeedButton_WR, Qt::LeftButton);
-    EXPECT_EQ(script->log, kOneWrite);
-    for (bool onUi : script->onUiThread) {
+    EXPECT_EQ(script.log, kOneWrite);
+    for (bool onUi : script.onUiThread) {
         EXPECT_FALSE(onUi);
     }
     // Painted while LoadBinArray still ran: the quarter, the half and the end.
     const std::vector<int> expected = {0x10000, 0x20000, 0x40000};
-    EXPECT_EQ(script->paintedDuringWrite, expected);
+    EXPECT_EQ(script.paintedDuringWrite, expected);
     EXPECT_EQ(form.Gauge->value(), 0);
     EXPECT_EQ(form.Gauge->maximum(), 0x40000);
 }
 
 TEST_F(MainWindowBusy, FailingStepShowsItsBoxOnTheWindowThreadAndTheOperationWaitsForIt) {
-    script->failing = "LoadBinArray";
+    script.failing = "LoadBinArray";
+    programmer_.flashCrc = 0; // the failed write reports no CRC: nothing to compare
     TForm_MAIN& form = OpenActive();
     QTest::mouseClick(form.SpeedButton_WR, Qt::LeftButton);
     const std::vector<std::string> expected = {"OpenProg",
@@ -256,7 +243,7 @@ TEST_F(MainWindowBusy, FailingStepShowsItsBoxOnTheWindowThreadAndTheOperationWai
                                                "Reset",
                                                "GetFlashCRC",
                                                "CloseProg"};
-    EXPECT_EQ(script->log, expected);
+    EXPECT_EQ(script.log, expected);
     EXPECT_TRUE(form.SpeedButton_WR->isEnabled());
 }
 
@@ -274,7 +261,7 @@ TEST_F(MainWindowBusy, JobStepsStillRunOneAfterAnother) {
     EXPECT_FALSE(form.Jobs().Job().bActive);
     std::vector<std::string> expected = kOneErase;
     expected.insert(expected.end(), kOneWrite.begin(), kOneWrite.end());
-    EXPECT_EQ(script->log, expected);
+    EXPECT_EQ(script.log, expected);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// Programming from the main window against a scripted programmer library: the busy set
+// Programming from the main window against a scripted programmer: the busy set
 // while an operation runs, the idle set after every path, error boxes, the device label,
 // the reset pair and the progress bar's repaints during a write.
 #include "main_window_fixture.h"
@@ -20,23 +20,7 @@
 namespace haldrix::testing {
 namespace {
 
-// The scripted library: every entry point answers its scripted status (0 by default) and
-// records whether the window showed the busy set when it was called.
-struct Script {
-    std::map<std::string, Ft9Status> failing;
-    TForm_MAIN* window = nullptr;
-    std::vector<std::string> calls;
-    std::vector<bool> busyAtCall;
-    FT9_LoadProgressFn progress = nullptr;
-    std::uint32_t identity = 0x09000002;
-    std::uint16_t imageCrc = 0x1234;
-    std::uint16_t flashCrc = 0x1234;
-    int gaugePaints = 0;
-};
-Script script;
-
-bool WindowBusy() {
-    TForm_MAIN& w = *script.window;
+bool WindowBusy(TForm_MAIN& w) {
     for (QWidget* control : std::initializer_list<QWidget*>{
              w.AdvGlowButton_Detect, w.SpeedButton_WR, w.SpeedButton_ERASE, w.SpeedButton_RESET,
              w.SpeedButton_HEXload, w.SpeedButton_HEXreload, w.SpeedButton_HEXsave, w.SpeedButton_CODE,
@@ -49,104 +33,88 @@ bool WindowBusy() {
            !w.MenuItem_History->isEnabled();
 }
 
-Ft9Status Call(const char* name) {
-    script.calls.emplace_back(name);
-    script.busyAtCall.push_back(WindowBusy());
-    const auto found = script.failing.find(name);
-    return found == script.failing.end() ? 0 : found->second;
-}
-
-ProgrammerLibrary ScriptedLibrary() {
-    ProgrammerLibrary l;
-    l.FT9_OpenProg = [] { return Call("FT9_OpenProg"); };
-    l.FT9_CloseProg = [] { return Call("FT9_CloseProg"); };
-    l.FT9_GetChipID = [](std::uint32_t* id) {
-        *id = script.identity;
-        return Call("FT9_GetChipID");
-    };
-    l.FT9_EraseChip = [] { return Call("FT9_EraseChip"); };
-    l.FT9_Reset = [](std::uint8_t) { return Call("FT9_Reset"); };
-    l.FT9_HWReset = [] { return Call("FT9_HWReset"); };
-    l.FT9_SetLoadProgressClbk = [](FT9_LoadProgressFn fn) {
-        script.progress = fn;
-        return Call("FT9_SetLoadProgressClbk");
-    };
-    l.FT9_LoadBinArray = [](const std::uint8_t*, std::uint32_t length, const char*, std::uint32_t,
-                            std::uint16_t* crc) {
-        const Ft9Status status = Call("FT9_LoadBinArray");
-        for (std::uint32_t position = 0; position <= length && script.progress != nullptr; position += 4096) {
-            script.progress(static_cast<std::int32_t>(position));
-        }
-        *crc = script.imageCrc;
-        return status;
-    };
-    l.FT9_GetFlashCRC = [](std::uint16_t* crc) {
-        *crc = script.flashCrc;
-        return Call("FT9_GetFlashCRC");
-    };
-    return l;
-}
-
 class CountPaints : public QObject {
   public:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
-            ++script.gaugePaints;
+            ++paints;
         }
         return false;
     }
+    int paints = 0;
 };
 
+// The scripted programmer: every call answers its scripted status (0 by default) and the
+// test notes whether the window showed the busy set when it was called.
 class MainWindowDevice : public MainWindowFixture {
   protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        script = Script{};
-        library_ = ScriptedLibrary();
+        ResetScript();
     }
-    TForm_MAIN& OpenScripted() {
-        TForm_MAIN& form = Open(library_);
-        script.window = &form;
-        return form;
+    void ResetScript() {
+        programmer_ = ScriptedProgrammer{};
+        busyAtCall_.clear();
+        programmer_.onCall = [this](const std::string&) {
+            busyAtCall_.push_back(window != nullptr && WindowBusy(*window));
+            return ProgrammerStatus{0};
+        };
+        programmer_.duringWrite = [](const std::uint8_t*, std::uint32_t length,
+                                     const LoadProgress& progress) {
+            for (std::uint32_t position = 0; position <= length; position += 4096) {
+                progress(static_cast<std::int32_t>(position));
+            }
+        };
     }
+    TForm_MAIN& OpenScripted() { return Open(programmer_); }
     bool CalledBusyThroughout() const {
-        return std::all_of(script.busyAtCall.begin(), script.busyAtCall.end(), [](bool b) { return b; });
+        return std::all_of(busyAtCall_.begin(), busyAtCall_.end(), [](bool b) { return b; });
     }
-    ProgrammerLibrary library_;
+    // How many calls of the entry point (named without "FT9_") the programmer had.
+    long Calls(const std::string& entry) const {
+        return std::count_if(
+            programmer_.calls.begin(), programmer_.calls.end(),
+            [&](const std::string& call) { return call == entry || call.starts_with(entry + " "); });
+    }
+    ScriptedProgrammer programmer_;
+    std::vector<bool> busyAtCall_;
 };
 
 TEST_F(MainWindowDevice, EveryPathEndsIdleWithItsBoxes) {
     struct Case {
         const char* name;
         QPushButton* TForm_MAIN::*button;
-        const char* failing; // entry point that fails, "" for none
+        const char* failing; // entry point (without "FT9_") that fails, "" for none
         Ft9Status status;
         std::size_t boxes;
     };
     const Case cases[] = {
         {"DetectOk", &TForm_MAIN::AdvGlowButton_Detect, "", 0, 0},
-        {"DetectNoProgrammer", &TForm_MAIN::AdvGlowButton_Detect, "FT9_OpenProg", 2, 1},
+        {"DetectNoProgrammer", &TForm_MAIN::AdvGlowButton_Detect, "OpenProg", 2, 1},
         {"WriteOk", &TForm_MAIN::SpeedButton_WR, "", 0, 0},
-        {"WriteNoProgrammer", &TForm_MAIN::SpeedButton_WR, "FT9_OpenProg", 2, 1},
-        {"WriteNoChip", &TForm_MAIN::SpeedButton_WR, "FT9_GetChipID", 4, 1},
-        {"WriteProgressRefused", &TForm_MAIN::SpeedButton_WR, "FT9_SetLoadProgressClbk", 0x100, 1},
-        {"WriteFails", &TForm_MAIN::SpeedButton_WR, "FT9_LoadBinArray", 10, 1},
+        {"WriteNoProgrammer", &TForm_MAIN::SpeedButton_WR, "OpenProg", 2, 1},
+        {"WriteNoChip", &TForm_MAIN::SpeedButton_WR, "GetChipID", 4, 1},
+        {"WriteProgressRefused", &TForm_MAIN::SpeedButton_WR, "SetLoadProgressClbk", 0x100, 1},
+        {"WriteFails", &TForm_MAIN::SpeedButton_WR, "LoadBinArray", 10, 1},
         {"EraseOk", &TForm_MAIN::SpeedButton_ERASE, "", 0, 0},
-        {"EraseFails", &TForm_MAIN::SpeedButton_ERASE, "FT9_EraseChip", 10, 1},
-        {"ResetFails", &TForm_MAIN::SpeedButton_RESET, "FT9_Reset", 0, 1}, // its own text, below
-        {"CloseFails", &TForm_MAIN::SpeedButton_RESET, "FT9_CloseProg", 4, 1},
+        {"EraseFails", &TForm_MAIN::SpeedButton_ERASE, "EraseChip", 10, 1},
+        {"ResetFails", &TForm_MAIN::SpeedButton_RESET, "Reset", 0, 1}, // its own text, below
+        {"CloseFails", &TForm_MAIN::SpeedButton_RESET, "CloseProg", 4, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        script = Script{};
+        ResetScript();
         if (*c.failing != '\0') {
-            script.failing[c.failing] = c.status != 0 ? c.status : 4;
+            programmer_.fail[c.failing] = c.status != 0 ? c.status : 4;
+        }
+        if (std::string(c.failing) == "LoadBinArray") {
+            programmer_.flashCrc = 0; // a failed write reports no CRC: nothing to compare
         }
         boxes.errors.clear();
         TForm_MAIN& form = OpenScripted();
         form.Files().SetRecentFiles({});
         QTest::mouseClick(form.*c.button, Qt::LeftButton);
-        EXPECT_FALSE(script.calls.empty());
+        EXPECT_FALSE(programmer_.calls.empty());
         EXPECT_TRUE(CalledBusyThroughout());
         EXPECT_EQ(boxes.errors.size(), c.boxes);
         if (c.boxes == 1 && c.status != 0) {
@@ -155,7 +123,7 @@ TEST_F(MainWindowDevice, EveryPathEndsIdleWithItsBoxes) {
         } else if (c.boxes == 1) {
             EXPECT_EQ(boxes.errors[0], QString::fromLatin1(kTargetCommunicationError.data()));
         }
-        EXPECT_FALSE(WindowBusy());
+        EXPECT_FALSE(WindowBusy(form));
         for (QWidget* w :
              {form.AdvGlowButton_Detect, form.SpeedButton_WR, form.SpeedButton_ERASE, form.SpeedButton_RESET,
               form.SpeedButton_HEXload, form.SpeedButton_HEXsave, form.SpeedButton_CODE}) {
@@ -174,7 +142,7 @@ TEST_F(MainWindowDevice, WriteShowsChipRepaintsProgressAndSelectsSoftwareReset) 
     form.rbnResetHW->setChecked(true);
     QTest::mouseClick(form.SpeedButton_WR, Qt::LeftButton);
     EXPECT_TRUE(boxes.errors.empty());
-    EXPECT_EQ(form.Label1->text(), QString::fromStdString(DecodeChipIdentity(script.identity).chipText));
+    EXPECT_EQ(form.Label1->text(), QString::fromStdString(DecodeChipIdentity(programmer_.chipId).chipText));
     // Gold is asked for; what is drawn is gold, or the nearest gold that reads on the panel.
     EXPECT_EQ(static_cast<DeviceLabel*>(form.Label1)->WantedColour(), qRgb(218, 165, 32));
     EXPECT_EQ(
@@ -182,32 +150,32 @@ TEST_F(MainWindowDevice, WriteShowsChipRepaintsProgressAndSelectsSoftwareReset) 
         ui::ReadableTextColour(qRgb(218, 165, 32), form.Label1->palette().color(QPalette::Window).rgb()));
     EXPECT_EQ(form.Gauge->maximum(), 0x40000);
     EXPECT_EQ(form.Gauge->value(), 0);
-    EXPECT_GE(script.gaugePaints, 64); // at least every 1/64 of the image
+    EXPECT_GE(counter.paints, 64); // at least every 1/64 of the image
     EXPECT_TRUE(form.rbnResetSW->isChecked());
     EXPECT_FALSE(form.rbnResetHW->isChecked());
-    EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), "FT9_Reset"), 1);
-    EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), "FT9_HWReset"), 0);
+    EXPECT_EQ(Calls("Reset"), 1);
+    EXPECT_EQ(Calls("HWReset"), 0);
 
-    script.flashCrc = 0x4321; // a differing flash CRC
-    form.Write1->trigger();   // the context menu's Write
+    programmer_.flashCrc = 0x4321; // a differing flash CRC
+    form.Write1->trigger();        // the context menu's Write
     ASSERT_EQ(boxes.errors.size(), 1u);
     EXPECT_EQ(boxes.errors[0], QString::fromStdString(ui::ErrorBoxText("Verify failed")));
     EXPECT_TRUE(boxes.errors[0].startsWith(QStringLiteral("Verify failed\n")));
 }
 
 TEST_F(MainWindowDevice, HardwareResetFallsBackToSoftware) {
-    script.failing["FT9_HWReset"] = 0xE00;
+    programmer_.fail["HWReset"] = 0xE00;
     TForm_MAIN& form = OpenScripted();
     form.rbnResetHW->setChecked(true);
     QTest::mouseClick(form.SpeedButton_RESET, Qt::LeftButton);
     EXPECT_TRUE(boxes.errors.empty());
     EXPECT_TRUE(form.rbnResetSW->isChecked());
-    EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), "FT9_Reset"), 1);
+    EXPECT_EQ(Calls("Reset"), 1);
     EXPECT_EQ(form.Label1->text(), QStringLiteral("Device")); // Reset reads no identity
 }
 
 TEST_F(MainWindowDevice, DetectWithoutProgrammerSaysSo) {
-    script.failing["FT9_OpenProg"] = 2;
+    programmer_.fail["OpenProg"] = 2;
     TForm_MAIN& form = OpenScripted();
     QTest::mouseClick(form.AdvGlowButton_Detect, Qt::LeftButton);
     EXPECT_EQ(form.Label1->text(), QStringLiteral("No Device Connected"));
@@ -222,15 +190,15 @@ TEST_F(MainWindowDevice, AltShortcutsRunThroughTheJobPath) {
         const char* expectedCall; // "" for no device work
     };
     const Case cases[] = {
-        {"AltW", Qt::Key_W, Qt::AltModifier, "FT9_LoadBinArray"},
-        {"AltE", Qt::Key_E, Qt::AltModifier, "FT9_EraseChip"},
+        {"AltW", Qt::Key_W, Qt::AltModifier, "LoadBinArray"},
+        {"AltE", Qt::Key_E, Qt::AltModifier, "EraseChip"},
         {"AltV", Qt::Key_V, Qt::AltModifier, ""},
         {"AltShiftW", Qt::Key_W, Qt::AltModifier | Qt::ShiftModifier, ""},
         {"CtrlAltE", Qt::Key_E, Qt::AltModifier | Qt::ControlModifier, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        script = Script{};
+        ResetScript();
         TForm_MAIN& form = OpenScripted();
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -239,11 +207,11 @@ TEST_F(MainWindowDevice, AltShortcutsRunThroughTheJobPath) {
             QCoreApplication::processEvents();
         }
         if (*c.expectedCall == '\0') {
-            EXPECT_TRUE(script.calls.empty());
+            EXPECT_TRUE(programmer_.calls.empty());
         } else {
-            EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), c.expectedCall), 1);
+            EXPECT_EQ(Calls(c.expectedCall), 1);
         }
-        EXPECT_FALSE(WindowBusy());
+        EXPECT_FALSE(WindowBusy(form));
         window.reset();
     }
 }

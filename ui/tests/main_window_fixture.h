@@ -2,6 +2,7 @@
 // window created and activated on the offscreen platform.
 #pragma once
 
+#include "device/tests/scripted_programmer.h"
 #include "image/code_buffer.h"
 #include "session/recent_files.h"
 #include "ui/form_main.h"
@@ -89,8 +90,9 @@ class MainWindowFixture : public ::testing::Test {
     }
 
     // Creates the window and lets its first activation run.
-    TForm_MAIN& Open(const ProgrammerLibrary& library = {}) {
-        window = std::make_unique<TForm_MAIN>(peers, library, "\"haldrix\"", "haldrix");
+    TForm_MAIN& Open() { return Open(noDevice); }
+    TForm_MAIN& Open(Programmer& programmer) {
+        window = std::make_unique<TForm_MAIN>(peers, programmer, "\"haldrix\"", "haldrix");
         window->SetSleeper([](std::chrono::milliseconds) {});
         for (int i = 0; i < 50 && !window->FirstActivationDone(); ++i) {
             QCoreApplication::processEvents();
@@ -121,6 +123,7 @@ class MainWindowFixture : public ::testing::Test {
     RecordingBoxes boxes;
     RecordingPeers peers;
     QTemporaryDir dir;
+    ScriptedProgrammer noDevice; // the programmer of Open(): answers every call with success
     std::unique_ptr<TForm_MAIN> window;
 
   private:

@@ -1,5 +1,6 @@
 // Verify and Blank check from the main window on our simulated target: the results in the
 // status line, before and after the window's first write taught it the library's CRC.
+#include "device/library_programmer.h"
 #include "main_window_fixture.h"
 #include "ui/flash_check_actions.h"
 #include "ui/flash_check_texts.h"
@@ -20,6 +21,7 @@ class MainWindowFlashChecks : public MainWindowFixture {
         auto loaded = LoadProgrammerLibrary(); // bin/libFT9DebugLib.so, beside this test
         ASSERT_TRUE(loaded.ok()) << loaded.error().message;
         loaded_ = std::move(loaded).value();
+        programmer_.emplace(loaded_->entries);
         qputenv("FT9SIM_FLASH", dir.filePath(QStringLiteral("flash.bin")).toLocal8Bit());
         qputenv("FT9SIM_KIBPS", "0");
         qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toLocal8Bit());
@@ -33,11 +35,12 @@ class MainWindowFlashChecks : public MainWindowFixture {
         MainWindowFixture::TearDown();
     }
     std::optional<LoadedProgrammerLibrary> loaded_;
+    std::optional<LibraryProgrammer> programmer_; // over loaded_
 };
 
 TEST_F(MainWindowFlashChecks, ResultsShowInTheStatusLine) {
     qputenv("FT9SIM_CRC", "CRC-16/KERMIT");
-    TForm_MAIN& form = Open(loaded_->entries);
+    TForm_MAIN& form = Open(*programmer_);
     ASSERT_TRUE(form.LoadCodeFile(MakeFile(QStringLiteral("fw.hex"), HexWithFirstByte(0x5C))));
     // The status line shows the verdict with its CRCs.
     const auto status = [&form] { return form.Label_Status->text().toStdString(); };

@@ -1,6 +1,7 @@
 // Programming from the main window on our simulated target: each fault setting of the
 // simulator reaches the user as its box, and the window ends idle; a clean write lands in
 // the simulated flash.
+#include "device/library_programmer.h"
 #include "main_window_fixture.h"
 #include "ui/operation_report.h"
 
@@ -21,6 +22,7 @@ class MainWindowSimulator : public MainWindowFixture {
         auto loaded = LoadProgrammerLibrary(); // bin/libFT9DebugLib-simulated.so, beside this test
         ASSERT_TRUE(loaded.ok()) << loaded.error().message;
         loaded_ = std::move(loaded).value();
+        programmer_.emplace(loaded_->entries);
         ASSERT_TRUE(loaded_->simulated);
         flash_ = dir.filePath(QStringLiteral("flash.bin")).toStdString();
         qputenv("FT9SIM_FLASH", QByteArray::fromStdString(flash_));
@@ -38,6 +40,7 @@ class MainWindowSimulator : public MainWindowFixture {
         MainWindowFixture::TearDown();
     }
     std::optional<LoadedProgrammerLibrary> loaded_;
+    std::optional<LibraryProgrammer> programmer_; // over loaded_
     std::string flash_;
 };
 
@@ -64,7 +67,7 @@ TEST_F(MainWindowSimulator, FaultSettingsShowTheirBoxes) {
         SCOPED_TRACE(c.name);
         qputenv(c.variable, c.value);
         boxes.errors.clear();
-        TForm_MAIN& form = Open(loaded_->entries);
+        TForm_MAIN& form = Open(*programmer_);
         QTest::mouseClick(form.*c.button, Qt::LeftButton);
         if (*c.box == '\0') {
             EXPECT_TRUE(boxes.errors.empty());
@@ -78,14 +81,14 @@ TEST_F(MainWindowSimulator, FaultSettingsShowTheirBoxes) {
         qunsetenv(c.variable);
         window.reset();
         // Each case starts on a closed connection: a Detect closes what an early stop left open.
-        TForm_MAIN& again = Open(loaded_->entries);
+        TForm_MAIN& again = Open(*programmer_);
         again.AdvGlowButton_DetectClick();
         window.reset();
     }
 }
 
 TEST_F(MainWindowSimulator, LoadedFileLandsInTheFlash) {
-    TForm_MAIN& form = Open(loaded_->entries);
+    TForm_MAIN& form = Open(*programmer_);
     ASSERT_TRUE(form.LoadCodeFile(MakeFile(QStringLiteral("fw.hex"), HexWithFirstByte(0x5C))));
     form.SpeedButton_WRClick();
     EXPECT_TRUE(boxes.errors.empty());

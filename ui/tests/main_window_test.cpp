@@ -91,7 +91,8 @@ TEST_F(MainWindowLayout, ControlsHaveTheirCaptionsPlacesStatesAndHints) {
 TEST_F(MainWindowLayout, FixedToolWindowWithTitleAfterFirstActivation) {
     peers.stored.mainLeft = 40;
     peers.stored.mainTop = 30;
-    auto early = std::make_unique<TForm_MAIN>(peers, ProgrammerLibrary{}, "\"haldrix\"", "haldrix");
+    ScriptedProgrammer programmer;
+    auto early = std::make_unique<TForm_MAIN>(peers, programmer, "\"haldrix\"", "haldrix");
     EXPECT_EQ(early->windowTitle(), QStringLiteral("Tarvosyn - FT900"));
     EXPECT_EQ(early->pos(), QPoint(40, 30)); // set in creation, before the window is shown
     early.reset();
@@ -289,7 +290,8 @@ TEST_F(MainWindowLayout, ShortcutsRunTheirActionOnce) {
 }
 
 TEST_F(MainWindowLayout, SimulatedTargetIsMarked) {
-    auto form = std::make_unique<TForm_MAIN>(peers, ProgrammerLibrary{}, "\"haldrix\"", "haldrix", true);
+    ScriptedProgrammer programmer;
+    auto form = std::make_unique<TForm_MAIN>(peers, programmer, "\"haldrix\"", "haldrix", true);
     form->FormActivate();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Haldrix Suite for FT900 [SIMULATED TARGET]"));
     EXPECT_TRUE(form->Label1->toolTip().contains(QStringLiteral("Simulated")));

@@ -30,58 +30,42 @@
 namespace haldrix::testing {
 namespace {
 
-// The library: counts writes and keeps the first byte each one sent; a write can be held.
+// The programmer's side of the test: counts writes and keeps the first byte each one sent;
+// a write can be held.
 struct Library {
+    std::vector<std::string> calls; // OpenProg, EraseChip and LoadBinArray
     std::vector<int> writtenFirstBytes;
-    std::vector<std::string> calls;
-    Ft9Status openStatus = 0;
+    ProgrammerStatus openStatus = 0;
     std::atomic<bool> hold{false};
     std::atomic<bool> inWrite{false};
 };
-Library* lib = nullptr;
 
-ProgrammerLibrary Scripted() {
-    ProgrammerLibrary l;
-    l.FT9_OpenProg = [] {
-        lib->calls.emplace_back("OpenProg");
-        return lib->openStatus;
+// A scripted programmer that answers for library.
+void Script(ScriptedProgrammer& programmer, Library& library) {
+    programmer.imageCrc = 0x3A7C;
+    programmer.flashCrc = 0x3A7C;
+    programmer.onCall = [&library](const std::string& call) {
+        const std::string entry = call.substr(0, call.find(' '));
+        if (entry == "OpenProg" || entry == "EraseChip" || entry == "LoadBinArray") {
+            library.calls.push_back(entry);
+        }
+        return entry == "OpenProg" ? library.openStatus : ProgrammerStatus{0};
     };
-    l.FT9_CloseProg = [] { return Ft9Status{0}; };
-    l.FT9_GetChipID = [](std::uint32_t* id) {
-        *id = 0x09000002;
-        return Ft9Status{0};
-    };
-    l.FT9_EraseChip = [] {
-        lib->calls.emplace_back("EraseChip");
-        return Ft9Status{0};
-    };
-    l.FT9_Reset = [](std::uint8_t) { return Ft9Status{0}; };
-    l.FT9_HWReset = [] { return Ft9Status{0}; };
-    l.FT9_SetLoadProgressClbk = [](FT9_LoadProgressFn) { return Ft9Status{0}; };
-    l.FT9_LoadBinArray = [](const std::uint8_t* image, std::uint32_t, const char*, std::uint32_t,
-                            std::uint16_t* crc) {
-        lib->calls.emplace_back("LoadBinArray");
-        lib->writtenFirstBytes.push_back(image[0]);
-        lib->inWrite = true;
-        while (lib->hold) {
+    programmer.duringWrite = [&library](const std::uint8_t* image, std::uint32_t, const LoadProgress&) {
+        library.writtenFirstBytes.push_back(image[0]);
+        library.inWrite = true;
+        while (library.hold) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        lib->inWrite = false;
-        *crc = 0x3A7C;
-        return Ft9Status{0};
+        library.inWrite = false;
     };
-    l.FT9_GetFlashCRC = [](std::uint16_t* crc) {
-        *crc = 0x3A7C;
-        return Ft9Status{0};
-    };
-    return l;
 }
 
 class WriteGuard : public MainWindowFixture {
   protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        lib = &library_;
+        Script(scripted_, library_);
         boxes.questionAnswer = RecordingBoxes::kTakeDefault;
     }
     TForm_MAIN& OpenScripted() { return Open(scripted_); }
@@ -92,7 +76,7 @@ class WriteGuard : public MainWindowFixture {
     }
 
     Library library_;
-    ProgrammerLibrary scripted_ = Scripted();
+    ScriptedProgrammer scripted_;
 };
 
 TEST_F(WriteGuard, NothingLoadedAsksAndTheDefaultAnswerWritesNothing) {
@@ -224,7 +208,7 @@ TEST_F(WriteGuard, ACloseDuringAWriteClosesAfterItAndASecondOneOffersToEndThePro
     bool sawBox = false;
     QTimer::singleShot(0, &form, [&] {
         // Once the write call runs (its view calls need this thread meanwhile).
-        for (int i = 0; i < 2000 && !lib->inWrite; ++i) {
+        for (int i = 0; i < 2000 && !library_.inWrite; ++i) {
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -246,7 +230,7 @@ TEST_F(WriteGuard, ACloseDuringAWriteClosesAfterItAndASecondOneOffersToEndThePro
                 }
             }
             EXPECT_EQ(ended, 1);
-            EXPECT_TRUE(lib->inWrite);
+            EXPECT_TRUE(library_.inWrite);
         }
         library_.hold = false;
     });

@@ -1,6 +1,7 @@
 // The screenshot program: the dialogs and windows of this folder in every visual style,
 // saved into the folder HALDRIX_SCREENSHOT_DIR names. Not a test; scripts/screenshots.sh
 // builds it and runs it under Xvfb.
+#include "device/tests/scripted_programmer.h"
 #include "image/code_buffer.h"
 #include "ui/dump_format.h"
 #include "ui/form_about.h"
@@ -86,7 +87,7 @@ TEST_F(ScreenshotTest, OptionsAndFileInformationInEveryStyle) {
 
 TEST_F(ScreenshotTest, MainWindowInEveryStyle) {
     ProgramPeers peers;
-    const ProgrammerLibrary noLibrary{};
+    testing::ScriptedProgrammer noLibrary;
     TForm_MAIN mainWindow(peers, noLibrary, "\"haldrix\"", "haldrix", true);
     TForm_FInfo info;
     TForm_Settings options;
@@ -94,7 +95,7 @@ TEST_F(ScreenshotTest, MainWindowInEveryStyle) {
     mainWindow.show();
     QCoreApplication::processEvents();
     // The device label as a Detect leaves it, and a path longer than the status bar.
-    mainWindow.SetDeviceLabel("FT900   rev: 2", kDeviceLabelColour);
+    mainWindow.SetDeviceLabel("FT900   rev: 2", ui::kDeviceLabelColour);
     mainWindow.ShowFileInStatusBar("/home/someone/projects/firmware/for/testing/purposes.hex");
     for (const VisualStyle& style : StyleTable) {
         options.PickStyle(style.theme);
