@@ -3,20 +3,22 @@
 
 #include "platform/module_file.h"
 
+#include <atomic>
+
 namespace haldrix {
 
 namespace {
 // The routing slot the context-free progress routine forces: the receiver of the write that
-// runs now on this thread, set only for the duration of FT9_LoadBinArray.
-thread_local const LoadProgress* writeInProgress = nullptr;
+// runs now, set only for the duration of FT9_LoadBinArray. Process-wide, so that positions
+// arrive whichever thread the library calls the routine on (the library is loaded once per
+// process and the operations run one write at a time).
+std::atomic<const LoadProgress*> writeInProgress{nullptr};
 
 // Sets the slot for one write and clears it when the write returns.
 class WriteRouting {
   public:
-    explicit WriteRouting(const LoadProgress* receiver) : previous_(writeInProgress) {
-        writeInProgress = receiver;
-    }
-    ~WriteRouting() { writeInProgress = previous_; }
+    explicit WriteRouting(const LoadProgress* receiver) : previous_(writeInProgress.exchange(receiver)) {}
+    ~WriteRouting() { writeInProgress.store(previous_); }
     WriteRouting(const WriteRouting&) = delete;
     WriteRouting& operator=(const WriteRouting&) = delete;
 
@@ -26,8 +28,9 @@ class WriteRouting {
 } // namespace
 
 void FT9_CALL LibraryProgrammer::RouteProgress(std::int32_t position) {
-    if (writeInProgress != nullptr && *writeInProgress) {
-        (*writeInProgress)(position);
+    const LoadProgress* receiver = writeInProgress.load();
+    if (receiver != nullptr && *receiver) {
+        (*receiver)(position);
     }
 }
 

@@ -2,9 +2,9 @@
 // the library's C functions.
 //
 // FT9_SetLoadProgressClbk takes a bare function, with no argument for a context. So the
-// positions travel through one routing slot, set only while this object's FT9_LoadBinArray
-// runs (the library calls the routine on the calling thread, during that call) and naming
-// the receiver of that write. Nothing else is kept outside the object.
+// positions travel through one process-wide routing slot, set only while this object's
+// FT9_LoadBinArray runs and naming the receiver of that write (whichever thread the library
+// reports on). Nothing else is kept outside the object.
 #pragma once
 
 #include "device/programmer.h"
