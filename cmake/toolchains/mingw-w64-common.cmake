@@ -63,8 +63,8 @@ if(HALDRIX_LIBPQ_WINDOWS_PREFIX AND NOT EXISTS "${HALDRIX_LIBPQ_WINDOWS_PREFIX}/
   message(FATAL_ERROR "${HALDRIX_LIBPQ_PREFIX_VARIABLE}=${HALDRIX_LIBPQ_WINDOWS_PREFIX} holds no include/libpq-fe.h")
 endif()
 
-# Test programs run under Wine through cmake/toolchains/wine-ctest.sh, which tries a test
-# listing again when Wine fails to start the program.
+# Test programs run under Wine through cmake/toolchains/wine-ctest.sh, which starts a program
+# again when Wine failed to start it.
 find_program(HALDRIX_WINE NAMES wine wine64)
 if(HALDRIX_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-ctest.sh ${HALDRIX_WINE})

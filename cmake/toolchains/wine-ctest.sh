@@ -1,30 +1,28 @@
 #!/bin/sh
 # Runs a Windows test program under Wine for CTest (the cross builds' emulator).
 #
-# Listing a program's test cases (--gtest_list_tests, which CTest does before the run) is
-# tried again, at most three times, when Wine ended with a failure before the program printed
-# anything: on a loaded machine Wine itself now and then fails to start a process, and one
-# such failure would otherwise drop every test of that program from the run. A program that
-# prints anything, or succeeds, is never run twice; test runs are never repeated.
 # Usage: wine-ctest.sh WINE PROGRAM [ARGUMENT...]
+#
+# On a loaded machine Wine itself now and then fails to start a process: it ends with a
+# failure status before the program has printed a byte. Every test program prints to its
+# standard output as soon as it runs (GoogleTest's first lines, a test listing), so a run
+# that ends with a failure and printed nothing never ran: it is started again, at most three
+# times in all, with a line on standard error saying so. A run that printed anything, or
+# succeeded, is never repeated, so a test that fails still fails.
 wine=$1
 shift
-case " $* " in
-*" --gtest_list_tests "*) ;;
-*) exec "$wine" "$@" ;;
-esac
 
-listing=$(mktemp) || exit 1
-trap 'rm -f "$listing"' EXIT
+output=$(mktemp) || exit 1
+trap 'rm -f "$output"' EXIT
 attempt=1
 while :; do
   status=0
-  "$wine" "$@" >"$listing" || status=$?
-  if [ "$status" = 0 ] || [ -s "$listing" ] || [ "$attempt" -ge 3 ]; then
+  "$wine" "$@" >"$output" || status=$?
+  if [ "$status" = 0 ] || [ -s "$output" ] || [ "$attempt" -ge 3 ]; then
     break
   fi
-  echo "wine-ctest: Wine ended with status $status before $1 listed its tests; trying again" >&2
+  echo "wine-ctest: Wine ended with status $status before $1 printed anything; starting it again" >&2
   attempt=$((attempt + 1))
 done
-cat "$listing"
+cat "$output"
 exit "$status"
