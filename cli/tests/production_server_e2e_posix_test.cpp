@@ -66,6 +66,19 @@ class ServerBench : public Bench {
         SetEnv("FT9SIM_LOG", scratch_.log.string());
         ASSERT_TRUE(station.run->Started());
     }
+    // After unit 1 of the run: the server stops, the operator swaps the board for board 2, and
+    // the run says it waits for the server.
+    void StopServerAndSwapBoard(Station& station) const {
+        ASSERT_TRUE(WaitUntil([&] { return CountOf(station.run->Out(), "unit 1:") == 1; }))
+            << station.run->Err();
+        ASSERT_TRUE(Server().Stop());
+        std::filesystem::remove(station.Board());
+        ASSERT_TRUE(WaitUntil([&] { return CountOf(station.run->Err(), "connect the next board") == 1; }));
+        station.Attach(2);
+        ASSERT_TRUE(WaitUntil([&] {
+            return CountOf(station.run->Err(), "haldrix-cli: records server unreachable: waiting\n") == 1;
+        })) << station.run->Err();
+    }
     Strings Write(const std::string& station, const std::string& count) const {
         return {"write",        firmware_, "--repeat", "--count",   count,  "--serial",
                 "0x3FF00:1000", "--db",    uri_,       "--station", station};
@@ -183,15 +196,7 @@ TEST_F(ServerBench, AServerGoneBetweenTwoUnitsHoldsTheNextBoardUntilItAnswers) {
     std::filesystem::create_directories(station.folder);
     station.Attach(1);
     Start(station, Write(station.name, "2"));
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(station.run->Out(), "unit 1:") == 1; })) << station.run->Err();
-
-    ASSERT_TRUE(Server().Stop());
-    std::filesystem::remove(station.Board());
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(station.run->Err(), "connect the next board") == 1; }));
-    station.Attach(2);
-    ASSERT_TRUE(WaitUntil([&] {
-        return CountOf(station.run->Err(), "haldrix-cli: records server unreachable: waiting\n") == 1;
-    })) << station.run->Err();
+    ASSERT_NO_FATAL_FAILURE(StopServerAndSwapBoard(station));
     // Nothing goes to the board while its serial cannot be taken.
     EXPECT_EQ(CountOf(testing::ReadText(station.Log()), "FT9_LoadBinArray"), 1u);
 
@@ -223,14 +228,7 @@ TEST_F(ServerBench, CtrlCWhileTheServerIsAwayEndsTheRunWithNothingProgrammed) {
     ASSERT_TRUE(Server().Start());
 
     Start(station, Write(station.name, "3"));
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(station.run->Out(), "unit 1:") == 1; })) << station.run->Err();
-    ASSERT_TRUE(Server().Stop());
-    std::filesystem::remove(station.Board());
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(station.run->Err(), "connect the next board") == 1; }));
-    station.Attach(2);
-    ASSERT_TRUE(WaitUntil([&] {
-        return CountOf(station.run->Err(), "haldrix-cli: records server unreachable: waiting\n") == 1;
-    })) << station.run->Err();
+    ASSERT_NO_FATAL_FAILURE(StopServerAndSwapBoard(station));
     station.run->Interrupt();
     EXPECT_EQ(station.run->Wait(), 0) << station.run->Err();
     EXPECT_NE(station.run->Err().find("unit 2 not programmed"), std::string::npos) << station.run->Err();
