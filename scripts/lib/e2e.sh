@@ -14,8 +14,8 @@
 # HALDRIX_E2E_PATIENCE (default 4) times as long (wait_until too), so a loaded machine (a CI runner, parallel
 # builds) only slows a passing run down and never fails it. A wait that runs out is a hang.
 #   wait_until SECS CMD...  runs CMD until it succeeds; fails (status 1) when it never does
-#   private_target      a private settings store, state and runtime folder, and a simulated
-#                       flash ($FT9SIM_FLASH) and call log ($FT9SIM_LOG) under $work
+#   private_target [DIR]  a private settings store, state and runtime folder, and a simulated
+#                       flash ($FT9SIM_FLASH) and call log ($FT9SIM_LOG) under DIR ($work)
 #   calls NAME          how many calls of NAME the simulator logged in $FT9SIM_LOG
 #   first_line NAME     the log line of the first call of NAME
 # Programs started with start_bg write to $log when it is set, else $work/$row/out.log.
@@ -113,10 +113,11 @@ wait_until() {
 }
 
 private_target() {
-  export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/run
-  export FT9SIM_FLASH=$work/flash.bin FT9SIM_LOG=$work/calls.log
+  local d=${1:-$work}
+  export XDG_CONFIG_HOME=$d/config XDG_STATE_HOME=$d/state XDG_RUNTIME_DIR=$d/run
+  export FT9SIM_FLASH=$d/flash.bin FT9SIM_LOG=$d/calls.log
   unset FT9SIM_FAIL FT9SIM_CORRUPT FT9SIM_CHIPID FT9SIM_PRESENT FT9SIM_HOLD FT9SIM_CRC || true
-  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 }
 
 calls() { grep -c "$1" "$FT9SIM_LOG" || true; }

@@ -66,14 +66,11 @@ mkfifo "$fifo"
 
 new_row() {
   row=$1
-  local d=$work/rows/$row
-  mkdir -p "$d/config" "$d/state" "$d/run"
-  chmod 700 "$d/run"
-  export XDG_CONFIG_HOME=$d/config XDG_STATE_HOME=$d/state XDG_RUNTIME_DIR=$d/run
-  export FT9SIM_FLASH=$d/flash.bin FT9SIM_LOG=$d/calls.log FT9SIM_KIBPS=0
+  private_target "$work/rows/$row"
+  export FT9SIM_KIBPS=0
   cp "$work/pattern.bin" "$FT9SIM_FLASH"
   : >"$FT9SIM_LOG"
-  log=$d/out.log
+  log=$work/rows/$row/out.log
 }
 
 # start_bg FOLDER ARGS..: starts the program from FOLDER in the background; pid in $started.

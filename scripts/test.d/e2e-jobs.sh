@@ -70,11 +70,8 @@ printf ':020000040800F2\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n:00000
 # A fresh private world for one row.
 new_row() {
   row=$1
-  local d=$work/$row
-  mkdir -p "$d/config" "$d/state" "$d/run"
-  chmod 700 "$d/run"
-  export XDG_CONFIG_HOME=$d/config XDG_STATE_HOME=$d/state XDG_RUNTIME_DIR=$d/run
-  export FT9SIM_FLASH=$d/flash.bin FT9SIM_LOG=$d/calls.log FT9SIM_KIBPS=0
+  private_target "$work/$row"
+  export FT9SIM_KIBPS=0
   cp "$work/pattern.bin" "$FT9SIM_FLASH"
   : >"$FT9SIM_LOG"
 }

@@ -59,12 +59,8 @@ python3 -c "import sys; d=open(sys.argv[1],'rb').read(); open(sys.argv[2],'wb').
 
 new_row() {
   row=$1
-  local d=$work/$row
-  mkdir -p "$d/config" "$d/state" "$d/run"
-  chmod 700 "$d/run"
-  export XDG_CONFIG_HOME=$d/config XDG_STATE_HOME=$d/state XDG_RUNTIME_DIR=$d/run
-  export FT9SIM_FLASH=$d/flash.bin FT9SIM_LOG=$d/calls.log FT9SIM_KIBPS=0
-  export HALDRIX_TEST_STATUS_LOG=$d/status.log
+  private_target "$work/$row"
+  export FT9SIM_KIBPS=0 HALDRIX_TEST_STATUS_LOG=$work/$row/status.log
   : >"$FT9SIM_LOG"
   : >"$HALDRIX_TEST_STATUS_LOG"
 }
