@@ -118,7 +118,6 @@ class DeviceSession {
     void Print(const UnitReport& report, const std::string& prefix = {}, bool failuresToOutput = false) const;
 
     ProgrammingOperations& Operations() { return *operations_; }
-    CliView& View() { return view_; }
     LibraryRecord& Library() { return record_; }
     // The library's CRC: learned from every good write of this session, kept in the user's
     // state folder.
