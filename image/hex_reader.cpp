@@ -324,7 +324,9 @@ const std::string_view* HexParser::ApplyRecord(const char* line, std::size_t len
 
 const char* HexParser::EndLine(const char* p, const char* end, bool final) {
     const char* next = SkipLineEnd(p, end);
-    lfMayFollow_ = !final && p < end && *p == '\r' && next == end;
+    // Only a CR that is the block's last character may have its LF in the next block; a
+    // whole CR LF ending the block does not swallow an LF that opens the next one.
+    lfMayFollow_ = !final && p + 1 == end && *p == '\r';
     return next;
 }
 

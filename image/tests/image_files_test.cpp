@@ -203,6 +203,23 @@ TEST_F(ImageFilesTest, BlocksOfAnySizeReadAsTheWholeText) {
         const ReadResult result = ApplyHexBlocks(source, blockSize, image, "x.hex");
         ASSERT_EQ(result.message, wholeBad.message + " of x.hex") << "block " << blockSize;
     }
+    // A CR LF that ends exactly at a block's end is a whole line end: an LF opening the next
+    // block is a line of its own (found by the fuzzer).
+    const std::string edge = ";" + std::string(1021, 'c') + "\r\n" + "\n" + "x";
+    ASSERT_EQ(ApplyHexText(edge, whole).line, 3U);
+    {
+        std::size_t at = 0;
+        const HexSource source = [&](char* out, std::size_t capacity) {
+            const std::size_t size = std::min(capacity, edge.size() - at);
+            std::memcpy(out, edge.data() + at, size);
+            at += size;
+            return TextPiece{size, 0};
+        };
+        CodeImage edgeImage;
+        const ReadResult result = ApplyHexBlocks(source, kMinHexBlockSize, edgeImage);
+        EXPECT_EQ(result.status, ReadStatus::BadFormat);
+        EXPECT_EQ(result.line, 3U);
+    }
     CodeImage image;
     int calls = 0;
     const HexSource failing = [&](char* out, std::size_t capacity) {
