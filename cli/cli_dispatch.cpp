@@ -27,17 +27,19 @@ constexpr CommandHelp kCommands[] = {
      "whole image to OUT, replaced only when complete. Each\n"
      "name's last extension gives its format, in any case: .hex,\n"
      ".ihx, .ihex Intel HEX, .bin a raw image of at most 262144\n"
-     "bytes; any other name is refused.\n"
-     "--from hex|bin   the format of IN, whatever its name\n"
+     "bytes, .elf an FT32 executable (IN only); any other name\n"
+     "is refused.\n"
+     "--from hex|bin|elf  the format of IN, whatever its name\n"
      "--to hex|bin     the format of OUT, whatever its name\n"
      "--strict         refuse an IN that gives any warning"},
     {"detect", "detect", "Read the chip identity and show it (\"FT900 rev 2: detected\")."},
     {"erase", "erase", "Erase the target's flash, then reset it by software."},
     {"write", "write FILE [OPTIONS]",
      "Load FILE (.hex, .ihx, .ihex: Intel HEX, .bin: raw image,\n"
-     "in any case; an empty file is refused), write the whole\n"
-     "image, reset by software and compare the flash CRC.\n"
-     "--from hex|bin   the format of FILE, whatever its name\n"
+     ".elf: FT32 executable, in any case; an empty file is\n"
+     "refused), write the whole image, reset by software and\n"
+     "compare the flash CRC.\n"
+     "--from hex|bin|elf  the format of FILE, whatever its name\n"
      "--strict         refuse a FILE that gives any warning\n"
      "--repeat         unit after unit: wait until the target\n"
      "                 goes and the next one answers, until\n"
@@ -62,7 +64,7 @@ constexpr CommandHelp kCommands[] = {
      "(a table; --csv or --json for programs). --serial N: the\n"
      "unit that got serial N; --since 2026-12-16[T08:00]: units\n"
      "started then or later (UTC)."},
-    {"verify", "verify FILE [--from hex|bin] [--crc NAME]",
+    {"verify", "verify FILE [--from hex|bin|elf] [--crc NAME]",
      "Compare the flash CRC with FILE's CRC under the library's\n"
      "CRC algorithm (learned from good writes, or NAME from the\n"
      "CRC RevEng catalogue, such as CRC-16/IBM-3740)."},
@@ -216,9 +218,10 @@ int Dispatch(int argc, char** argv) {
     CLI::App* convert = app.add_subcommand("convert")->fallthrough();
     convert->add_option("IN", convertOptions.in)->required();
     convert->add_option("OUT", convertOptions.out)->required();
-    const auto formatWord = CLI::IsMember({"hex", "bin"}, CLI::ignore_case);
-    convert->add_option("--from", convertOptions.from)->check(formatWord);
-    convert->add_option("--to", convertOptions.to)->check(formatWord);
+    const auto inputWord = CLI::IsMember({"hex", "bin", "elf"}, CLI::ignore_case);
+    const auto outputWord = CLI::IsMember({"hex", "bin"}, CLI::ignore_case);
+    convert->add_option("--from", convertOptions.from)->check(inputWord);
+    convert->add_option("--to", convertOptions.to)->check(outputWord);
     convert->add_flag("--strict", convertOptions.strict);
     CLI::App* detect = app.add_subcommand("detect")->fallthrough();
     CLI::App* erase = app.add_subcommand("erase")->fallthrough();
@@ -246,7 +249,7 @@ int Dispatch(int argc, char** argv) {
     unitsCommand->add_option("--serial", units.serial)->check(notEmpty);
     unitsCommand->add_option("--since", units.since)->check(notEmpty);
     unitsCommand->add_flag("--csv", units.csv);
-    writeCommand->add_option("--from", write.from)->check(formatWord);
+    writeCommand->add_option("--from", write.from)->check(inputWord);
     writeCommand->add_flag("--strict", write.strict);
     CLI::Option* skipIdentical =
         writeCommand->add_flag("--skip-identical", write.skipIdentical)->excludes(serial);
@@ -262,7 +265,7 @@ int Dispatch(int argc, char** argv) {
     FlashCheckOptions flashCheck;
     CLI::App* verify = app.add_subcommand("verify")->fallthrough();
     verify->add_option("FILE", flashCheck.file)->required();
-    verify->add_option("--from", flashCheck.from)->check(formatWord);
+    verify->add_option("--from", flashCheck.from)->check(inputWord);
     verify->add_option("--crc", flashCheck.crc)->check(crcName);
     CLI::App* blank = app.add_subcommand("blank")->fallthrough();
     blank->add_option("--crc", flashCheck.crc)->check(crcName);

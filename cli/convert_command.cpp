@@ -31,22 +31,19 @@ int Outcome(const ConvertOptions& options, const std::string& out, int status, c
     return status;
 }
 
-std::string FormatRefusal(const std::string& path) {
-    return path +
-           ": not a firmware file: the name must end in .hex, .ihx or .ihex (Intel HEX) or .bin (raw image)";
-}
-
 } // namespace
 
 int ConvertCommand(const ConvertOptions& options) {
     const std::string out = NormalisePathCase(options.out);
     const ImageFormat reader = FirmwareFormat(options.in, options.from);
     if (reader == ImageFormat::None) {
-        return Outcome(options, out, RefuseFormat(options.in, "--from"), FormatRefusal(options.in));
+        return Outcome(options, out, RefuseFormat(options.in, "--from"),
+                       options.in + ": " + FormatRefusal("--from"));
     }
     const ImageFormat writer = FirmwareFormat(out, options.to);
-    if (writer == ImageFormat::None) {
-        return Outcome(options, out, RefuseFormat(out, "--to"), FormatRefusal(out));
+    if (writer == ImageFormat::None || writer == ImageFormat::Elf) {
+        // An ELF file is read, never written: its layout is the linker's to make.
+        return Outcome(options, out, RefuseFormat(out, "--to"), out + ": " + FormatRefusal("--to"));
     }
     const FirmwareLoad load = LoadFirmware(options.in, reader, options.strict);
     if (load.exitStatus != 0) {

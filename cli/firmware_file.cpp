@@ -14,13 +14,16 @@ ImageFormat FirmwareFormat(const std::string& path, const std::string& word) {
     return word.empty() ? FormatByLastExtension(path) : FormatByWord(word);
 }
 
+std::string FormatRefusal(const char* option) {
+    const bool input = std::string_view(option) == "--from";
+    return std::string("not a firmware file: the name must end in .hex, .ihx or .ihex (Intel HEX)") +
+           (input ? ", .bin (raw image) or .elf (FT32 executable), or --from hex|bin|elf"
+                  : " or .bin (raw image), or --to hex|bin") +
+           " names the format";
+}
+
 int RefuseFormat(const std::string& path, const char* option) {
-    std::fputs(ErrorLines(EscapeControls(path) +
-                          ": not a firmware file: the name must end in .hex, .ihx or .ihex (Intel HEX) or "
-                          ".bin (raw image), or " +
-                          option + " hex|bin names the format")
-                   .c_str(),
-               stderr);
+    std::fputs(ErrorLines(EscapeControls(path) + ": " + FormatRefusal(option)).c_str(), stderr);
     return ExitUsageError;
 }
 
@@ -28,8 +31,10 @@ FirmwareLoad LoadFirmware(const std::string& path, ImageFormat format, bool stri
     // The file goes straight into the erased code buffer: a failed read ends the command, so
     // the buffer needs no scratch copy to stay as it was.
     EraseCodeBuffer();
-    const ReadResult read =
-        format == ImageFormat::Hex ? ApplyHexFile(path, CodeBuffer) : ApplyBinFile(path, CodeBuffer);
+    ReadResult read = ApplyFirmwareFile(path, format, ElfByContent::Refuse, CodeBuffer);
+    if (read.status == ReadStatus::ElfFile) {
+        read.message += ": use --from elf";
+    }
     const std::string shown = EscapeControls(path);
     if (!read.ok()) {
         std::fputs(ErrorLines(shown + ": " + EscapeControls(read.message)).c_str(), stderr);

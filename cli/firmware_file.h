@@ -1,9 +1,13 @@
 // How haldrix-cli's write and convert take a firmware file: the format by the name's last
-// extension (.hex, .ihx, .ihex: Intel HEX; .bin: a raw image; in any case) unless --from or
-// --to names it, and the load into the code buffer with its warnings and --strict.
+// extension (.hex, .ihx, .ihex: Intel HEX; .bin: a raw image; .elf: an FT32 executable, read
+// only; in any case) unless --from or --to names it, and the load into the code buffer with
+// its warnings and --strict. A file that holds ELF but is to be read as HEX or raw is
+// refused with a hint, never written as bytes.
 //
 //   haldrix-cli: fw.ihx.txt: not a firmware file: the name must end in .hex, .ihx or .ihex
-//                (Intel HEX) or .bin (raw image), or --from hex|bin names the format
+//                (Intel HEX), .bin (raw image) or .elf (FT32 executable), or --from
+//                hex|bin|elf names the format
+//   haldrix-cli: fw.bin: fw.bin is an ELF file: use --from elf
 //   haldrix-cli: warning: fw.hex: No end-of-file record: the file may be cut short
 //   haldrix-cli: fw.hex: refused by --strict: 1 warning
 #pragma once
@@ -19,8 +23,10 @@ namespace haldrix::cli {
 // else the path's last extension. None when neither names one.
 ImageFormat FirmwareFormat(const std::string& path, const std::string& word);
 
-// The refusal of a path whose format is None (exit status 2). option is "--from" for an
-// input, "--to" for an output.
+// Why a path whose format is None is refused, for an input ("--from") or an output ("--to").
+std::string FormatRefusal(const char* option);
+
+// Prints that refusal for path and gives its exit status (2).
 int RefuseFormat(const std::string& path, const char* option);
 
 struct FirmwareLoad {

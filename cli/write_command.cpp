@@ -30,10 +30,7 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
     const ImageFormat format = FirmwareFormat(path, options.from);
     if (format == ImageFormat::None) {
         RefuseFormat(path, "--from");
-        output.PrintOutcome(
-            "refused", ExitUsageError,
-            "not a firmware file: the name must end in .hex, .ihx or .ihex (Intel HEX) or .bin (raw image)",
-            {{"file", path}});
+        output.PrintOutcome("refused", ExitUsageError, FormatRefusal("--from"), {{"file", path}});
         return ExitUsageError;
     }
     std::error_code sizeError;

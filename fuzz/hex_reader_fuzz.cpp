@@ -4,7 +4,8 @@
 // and the way in: the whole read, the rules applied to text in memory, or the block feeder
 // of the file reader with a small block, so that lines cut by a block's end are carried
 // over; the rest is the HEX text. Every input must either read successfully or fail with
-// one of the reader's line messages and its line number, or as a text that stores no byte,
+// one of the reader's line messages and its line number (and column, for a character that is
+// not a hex digit), or as a text that stores no byte,
 // and leave the buffer unchanged byte for byte. Either way the outcome, the dropped bytes
 // and the notes behind the warnings must match a plain line-by-line reading of the same
 // rules below, which shares no code with the reader but the text of a no-data failure.
@@ -36,21 +37,27 @@ int Digit(char c) {
     return -1;
 }
 
-// The field of width characters at pos: its value, 0 if a character is not a hex digit
-// or the field runs past the line.
+// The field of width characters at pos: its value, 0 if the field runs past the line (every
+// character of a field inside the line has been checked to be a digit).
 unsigned Field(const std::string& line, std::size_t pos, std::size_t width) {
     if (pos + width > line.size()) {
         return 0;
     }
     unsigned value = 0;
     for (std::size_t i = 0; i < width; ++i) {
-        const int d = Digit(line[pos + i]);
-        if (d < 0) {
-            return 0;
-        }
-        value = value * 16 + static_cast<unsigned>(d);
+        value = value * 16 + static_cast<unsigned>(Digit(line[pos + i]));
     }
     return value;
+}
+
+// The index of the first character at or after from that is not a hex digit, or npos.
+std::size_t FirstNotHex(const std::string& line, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        if (Digit(line[i]) < 0) {
+            return i;
+        }
+    }
+    return std::string::npos;
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {
@@ -76,6 +83,7 @@ bool AllCtrlZ(const std::string& line) {
 struct Outcome {
     std::string_view failure; // empty: no bad line
     std::uint64_t line = 0;
+    std::uint64_t column = 0;
     std::uint64_t stored = 0;
     std::uint64_t lowestData = UINT64_MAX;
     std::uint64_t droppedBytes = 0;
@@ -88,8 +96,16 @@ void Fail(Outcome& outcome, std::string_view failure, std::uint64_t line) {
     outcome.line = line;
 }
 
+// The line that last stored a byte at each address, and the addresses to clear afterwards.
+std::vector<std::uint64_t> givenOn(0x40000, 0);
+std::vector<std::uint64_t> givenAt;
+
 Outcome ReferenceApply(std::string_view text, CodeImage& image) {
     text = text.substr(0, text.find('\0'));
+    for (const std::uint64_t address : givenAt) {
+        givenOn[address] = 0;
+    }
+    givenAt.clear();
     std::uint64_t base = 0;
     Outcome outcome;
     bool endSeen = false;
@@ -116,9 +132,19 @@ Outcome ReferenceApply(std::string_view text, CodeImage& image) {
             Fail(outcome, haldrix::kLineMustBeginWithColon, number);
             return outcome;
         }
+        if (const std::size_t bad = FirstNotHex(line, 1, 3); bad != std::string::npos) {
+            Fail(outcome, haldrix::kNotHexDigit, number);
+            outcome.column = bad + 1;
+            return outcome;
+        }
         const unsigned n = Field(line, 1, 2);
         if (line.size() != 2 * n + 11) {
             Fail(outcome, line.size() < 2 * n + 11 ? haldrix::kLineTooShort : haldrix::kLineTooLong, number);
+            return outcome;
+        }
+        if (const std::size_t bad = FirstNotHex(line, 3, line.size()); bad != std::string::npos) {
+            Fail(outcome, haldrix::kNotHexDigit, number);
+            outcome.column = bad + 1;
             return outcome;
         }
         unsigned sum = Field(line, 1, 2) + Field(line, 3, 2) + Field(line, 5, 2) + Field(line, 7, 2);
@@ -140,9 +166,21 @@ Outcome ReferenceApply(std::string_view text, CodeImage& image) {
             const std::uint64_t last = first + n - 1;
             outcome.lowestData = std::min(outcome.lowestData, first);
             if (last <= 0x3FFFF) {
+                unsigned differing = 0;
                 for (unsigned j = 0; j < n; ++j) {
-                    const bool valid = Digit(line[9 + 2 * j]) >= 0 && Digit(line[10 + 2 * j]) >= 0;
-                    image[first + j] = valid ? static_cast<std::uint8_t>(Field(line, 9 + 2 * j, 2)) : 0xFF;
+                    const auto value = static_cast<std::uint8_t>(Field(line, 9 + 2 * j, 2));
+                    if (givenOn[first + j] != 0 && image[first + j] != value && differing++ == 0 &&
+                        notes.overlapRecords == 0) {
+                        notes.firstOverlapAddress = first + j;
+                        notes.firstOverlapEarlierLine = givenOn[first + j];
+                    }
+                    image[first + j] = value;
+                    givenOn[first + j] = number;
+                    givenAt.push_back(first + j);
+                }
+                if (differing != 0 && notes.overlapRecords++ == 0) {
+                    notes.firstOverlapLine = number;
+                    notes.firstOverlapBytes = differing;
                 }
                 outcome.stored += n;
             } else if (first <= 0x3FFFF) {
@@ -161,10 +199,14 @@ Outcome ReferenceApply(std::string_view text, CodeImage& image) {
             }
         } else if (type == 1) {
             endSeen = true;
-        } else if (type == 4) {
-            base = std::uint64_t{Field(line, 9, 2)} << 24 | std::uint64_t{Field(line, 11, 2)} << 16;
-        } else if (type == 2) {
-            base = std::uint64_t{Field(line, 9, 2)} << 12 | std::uint64_t{Field(line, 11, 2)} << 4;
+        } else if (type == 4 || type == 2) {
+            const std::uint64_t value = std::uint64_t{Field(line, 9, 2)} << 8 | Field(line, 11, 2);
+            base = type == 4 ? value << 16 : value << 4;
+            if (n != 2 && notes.oddAddressRecords++ == 0) {
+                notes.firstOddAddressLine = number;
+                notes.firstOddAddressType = type;
+                notes.firstOddAddressCount = n;
+            }
         } else if (type > 5) {
             if (notes.unknownRecords == 0) {
                 notes.firstUnknownLine = number;
@@ -210,16 +252,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!outcome.failure.empty()) {
             Check(result.status == haldrix::ReadStatus::BadFormat);
             Check(result.message ==
-                  std::string(outcome.failure) + " \u2014 line " + std::to_string(outcome.line));
+                  std::string(outcome.failure) + " \u2014 line " + std::to_string(outcome.line) +
+                      (outcome.column != 0 ? ", column " + std::to_string(outcome.column) : ""));
             Check(result.line == outcome.line);
+            Check(result.column == outcome.column);
         } else if (!good) {
             Check(result.status == haldrix::ReadStatus::NoData);
+            const std::string crossing = haldrix::CrossingNote(outcome.notes);
             Check(result.message ==
                   haldrix::NoDataMessage({},
                                          outcome.lowestData != UINT64_MAX
                                              ? std::optional<std::uint64_t>(outcome.lowestData)
                                              : std::nullopt,
-                                         false));
+                                         haldrix::DataKind::HexRecords) +
+                      (crossing.empty() ? "" : ": " + crossing));
         } else {
             Check(result.ok());
             Check(result.droppedBytes == outcome.droppedBytes);
@@ -232,7 +278,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   a.crossingRecords == b.crossingRecords && a.firstCrossingLine == b.firstCrossingLine &&
                   a.firstCrossingAddress == b.firstCrossingAddress &&
                   a.firstCrossingSize == b.firstCrossingSize &&
-                  a.firstCrossingOutside == b.firstCrossingOutside);
+                  a.firstCrossingOutside == b.firstCrossingOutside &&
+                  a.oddAddressRecords == b.oddAddressRecords &&
+                  a.firstOddAddressLine == b.firstOddAddressLine &&
+                  a.firstOddAddressType == b.firstOddAddressType &&
+                  a.firstOddAddressCount == b.firstOddAddressCount && a.overlapRecords == b.overlapRecords &&
+                  a.firstOverlapLine == b.firstOverlapLine && a.firstOverlapBytes == b.firstOverlapBytes &&
+                  a.firstOverlapAddress == b.firstOverlapAddress &&
+                  a.firstOverlapEarlierLine == b.firstOverlapEarlierLine);
         }
     };
 

@@ -9,30 +9,34 @@
 
 namespace haldrix {
 
-ReadResult ApplyBinFile(const std::string& path, CodeImage& image) {
-    detail::InputFile file;
-    if (ReadResult opened = file.Open(path); !opened.ok()) {
-        return opened;
-    }
+ReadResult detail::ApplyBinStream(std::FILE* file, CodeImage& image, std::string_view name) {
     errno = 0;
-    const std::size_t got = std::fread(image.data(), 1, CodeBufferSize, file.get());
-    if (std::ferror(file.get())) {
+    const std::size_t got = std::fread(image.data(), 1, CodeBufferSize, file);
+    if (std::ferror(file)) {
         return detail::ReadFailure(errno);
     }
     if (got == CodeBufferSize) {
         // One byte more means the file does not fit; reading no further keeps endless inputs bounded.
-        if (std::fgetc(file.get()) != EOF) {
+        if (std::fgetc(file) != EOF) {
             return {ReadStatus::TooLarge, std::string(kFileTooLarge)};
         }
-        if (std::ferror(file.get())) {
+        if (std::ferror(file)) {
             return detail::ReadFailure(errno);
         }
     }
     if (got == 0) {
         // Nothing to program: writing the erased image would only wipe the target.
-        return {ReadStatus::NoData, NoDataMessage(FileNameOf(path), std::nullopt, true)};
+        return {ReadStatus::NoData, NoDataMessage(name, std::nullopt, DataKind::RawImage)};
     }
     return {};
+}
+
+ReadResult ApplyBinFile(const std::string& path, CodeImage& image) {
+    detail::InputFile file;
+    if (ReadResult opened = file.Open(path); !opened.ok()) {
+        return opened;
+    }
+    return detail::ApplyBinStream(file.get(), image, FileNameOf(path));
 }
 
 ReadResult ReadBinFile(const std::string& path, bool clearFirst) {

@@ -32,4 +32,10 @@ class InputFile {
 // The result of a read failure on an open stream, with the system's reason.
 ReadResult ReadFailure(int error);
 
+// The readers on a stream opened by InputFile, read from its start; name is the file's
+// name for the messages.
+ReadResult ApplyHexStream(std::FILE* file, CodeImage& image, std::string_view name);
+ReadResult ApplyBinStream(std::FILE* file, CodeImage& image, std::string_view name);
+ReadResult ApplyElfStream(std::FILE* file, CodeImage& image, std::string_view name);
+
 } // namespace haldrix::detail

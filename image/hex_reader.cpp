@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -50,12 +51,6 @@ std::uint16_t PairAt(const char* p) {
     const unsigned low = kNibbles[static_cast<unsigned char>(p[1])];
     return ((high | low) & (kNotHexChar | kLineEndChar)) != 0 ? kNotHex
                                                               : static_cast<std::uint16_t>(high << 4 | low);
-}
-
-// A two-character field: its value, or 0 when it is not hexadecimal.
-unsigned Field2(const char* p) {
-    const std::uint16_t e = PairAt(p);
-    return e == kNotHex ? 0U : e;
 }
 
 bool IsLineEnd(char c) {
@@ -133,10 +128,9 @@ bool Decode16(const char*, std::uint8_t*, unsigned&) {
 }
 #endif
 
-// Decodes n data pairs into out: a pair that is not hexadecimal is stored as 0xFF and adds
-// 0 to the sum. Returns the sum of the pairs' values.
-unsigned DecodeData(const char* chars, unsigned n, std::uint8_t* out) {
-    unsigned sum = 0;
+// Decodes n data pairs into out and adds their values to sum. False at the first pair that
+// is not hexadecimal.
+bool DecodeData(const char* chars, unsigned n, std::uint8_t* out, unsigned& sum) {
     unsigned j = 0;
     for (; j + 16 <= n; j += 16) {
         if (!Decode16(chars + 2 * j, out + j, sum)) {
@@ -145,12 +139,52 @@ unsigned DecodeData(const char* chars, unsigned n, std::uint8_t* out) {
     }
     for (; j < n; ++j) {
         const std::uint16_t e = PairAt(chars + 2 * j);
-        const bool valid = e != kNotHex;
-        out[j] = valid ? static_cast<std::uint8_t>(e) : std::uint8_t{0xFF};
-        sum += valid ? e : 0U;
+        if (e == kNotHex) {
+            return false;
+        }
+        out[j] = static_cast<std::uint8_t>(e);
+        sum += e;
     }
-    return sum;
+    return true;
 }
+
+// One bit for each address of the image: set where a record of the file stored a byte.
+class GivenBytes {
+  public:
+    // True when a byte of [index, index + n) was given.
+    bool Any(std::uint64_t index, unsigned n) const {
+        bool any = false;
+        ForWords(index, n,
+                 [&](std::size_t word, std::uint64_t mask) { any = any || (bits_[word] & mask) != 0; });
+        return any;
+    }
+    bool At(std::uint64_t index) const { return (bits_[index / 64] >> (index % 64) & 1U) != 0; }
+    void Set(std::uint64_t index, unsigned n) {
+        ForWords(index, n, [&](std::size_t word, std::uint64_t mask) { bits_[word] |= mask; });
+    }
+
+  private:
+    // Calls f(word, mask) for each word that holds bits of [index, index + n).
+    template <class F> static void ForWords(std::uint64_t index, unsigned n, F f) {
+        const std::uint64_t end = index + n;
+        while (index < end) {
+            const auto bit = static_cast<unsigned>(index % 64);
+            const std::uint64_t span = std::min<std::uint64_t>(64 - bit, end - index);
+            const std::uint64_t mask = (span == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << span) - 1)
+                                       << bit;
+            f(static_cast<std::size_t>(index / 64), mask);
+            index += span;
+        }
+    }
+    std::array<std::uint64_t, CodeBufferSize / 64> bits_{};
+};
+
+// A data record that was stored: where, how many bytes, and its line.
+struct StoredRecord {
+    std::uint32_t index;
+    std::uint32_t size;
+    std::uint64_t line;
+};
 
 constexpr std::uint64_t kLastAddress = std::uint64_t{CodeBufferBase} + CodeBufferSize - 1;
 
@@ -194,13 +228,22 @@ class HexParser {
     // One line (no line end inside). Returns the failure text or nullptr.
     const std::string_view* ApplyLine(const char* line, std::size_t length);
     const std::string_view* ApplyRecord(const char* line, std::size_t length);
+    // The failure of a line with a character that is not a hexadecimal digit at or after
+    // index from: notes its column.
+    const std::string_view* NotHexDigit(const char* line, std::size_t from);
+    // Stores a data record wholly inside the image, decoded into bytes, and notes the bytes
+    // that an earlier record gave other values.
+    void StoreData(std::uint64_t index, const std::uint8_t* bytes, unsigned n, bool decodedInPlace);
     // Steps over the line end at p; a CR that ends the block may have its LF in the next.
     const char* EndLine(const char* p, const char* end, bool final);
 
     CodeImage& image_;
     std::uint32_t base_ = 0;
-    std::uint64_t line_ = 0;      // the number of the line being applied
-    std::uint64_t ctrlZLine_ = 0; // the line of Ctrl-Z that ended the text, 0 before
+    std::uint64_t line_ = 0;           // the number of the line being applied
+    std::uint64_t column_ = 0;         // of a character that is not a hex digit, 0 for other failures
+    GivenBytes given_;                 // what the file's data records stored
+    std::vector<StoredRecord> stored_; // each stored record, to name the line an overlap replaces
+    std::uint64_t ctrlZLine_ = 0;      // the line of Ctrl-Z that ended the text, 0 before
     std::uint64_t storedBytes_ = 0;
     std::uint64_t lowestData_ = UINT64_MAX; // of every data record with bytes
     std::uint64_t droppedBytes_ = 0;
@@ -218,17 +261,25 @@ ReadResult HexParser::Result(std::string_view fileName) const {
     if (failure_ != nullptr) {
         result.status = ReadStatus::BadFormat;
         result.message = std::string(*failure_) + " \u2014 line " + std::to_string(line_);
+        if (column_ != 0) {
+            result.message += ", column " + std::to_string(column_);
+        }
         if (!fileName.empty()) {
             result.message += " of " + std::string(fileName);
         }
         result.line = line_;
+        result.column = column_;
         return result;
     }
     if (storedBytes_ == 0) {
         result.status = ReadStatus::NoData;
         result.message = NoDataMessage(
             fileName, lowestData_ != UINT64_MAX ? std::optional<std::uint64_t>(lowestData_) : std::nullopt,
-            false);
+            DataKind::HexRecords);
+        if (notes_.crossingRecords != 0) {
+            // The data is there, only placed across the end: say so, not just where it starts.
+            result.message += ": " + CrossingNote(notes_);
+        }
         return result;
     }
     result.droppedBytes = droppedBytes_;
@@ -259,31 +310,54 @@ const std::string_view* HexParser::ApplyLine(const char* line, std::size_t lengt
     return ApplyRecord(line, length);
 }
 
+const std::string_view* HexParser::NotHexDigit(const char* line, std::size_t from) {
+    while ((kNibbles[static_cast<unsigned char>(line[from])] & kNotHexChar) == 0) {
+        ++from;
+    }
+    column_ = from + 1;
+    return &kNotHexDigit;
+}
+
 const std::string_view* HexParser::ApplyRecord(const char* line, std::size_t length) {
     if (line[0] != ':' || length < 11) {
         return &kLineMustBeginWithColon;
     }
-    const unsigned n = Field2(line + 1);
+    const std::uint16_t count = PairAt(line + 1);
+    if (count == kNotHex) {
+        return NotHexDigit(line, 1);
+    }
+    const unsigned n = count;
     if (length != 2 * n + 11) {
         return length < 2 * n + 11 ? &kLineTooShort : &kLineTooLong;
     }
-    // The offset is one four-digit field: a bad digit anywhere makes all of it 0, while the
-    // checksum still adds its two pairs one by one.
+    // Every field is checked left to right, so the first character that is not a digit is
+    // the one named.
     const std::uint16_t offsetHigh = PairAt(line + 3);
     const std::uint16_t offsetLow = PairAt(line + 5);
-    const unsigned offset = offsetHigh == kNotHex || offsetLow == kNotHex
-                                ? 0U
-                                : static_cast<unsigned>(offsetHigh << 8 | offsetLow);
-    const unsigned type = Field2(line + 7);
+    const std::uint16_t type = PairAt(line + 7);
+    if (offsetHigh == kNotHex || offsetLow == kNotHex || type == kNotHex) {
+        return NotHexDigit(line, 3);
+    }
+    const unsigned offset = static_cast<unsigned>(offsetHigh << 8 | offsetLow);
 
-    // Data bytes go straight to their place when the record lies wholly inside the image.
+    // Data bytes go straight to their place when the record lies wholly inside the image and
+    // no earlier record stored a byte there.
     const std::uint64_t first = std::uint64_t{base_} + offset;
     const bool inside = n != 0 && first >= CodeBufferBase && first + n - 1 <= kLastAddress;
+    const std::uint64_t index = first - CodeBufferBase;
+    const bool store = type == 0x00 && inside;
+    const bool inPlace = store && !given_.Any(index, n);
     std::uint8_t sink[256];
-    std::uint8_t* out = type == 0x00 && inside ? image_.data() + (first - CodeBufferBase) : sink;
-    const unsigned sum = n + (offsetHigh == kNotHex ? 0U : offsetHigh) +
-                         (offsetLow == kNotHex ? 0U : offsetLow) + type + DecodeData(line + 9, n, out);
-    if (((sum + Field2(line + length - 2)) & 0xFF) != 0) {
+    std::uint8_t* out = inPlace ? image_.data() + index : sink;
+    unsigned sum = n + offsetHigh + offsetLow + type;
+    if (!DecodeData(line + 9, n, out, sum)) {
+        return NotHexDigit(line, 9);
+    }
+    const std::uint16_t checksum = PairAt(line + length - 2);
+    if (checksum == kNotHex) {
+        return NotHexDigit(line, length - 2);
+    }
+    if (((sum + checksum) & 0xFF) != 0) {
         return &kChecksumError;
     }
     if (endSeen_ && notes_.recordsAfterEnd++ == 0) {
@@ -292,6 +366,7 @@ const std::string_view* HexParser::ApplyRecord(const char* line, std::size_t len
     if (type == 0x00 && n != 0) {
         lowestData_ = std::min(lowestData_, first);
         if (inside) {
+            StoreData(index, out, n, inPlace);
             storedBytes_ += n;
         } else if (first <= kLastAddress) {
             // Crosses the end: dropped whole, and only its bytes past the end lie outside.
@@ -311,15 +386,47 @@ const std::string_view* HexParser::ApplyRecord(const char* line, std::size_t len
     } else if (type == 0x01) {
         endSeen_ = true;
     } else if (type == 0x02 || type == 0x04) {
-        // The groups at positions 10-11 and 12-13 whatever the count; one past the line reads
-        // as 0. Type 04 gives the upper 16 address bits, type 02 a paragraph number.
-        const unsigned value = Field2(line + 9) << 8 | (length >= 13 ? Field2(line + 11) : 0U);
+        // The groups at positions 10-11 and 12-13 whatever the count (with fewer than two data
+        // bytes they include the checksum; one past the line reads as 0), and a count other
+        // than 2 is told. Type 04 gives the upper 16 address bits, type 02 a paragraph number.
+        const std::uint16_t low = length >= 13 ? PairAt(line + 11) : std::uint16_t{0};
+        const unsigned value = static_cast<unsigned>(PairAt(line + 9) << 8 | low);
         base_ = type == 0x04 ? value << 16 : value << 4;
+        if (n != 2 && notes_.oddAddressRecords++ == 0) {
+            notes_.firstOddAddressLine = line_;
+            notes_.firstOddAddressType = type;
+            notes_.firstOddAddressCount = n;
+        }
     } else if (type > 0x05 && notes_.unknownRecords++ == 0) {
         notes_.firstUnknownLine = line_;
         notes_.firstUnknownType = type;
     }
     return nullptr;
+}
+
+void HexParser::StoreData(std::uint64_t index, const std::uint8_t* bytes, unsigned n, bool decodedInPlace) {
+    if (!decodedInPlace) {
+        unsigned differing = 0;
+        std::uint64_t firstDiffering = 0;
+        for (unsigned j = 0; j < n; ++j) {
+            if (given_.At(index + j) && image_[index + j] != bytes[j] && differing++ == 0) {
+                firstDiffering = index + j;
+            }
+        }
+        if (differing != 0 && notes_.overlapRecords++ == 0) {
+            notes_.firstOverlapLine = line_;
+            notes_.firstOverlapAddress = CodeBufferBase + firstDiffering;
+            notes_.firstOverlapBytes = differing;
+            // The last record before this one that stored the byte gave it.
+            const auto giver = std::find_if(stored_.rbegin(), stored_.rend(), [&](const StoredRecord& r) {
+                return r.index <= firstDiffering && firstDiffering < std::uint64_t{r.index} + r.size;
+            });
+            notes_.firstOverlapEarlierLine = giver != stored_.rend() ? giver->line : 0;
+        }
+        std::memcpy(image_.data() + index, bytes, n); // the later record wins
+    }
+    given_.Set(index, n);
+    stored_.push_back({static_cast<std::uint32_t>(index), n, line_});
 }
 
 const char* HexParser::EndLine(const char* p, const char* end, bool final) {
@@ -416,18 +523,22 @@ ReadResult ReadHexText(std::string_view text, bool clearFirst) {
     return result;
 }
 
+ReadResult detail::ApplyHexStream(std::FILE* file, CodeImage& image, std::string_view name) {
+    const HexSource fromFile = [file](char* out, std::size_t capacity) {
+        errno = 0;
+        const std::size_t got = std::fread(out, 1, capacity, file);
+        const int error = errno;
+        return TextPiece{got, got < capacity && std::ferror(file) ? (error != 0 ? error : -1) : 0};
+    };
+    return ApplyHexBlocks(fromFile, kHexFileBlockSize, image, name);
+}
+
 ReadResult ApplyHexFile(const std::string& path, CodeImage& image) {
     detail::InputFile file;
     if (ReadResult opened = file.Open(path); !opened.ok()) {
         return opened;
     }
-    const HexSource fromFile = [&file](char* out, std::size_t capacity) {
-        errno = 0;
-        const std::size_t got = std::fread(out, 1, capacity, file.get());
-        const int error = errno;
-        return TextPiece{got, got < capacity && std::ferror(file.get()) ? (error != 0 ? error : -1) : 0};
-    };
-    return ApplyHexBlocks(fromFile, kHexFileBlockSize, image, FileNameOf(path));
+    return detail::ApplyHexStream(file.get(), image, FileNameOf(path));
 }
 
 ReadResult ReadHexFile(const std::string& path, bool clearFirst) {

@@ -10,10 +10,13 @@
 //   first NUL, or at a line of Ctrl-Z bytes (0x1A, the DOS end of file) after which only
 //   empty lines and more Ctrl-Z follow. Empty lines and lines starting with ';' are
 //   skipped. A record line is ':' NN AAAA TT data.. CC and has exactly 2*NN + 11
-//   characters. Fields that are not hexadecimal read as 0 (a data byte is stored as
-//   0xFF). The checksum makes the sum of all bytes between ':' and itself 0 modulo 256.
+//   characters. Every character after the ':' must be a hexadecimal digit: any other
+//   fails the line with its column ("Not a hexadecimal digit! — line 3, column 5"), as a
+//   typo must never pass the checksum as a 0. The checksum makes the sum of all bytes
+//   between ':' and itself 0 modulo 256.
 //   Type 00 stores data (a record not wholly inside the buffer is dropped whole, without
-//   error, and counted in the result), type 04 sets the base to the value of the groups
+//   error, and counted in the result; a record that gives other values for bytes an
+//   earlier record gave wins, and is told), type 04 sets the base to the value of the groups
 //   at line positions 10-11 and 12-13 times 0x10000, type 02 to the same value times 16
 //   (the last 02 or 04 record sets the base of the data records after it, as SRecord and
 //   python-intelhex read them; GNU objcopy adds the two bases instead), every other type
@@ -22,10 +25,11 @@
 //   of fw.hex" (lines count from 1, every line ending counts).
 //
 //   A read that stores no byte at all in the buffer fails (NoData): "No data for the
-//   256 KiB program memory in fw.hex (lowest address 0x08000000)". A good read tells what
-//   the user should know before writing (ReadWarnings): no end-of-file record, records
-//   after it, records of unknown types, a record crossing the end of the buffer, and the
-//   bytes outside the buffer.
+//   256 KiB program memory in fw.hex (lowest address 0x08000000)", naming a record that
+//   crosses the end when there is one. A good read tells what the user should know before
+//   writing (ReadWarnings): no end-of-file record, records after it, records of unknown
+//   types, address records whose count is not 2, records that overlap with other data, a
+//   record crossing the end of the buffer, and the bytes outside the buffer.
 //
 //   BIN rules: up to CodeBufferSize bytes, byte i at address CodeBufferBase + i;
 //   a longer file is refused, and so is an empty one (NoData).
@@ -44,6 +48,7 @@
 #pragma once
 
 #include "code_buffer.h"
+#include "image/image_paths.h"
 #include "platform/result.h"
 
 #include <cstddef>
@@ -63,6 +68,7 @@ inline constexpr std::string_view kLineMustBeginWithColon = "Line must begin wit
 inline constexpr std::string_view kLineTooShort = "Line too short!";
 inline constexpr std::string_view kLineTooLong = "Line too long!";
 inline constexpr std::string_view kChecksumError = "Checksum error!";
+inline constexpr std::string_view kNotHexDigit = "Not a hexadecimal digit!";
 inline constexpr std::string_view kFileTooLarge = "File is larger than 262144 bytes!";
 
 // Size of the text that FormatHexText and WriteHexFile produce.
@@ -77,6 +83,19 @@ enum class ReadStatus {
     // a FIFO, socket, device or folder, refused before any read; message is kNotRegularFile
     NotRegularFile,
     NoData, // the file put no byte into the buffer; message names the file (NoDataMessage)
+    // the file begins with the ELF magic but was to be read as HEX or raw (ElfByContent::Refuse)
+    ElfFile,
+};
+
+// A loadable segment of an ELF file (ReadResult::segments).
+struct ElfSegment {
+    unsigned index = 0;            // in the program header table
+    std::uint64_t offset = 0;      // of its bytes in the file
+    std::uint64_t loadAddress = 0; // where its bytes go in the program memory (p_paddr)
+    std::uint64_t runAddress = 0;  // where the program finds them (p_vaddr)
+    std::uint64_t fileSize = 0;    // bytes in the file
+    std::uint64_t memorySize = 0;  // bytes at run time (the rest is zeroed by the program)
+    std::uint32_t flags = 0;       // 4 read, 2 write, 1 execute
 };
 
 // What a good HEX read met that the user should know before the image is written. Lines
@@ -93,18 +112,34 @@ struct HexNotes {
     std::uint64_t firstCrossingAddress = 0;
     unsigned firstCrossingSize = 0;    // its bytes
     unsigned firstCrossingOutside = 0; // of them, the bytes past the end of the buffer
+    // Type 02 or 04 records whose count is not 2 (their base is read from line positions
+    // 10 to 13 all the same).
+    std::uint64_t oddAddressRecords = 0;
+    std::uint64_t firstOddAddressLine = 0;
+    unsigned firstOddAddressType = 0;
+    unsigned firstOddAddressCount = 0;
+    // Data records that give other values for bytes that an earlier record of the file gave
+    // (the later record wins); of the first, the line, the bytes that differ, the address of
+    // the first of them and the line that gave it before.
+    std::uint64_t overlapRecords = 0;
+    std::uint64_t firstOverlapLine = 0;
+    unsigned firstOverlapBytes = 0;
+    std::uint64_t firstOverlapAddress = 0;
+    std::uint64_t firstOverlapEarlierLine = 0;
 };
 
 struct ReadResult {
     ReadStatus status = ReadStatus::Ok;
-    std::string message;    // empty on success
-    std::uint64_t line = 0; // BadFormat: the number of the bad line
+    std::string message;      // empty on success
+    std::uint64_t line = 0;   // BadFormat: the number of the bad line
+    std::uint64_t column = 0; // BadFormat: the column of a character that is not a hex digit, else 0
     // On success: the bytes of dropped data records whose addresses lie outside the buffer
     // (the bytes of a crossing record that lie inside are not counted), and the lowest
     // such address (meaningful only when droppedBytes is not 0).
     std::uint64_t droppedBytes = 0;
     std::uint64_t lowestDroppedAddress = 0;
     HexNotes notes{};
+    std::vector<ElfSegment> segments{}; // an ELF file's loadable segments, in file order
     bool ok() const { return status == ReadStatus::Ok; }
     // The outcome in the core's common form: the message on failure (the status and the
     // dropped bytes stay here).
@@ -117,18 +152,39 @@ struct ReadResult {
 std::string DroppedBytesWarning(const ReadResult& result);
 
 // Every warning of a good read, one text each, in this order: no end-of-file record,
-// records after it, unknown record types, a record crossing the end of the buffer, bytes
-// outside the buffer. Empty for a clean file.
+// records after it, unknown record types, address records whose count is not 2, records
+// that overlap with other data, a record crossing the end of the buffer, bytes outside
+// the buffer. Empty for a clean file.
 std::vector<std::string> ReadWarnings(const ReadResult& result);
 
+// The first record that crosses the end of the buffer, as the warning and a no-data
+// failure tell it: "the record on line 2 at 0x3FFF7 crosses the end of the 256 KiB program
+// memory (7 of its 16 bytes lie outside) and was ignored whole". Empty when none did.
+std::string CrossingNote(const HexNotes& notes);
+
+// What a file holds its data in, as a no-data failure names it.
+enum class DataKind { HexRecords, RawImage, ElfSegments };
+
 // The failure of a read that stored no byte: "No data for the 256 KiB program memory in
-// NAME (lowest address 0x08000000)", or "(no data records)", or "(the file is empty)" for
-// a raw image. lowestAddress is that of the lowest data byte in the file, when it has one;
-// an empty name leaves out "in NAME".
-std::string NoDataMessage(std::string_view fileName, std::optional<std::uint64_t> lowestAddress, bool raw);
+// NAME (lowest address 0x08000000)", or "(no data records)", "(no loadable segments)", or
+// "(the file is empty)" for a raw image. lowestAddress is that of the lowest data byte in
+// the file, when it has one; an empty name leaves out "in NAME".
+std::string NoDataMessage(std::string_view fileName, std::optional<std::uint64_t> lowestAddress,
+                          DataKind kind);
 
 // The last part of a path, after its last '/' or '\\', as the read messages name the file.
 std::string_view FileNameOf(std::string_view path);
+
+// What a reader does with a file that begins with the ELF magic when another format was
+// named: read it as ELF (the window, which knows a file by its content), or refuse it with
+// ElfFile (haldrix-cli, where the name or --from says the format).
+enum class ElfByContent { Read, Refuse };
+
+// Reads the file at path as format (Hex, Bin or Elf) into image, which is modified even on
+// failure; a file that begins with the ELF magic is read as ELF or refused, as elf says.
+ReadResult ApplyFirmwareFile(const std::string& path, ImageFormat format, ElfByContent elf, CodeImage& image);
+// The same on a scratch image that replaces CodeBuffer only on success.
+ReadResult ReadFirmwareFile(const std::string& path, ImageFormat format, ElfByContent elf, bool clearFirst);
 
 ReadResult ReadHexFile(const std::string& path, bool clearFirst);
 ReadResult ReadBinFile(const std::string& path, bool clearFirst);

@@ -9,7 +9,10 @@ namespace haldrix {
 using platform::EqualNoCase;
 
 ImageFormat ReaderFormatForPath(std::string_view path) {
-    return platform::ContainsNoCase(path, ".HEX") ? ImageFormat::Hex : ImageFormat::Bin;
+    if (platform::ContainsNoCase(path, ".HEX")) {
+        return ImageFormat::Hex;
+    }
+    return FormatByLastExtension(path) == ImageFormat::Elf ? ImageFormat::Elf : ImageFormat::Bin;
 }
 
 ImageFormat WriterFormatForPath(std::string_view path) {
@@ -37,6 +40,7 @@ ImageFormat FormatByLastExtension(std::string_view path) {
 ImageFormat FormatByWord(std::string_view word) {
     return EqualNoCase(word, "HEX")   ? ImageFormat::Hex
            : EqualNoCase(word, "BIN") ? ImageFormat::Bin
+           : EqualNoCase(word, "ELF") ? ImageFormat::Elf
                                       : ImageFormat::None;
 }
 

@@ -42,23 +42,43 @@ std::string Where(std::uint64_t count, std::uint64_t line) {
     return (count == 1 ? "line " : "the first on line ") + std::to_string(line);
 }
 
+// "; 2 more such records" after the first of count records, nothing for one.
+std::string MoreSuch(std::uint64_t count) {
+    if (count < 2) {
+        return {};
+    }
+    return "; " + std::to_string(count - 1) + " more such " + (count == 2 ? "record" : "records");
+}
+
 } // namespace
+
+std::string CrossingNote(const HexNotes& notes) {
+    if (notes.crossingRecords == 0) {
+        return {};
+    }
+    return "the record on line " + std::to_string(notes.firstCrossingLine) + " at " +
+           Address(notes.firstCrossingAddress) + " crosses the end of the 256 KiB program memory (" +
+           std::to_string(notes.firstCrossingOutside) + " of its " + std::to_string(notes.firstCrossingSize) +
+           (notes.firstCrossingOutside == 1 ? " bytes lies" : " bytes lie") +
+           " outside) and was ignored whole" + MoreSuch(notes.crossingRecords);
+}
 
 std::string_view FileNameOf(std::string_view path) {
     const auto separator = path.find_last_of("/\\");
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
-std::string NoDataMessage(std::string_view fileName, std::optional<std::uint64_t> lowestAddress, bool raw) {
+std::string NoDataMessage(std::string_view fileName, std::optional<std::uint64_t> lowestAddress,
+                          DataKind kind) {
     std::string message = "No data for the 256 KiB program memory";
     if (!fileName.empty()) {
         message += " in " + std::string(fileName);
     }
-    if (raw) {
+    if (kind == DataKind::RawImage) {
         return message + " (the file is empty)";
     }
     if (!lowestAddress) {
-        return message + " (no data records)";
+        return message + (kind == DataKind::ElfSegments ? " (no loadable segments)" : " (no data records)");
     }
     return message + " (lowest address " + Hex(*lowestAddress, 8) + ")";
 }
@@ -92,19 +112,22 @@ std::vector<std::string> ReadWarnings(const ReadResult& result) {
                            Where(notes.unknownRecords, notes.firstUnknownLine) + ", type " +
                            TypeText(notes.firstUnknownType) + ")");
     }
-    if (notes.crossingRecords != 0) {
-        std::string text = "The record on line " + std::to_string(notes.firstCrossingLine) + " at " +
-                           Address(notes.firstCrossingAddress) +
-                           " crosses the end of the 256 KiB program memory (" +
-                           std::to_string(notes.firstCrossingOutside) + " of its " +
-                           std::to_string(notes.firstCrossingSize) +
-                           (notes.firstCrossingOutside == 1 ? " bytes lies" : " bytes lie") +
-                           " outside) and was ignored whole";
-        if (notes.crossingRecords > 1) {
-            text += "; " + std::to_string(notes.crossingRecords - 1) + " more such " +
-                    (notes.crossingRecords == 2 ? "record" : "records");
-        }
-        warnings.push_back(std::move(text));
+    if (notes.oddAddressRecords != 0) {
+        warnings.push_back("The address record on line " + std::to_string(notes.firstOddAddressLine) +
+                           " (type " + TypeText(notes.firstOddAddressType) + ") has " +
+                           Count(notes.firstOddAddressCount, "data byte", "data bytes") +
+                           ", not 2: its address was read from line positions 10 to 13" +
+                           MoreSuch(notes.oddAddressRecords));
+    }
+    if (notes.overlapRecords != 0) {
+        warnings.push_back("line " + std::to_string(notes.firstOverlapLine) + " gives other data for " +
+                           Count(notes.firstOverlapBytes, "byte", "bytes") + " at " +
+                           Address(notes.firstOverlapAddress) + " given on line " +
+                           std::to_string(notes.firstOverlapEarlierLine) + MoreSuch(notes.overlapRecords));
+    }
+    if (std::string crossing = CrossingNote(notes); !crossing.empty()) {
+        crossing[0] = 'T';
+        warnings.push_back(std::move(crossing));
     }
     if (std::string outside = DroppedBytesWarning(result); !outside.empty()) {
         warnings.push_back(std::move(outside));

@@ -1,8 +1,12 @@
 // Firmware files that are not what the user thinks they are, in the shapes real files have:
 // a build for another chip, a download cut short, two files joined, a DOS end of file, a
-// micro:bit universal HEX, a record across the end of the 256 KiB, bad lines. One table,
+// micro:bit universal HEX, a record across the end of the 256 KiB, bad lines, a typo that
+// would pass the checksum, overlapping records, ELF executables of the FT32 linker and of
+// another chip. One table,
 // run through the reader, the window's load and haldrix-cli, so that all three say the same.
 #pragma once
+
+#include "testsupport/elf_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -105,9 +109,39 @@ inline const std::vector<FirmwareFileCase>& FirmwareFileCases() {
          .text = HexRecord(0x0A, 0, {0x99, 0x00, 0xC0, 0xDE}) + HexData16(0, 0x10) + HexRecord(0x0B, 0, {}) +
                  HexRecord(0x0A, 0, {0x99, 0x03, 0xC0, 0xDE}) + HexData16(0, 0x80) + HexRecord(0x0B, 0, {}) +
                  kHexEnd,
-         .warnings = {"4 records of unknown type were ignored (the first on line 1, type 0A)"},
+         .warnings = {"4 records of unknown type were ignored (the first on line 1, type 0A)",
+                      "line 5 gives other data for 16 bytes at 0x00000 given on line 2"},
          .probe = 0,
          .value = 0x80},
+        // The letter O for a zero in the address: read as 0, it would pass the checksum and put
+        // the bytes at 0x0000 instead of 0x0010.
+        {.name = "LetterOInTheAddress",
+         .file = "typo.hex",
+         .text = HexData16(0, 0x10) + ":10001O0000112233445566778899AABBCCDDEEFFE8\r\n" + kHexEnd,
+         .failure = "Not a hexadecimal digit! \u2014 line 2, column 7 of typo.hex"},
+        // Two builds pasted together: the later record wins, and the user is told.
+        {.name = "OverlappingRecords",
+         .file = "pasted.hex",
+         .text = HexData16(0x1000, 0x10) + HexData16(0x2000, 0x10) + HexData16(0x1000, 0x90) + kHexEnd,
+         .warnings = {"line 3 gives other data for 16 bytes at 0x01000 given on line 1"},
+         .probe = 0x1000,
+         .value = 0x90},
+        // The FT32 linker's shape: code at 0, initialised data loaded after it (run in data memory).
+        {.name = "ElfCodeAndData",
+         .file = "fw.elf",
+         .text = MakeElf(
+             {.segments = {{.loadAddress = 0, .bytes = Pattern(0x40, 0x10)},
+                           {.loadAddress = 0x40, .bytes = Pattern(8, 0xD0), .runAddress = 0x800000}}}),
+         .probe = 0x47,
+         .value = 0xD7},
+        {.name = "ElfForAnotherChip",
+         .file = "arm.elf",
+         .text = MakeElf({.segments = {{.loadAddress = 0x08000000, .bytes = Pattern(16, 0)}}, .machine = 40}),
+         .failure = "Not an FT32 program: an ELF file for ARM, not FT32"},
+        {.name = "ElfWithNothingForTheProgramMemory",
+         .file = "data.elf",
+         .text = MakeElf({.segments = {{.loadAddress = 0x800000, .bytes = Pattern(16, 0)}}}),
+         .failure = "No data for the 256 KiB program memory in data.elf (lowest address 0x00800000)"},
         // The last record runs 8 bytes past 0x3FFFF: dropped whole, 8 bytes outside.
         {.name = "RecordCrossingTheEnd",
          .file = "crossing.hex",

@@ -930,7 +930,7 @@ bool TForm_MAIN::LoadCodeFile(const std::string& path) {
 
 void TForm_MAIN::SpeedButton_HEXloadClick() {
     ui::FileDialogRequest request;
-    request.filter = QStringLiteral("HEX Files|*.HEX|BIN Files|*.BIN|All Files|*.*");
+    request.filter = QStringLiteral("HEX Files|*.HEX|BIN Files|*.BIN|ELF Files|*.ELF|All Files|*.*");
     request.defaultSuffix = QStringLiteral("HEX");
     request.directory = openFolder_;
     const QString chosen = ui::Boxes().FileDialog(this, request);
@@ -962,6 +962,7 @@ void TForm_MAIN::SpeedButton_HEXsaveClick() {
         result = WriteBinFile(path);
         break;
     case ImageFormat::None:
+    case ImageFormat::Elf: // read, never written
         return;
     }
     if (!result.ok()) {

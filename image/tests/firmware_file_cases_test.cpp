@@ -2,8 +2,9 @@
 // says why and leaves the buffer as it was; a good one stores the file and carries the
 // warnings the window and haldrix-cli show.
 #include "image/image_files.h"
-#include "testsupport/scratch_folder.h"
+#include "image/image_paths.h"
 #include "testsupport/firmware_file_cases.h"
+#include "testsupport/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ TEST_P(FirmwareFileCasesTest, ReadFailsOrWarns) {
     testing::WriteFileBytes(path, c.text);
     CodeBuffer.fill(0x33);
 
-    const ReadResult result = ReadHexFile(path, true);
+    const ReadResult result = ReadFirmwareFile(path, ReaderFormatForPath(path), ElfByContent::Read, true);
 
     if (!c.failure.empty()) {
         EXPECT_FALSE(result.ok());

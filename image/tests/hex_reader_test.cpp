@@ -50,9 +50,14 @@ std::string Bad(std::string_view message, unsigned line) {
     return std::string(message) + " \u2014 line " + std::to_string(line);
 }
 
+// The message of a line with a character that is not a hex digit at column.
+std::string NotHex(unsigned line, unsigned column) {
+    return Bad(kNotHexDigit, line) + ", column " + std::to_string(column);
+}
+
 // The message of a text that stores no byte.
 std::string NoData(std::optional<std::uint64_t> lowest = std::nullopt) {
-    return NoDataMessage({}, lowest, false);
+    return NoDataMessage({}, lowest, DataKind::HexRecords);
 }
 
 struct HexCase {
@@ -115,13 +120,18 @@ const std::vector<HexCase> kCases = {
      }(),
      Bad(kChecksumError, 2001)},
     {"LowercaseDigits", ":02001000abcd76", {}, {{0x10, {0xAB, 0xCD}}}},
-    // Fields that are not hexadecimal read as 0; a data byte is stored as 0xFF.
-    {"NonHexDataByte", ":03000000ZZ0102FA", {}, {{0, {0xFF, 0x01, 0x02}}}},
-    {"NonHexCountIsZero", ":ZZ00000000", NoData()},
-    {"NonHexTypeIsData", ":020004ZZ1234B4", {}, {{4, {0x12, 0x34}}}},
-    {"NonHexOffsetIsZeroButItsPairsAddUp", ":0212G400556631", {}, {{0, {0x55, 0x66}}}},
-    {"NonHexChecksumIsZero", ":0200000010EEG0", {}, {{0, {0x10, 0xEE}}}},
-    {"NonHexChecksumMismatch", ":0100000001ZZ", Bad(kChecksumError, 1)},
+    // A character that is not a hex digit fails its line in every field, named by its
+    // column, even where reading it as 0 would pass the checksum.
+    {"NonHexDataByte", ":03000000ZZ0102FA", NotHex(1, 10)},
+    {"NonHexCount", ":ZZ00000000", NotHex(1, 2)},
+    {"NonHexSecondDigitOfCount", kData16 + "\r\n:0Z00000000", NotHex(2, 3)},
+    {"NonHexType", ":020004ZZ1234B4", NotHex(1, 8)},
+    {"NonHexOffset", ":0212G400556631", NotHex(1, 6)},
+    {"LetterOInOffsetThatWouldPassAsZero", ":10001O0000112233445566778899AABBCCDDEEFFE8", NotHex(1, 7)},
+    {"NonHexChecksum", ":0200000010EEG0", NotHex(1, 14)},
+    {"NonHexChecksumBothDigits", ":0100000001ZZ", NotHex(1, 12)},
+    {"BlankInsideData", Record(0, 0, Count(32)).replace(50, 1, " "), NotHex(1, 51)},
+    {"NonHexLateInLongRecord", Record(0, 0, Count(40)).replace(80, 1, "g"), NotHex(1, 81)},
     // Record types.
     {"DataAfterEndRecord",
      kEof + "\r\n" + kData16 + "\n" + kEof,
@@ -138,7 +148,10 @@ const std::vector<HexCase> kCases = {
     {"LinearAddressTakesGroupsWhateverTheCount",
      Record(4, 0x1234, {0x00, 0x02, 0x77}) + "\r\n" + kData16,
      {},
-     {{0x20000, Count(16, 0x10)}}},
+     {{0x20000, Count(16, 0x10)}},
+     {},
+     {"The address record on line 1 (type 04) has 3 data bytes, not 2: its address was read from line "
+      "positions 10 to 13"}},
     {"LinearAddressWithOneByteTakesChecksumAsLowGroup", ":0100000403F8\r\n" + kData16, NoData(0x3F80000)},
     // Extended segment address: the base is the value times 16; the last 02 or 04 record counts.
     {"SegmentAddressSetsBase", ":020000021000EC\r\n" + Record(0, 0x20, {9}), {}, {{0x10020, {9}}}},
@@ -158,9 +171,13 @@ const std::vector<HexCase> kCases = {
      {1, 0xF0000},
      {"1 byte outside the 256 KiB program memory was ignored (lowest address 0xF0000)"}},
     {"SegmentAddressTakesGroupsWhateverTheCount",
-     Record(2, 0x1234, {0x12, 0x34, 0x77}) + "\r\n" + Record(0, 0, {5}),
+     Record(2, 0x1234, {0x12, 0x34, 0x77}) + "\r\n" + Record(0, 0, {5}) + "\r\n" + Record(2, 0, {0x12, 0x34, 1}) +
+         "\r\n" + Record(4, 0, {0, 0, 0, 0}),
      {},
-     {{0x12340, {5}}}},
+     {{0x12340, {5}}},
+     {},
+     {"The address record on line 1 (type 02) has 3 data bytes, not 2: its address was read from line "
+      "positions 10 to 13; 2 more such records"}},
     {"SegmentRecordDoesNotWrapAtSegmentEnd",
      Record(2, 0, {0x10, 0x00}) + "\r\n" + Record(0, 0xFFF8, Count(16, 1)),
      {},
@@ -173,8 +190,10 @@ const std::vector<HexCase> kCases = {
      {{0, Count(16, 0x10)}},
      {},
      {"2 records of unknown type were ignored (the first on line 3, type FF)"}},
+    // A later record overwrites an earlier one's bytes, and other data there is told: the
+    // bytes that differ, the first of them and the line that gave it.
     {"LaterRecordsOverwrite",
-     kData16 + "\n" + Record(0, 4, {0xAA, 0xBB}),
+     kData16 + "\n" + Record(0, 3, {0x13, 0xAA, 0xBB}),
      {},
      {{0,
        [] {
@@ -182,7 +201,21 @@ const std::vector<HexCase> kCases = {
            b[4] = 0xAA;
            b[5] = 0xBB;
            return b;
-       }()}}},
+       }()}},
+     {},
+     {"line 2 gives other data for 2 bytes at 0x00004 given on line 1"}},
+    {"OverlapWithTheSameDataIsQuiet", kData16 + "\n" + kData16 + "\n" + Record(0, 8, {0x18}), {}, {{0, Count(16, 0x10)}}},
+    {"OverlapsCounted",
+     kData16 + "\n" + Record(0, 2, {1}) + "\n" + Record(0, 0, Count(4, 0x20)) + "\n" + Record(0, 15, {1, 2}),
+     {},
+     {{0, [] {
+           Bytes b = Count(16, 0x10);
+           b[0] = 0x20, b[1] = 0x21, b[2] = 0x22, b[3] = 0x23, b[15] = 1;
+           b.push_back(2);
+           return b;
+       }()}},
+     {},
+     {"line 2 gives other data for 1 byte at 0x00002 given on line 1; 2 more such records"}},
     // Records outside the buffer are dropped whole; only bytes past its end count as outside.
     {"CrossingEndOfBufferDropped",
      ":020000040003F7\r\n" + Record(0, 0xFFF7, Count(16)) + "\r\n" + Record(0, 0xFFF0, {1}),
@@ -202,7 +235,9 @@ const std::vector<HexCase> kCases = {
       "lies outside) and was ignored whole; 1 more such record",
       "3 bytes outside the 256 KiB program memory were ignored (lowest address 0x40000)"}},
     {"OnlyACrossingRecordStoresNothing", ":020000040003F7\r\n" + Record(0, 0xFFF8, Count(16)),
-     NoData(0x3FFF8)},
+     NoData(0x3FFF8) +
+         ": the record on line 2 at 0x3FFF8 crosses the end of the 256 KiB program memory (8 of its 16 bytes "
+         "lie outside) and was ignored whole"},
     {"DroppedBytesAddUpAndKeepLowest",
      ":020000040005F5\r\n" + Record(0, 0x10, Count(3)) + "\r\n:020000040004F6\r\n" +
          Record(0, 0x20, Count(5)) + "\r\n:020000040000FA\r\n" + kData16,

@@ -4,6 +4,7 @@
 #include "image/image_paths.h"
 #include "platform/command_line.h"
 #include "session/file_session.h"
+#include "testsupport/elf_file.h"
 #include "testsupport/scratch_folder.h"
 
 #include <cstdio>
@@ -176,13 +177,31 @@ INSTANTIATE_TEST_SUITE_P(
                 .last = 0xFF,
                 .events = kEntered},
         LoadRow{.name = "RawWhateverTheExtension",
-                .file = "fw.elf",
+                .file = "fw.img",
                 .bytes = "\x11\x22",
                 .ok = true,
                 .entered = true,
                 .first = 0x11,
                 .last = 0xFF,
                 .events = kEntered},
+        // An ELF executable is known by its content whatever its name: its segments are loaded,
+        // never its header.
+        LoadRow{.name = "ElfWhateverTheName",
+                .file = "fw.bin",
+                .bytes = testing::MakeElf({.segments = {{.loadAddress = 0, .bytes = {0x3C, 0x00, 0x00, 0x05}}}}),
+                .ok = true,
+                .entered = true,
+                .first = 0x3C,
+                .last = 0xFF,
+                .events = kEntered},
+        LoadRow{.name = "ElfNameWithoutElfContent",
+                .file = "fw.elf",
+                .bytes = "\x11\x22",
+                .ok = false,
+                .entered = true,
+                .first = 0x33,
+                .last = 0x33,
+                .events = EnteredThen("error:Not an FT32 program: not an ELF file|$")},
         LoadRow{.name = "HexTextInABinIsRaw",
                 .file = "fw.bin",
                 .bytes = HexWithFirstByte(0x5C),

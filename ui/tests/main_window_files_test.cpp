@@ -51,7 +51,7 @@ TEST_F(MainWindowFiles, LoadByDialogFillsBufferHistoryMenuAndStatusBar) {
     boxes.answer = QString::fromStdString(path);
     QTest::mouseClick(form.SpeedButton_HEXload, Qt::LeftButton);
     ASSERT_EQ(boxes.requests.size(), 1u);
-    EXPECT_EQ(boxes.requests[0].filter, QStringLiteral("HEX Files|*.HEX|BIN Files|*.BIN|All Files|*.*"));
+    EXPECT_EQ(boxes.requests[0].filter, QStringLiteral("HEX Files|*.HEX|BIN Files|*.BIN|ELF Files|*.ELF|All Files|*.*"));
     EXPECT_EQ(boxes.requests[0].defaultSuffix, QStringLiteral("HEX"));
     EXPECT_FALSE(boxes.requests[0].save);
     EXPECT_EQ(CodeBuffer[0], 0x5A);
