@@ -1,12 +1,14 @@
 // The File Information dialog: fills its fields from the file on every showing.
 #include "ui/form_finfo.h"
 
+#include "image/elf_reader.h"
 #include "image/image_files.h"
 #include "ui/modal_boxes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,6 +68,29 @@ std::int32_t ReadFileAttributeBits(const QString& path) {
     return bits;
 }
 
+QString SegmentLines(const std::vector<ElfSegment>& segments) {
+    const auto hex = [](std::uint64_t value) {
+        return QStringLiteral("0x") +
+               QString::number(value, 16).rightJustified(5, QLatin1Char('0')).toUpper();
+    };
+    QStringList lines;
+    for (const ElfSegment& segment : segments) {
+        QString line =
+            segment.fileSize == 0
+                ? QStringLiteral("%1  no bytes in the file, %2 zeroed at run time")
+                      .arg(hex(segment.runAddress))
+                      .arg(segment.memorySize)
+                : QStringLiteral("%1 - %2  %3 bytes")
+                      .arg(hex(segment.loadAddress), hex(segment.loadAddress + segment.fileSize - 1))
+                      .arg(segment.fileSize);
+        if (segment.fileSize != 0 && segment.runAddress != segment.loadAddress) {
+            line += QStringLiteral("  runs at %1").arg(hex(segment.runAddress));
+        }
+        lines.append(line);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 PathParts SplitPath(const QString& path) {
     const QString uniform = QDir::fromNativeSeparators(path); // '\\' counts as a separator on Windows only
     const qsizetype cut = uniform.lastIndexOf(QLatin1Char('/'));
@@ -103,6 +128,12 @@ TForm_FInfo::TForm_FInfo(QWidget* parent)
     BitBtn_Close->setMinimumWidth(90);
     connect(BitBtn_Close, &QPushButton::clicked, this, &QDialog::reject);
 
+    Label_Segments = new QLabel(this);
+    Label_Segments->setObjectName(QStringLiteral("Label_Segments"));
+    Label_Segments->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Label_Segments->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    segmentsCaption_ = Caption("Segments:", this);
+
     auto* sizeRow = new QHBoxLayout;
     sizeRow->addWidget(Caption("File Size:", this));
     sizeRow->addWidget(Label_Fsize, 1);
@@ -128,6 +159,9 @@ TForm_FInfo::TForm_FInfo(QWidget* parent)
     layout->addSpacing(8);
     layout->addWidget(Caption("File Attributes:", this));
     layout->addLayout(attributes);
+    layout->addSpacing(8);
+    layout->addWidget(segmentsCaption_);
+    layout->addWidget(Label_Segments);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -153,6 +187,8 @@ void TForm_FInfo::FillFromFile() {
     }
 
     Label_Fsize->setText(QStringLiteral("?"));
+    segmentsCaption_->hide();
+    Label_Segments->hide();
     QFile file(file_);
     // Only a regular file is opened: opening a FIFO would wait for a writer.
     const bool regular = QFileInfo(file_).isFile();
@@ -169,6 +205,19 @@ void TForm_FInfo::FillFromFile() {
         return;
     }
     Label_Fsize->setText(QStringLiteral("%1 Bytes").arg(file.size()));
+    const QByteArray start = file.read(4);
+    if (!StartsWithElfMagic(reinterpret_cast<const std::uint8_t*>(start.constData()),
+                            static_cast<std::size_t>(start.size()))) {
+        return;
+    }
+    // An ELF executable: what it loads where, or why it cannot be loaded.
+    CodeImage scratch;
+    const QByteArray path = file_.toLocal8Bit();
+    const ReadResult read =
+        ApplyFirmwareFile(path.toStdString(), ImageFormat::Elf, ElfByContent::Read, scratch);
+    Label_Segments->setText(read.ok() ? SegmentLines(read.segments) : QString::fromStdString(read.message));
+    segmentsCaption_->show();
+    Label_Segments->show();
 }
 
 void TForm_FInfo::showEvent(QShowEvent* event) {

@@ -1,13 +1,17 @@
-// The "File Information" dialog: name, folder, size and attribute ticks of the current file.
+// The "File Information" dialog: name, folder, size and attribute ticks of the current file,
+// and for an ELF executable the segments it loads ("Segments:", a line each).
 //
 // Use from the main window ("&Info"): OpenFor(CurrentFile) shows the dialog modally when a
 // file exists at that path and does nothing otherwise. The dialog only describes the
 // file; the ticks cannot be changed by the user and nothing is written to the file.
 #pragma once
 
+#include "image/image_files.h"
+
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -28,6 +32,10 @@ inline constexpr std::int32_t AttributesUnknown = -1;
 // "Read Only" when the user cannot write the file (or nobody has write permission), "Hidden" for a name
 // starting with a dot; "Archive" and "System" are never set.
 std::int32_t ReadFileAttributeBits(const QString& path);
+
+// The segments of an ELF executable as the dialog lists them, a line each:
+// "0x00000 - 0x000FF  256 bytes  runs at 0x800000" (the run address only where it differs).
+QString SegmentLines(const std::vector<ElfSegment>& segments);
 
 // The folder part (ending with the separator) and the name part of a path.
 struct PathParts {
@@ -52,6 +60,7 @@ class TForm_FInfo : public QDialog {
     QLineEdit* Edit_Location = nullptr;
     QListWidget* CheckListBox_Fattr = nullptr; // "Archive", "Hidden", "Read Only", "System"
     QLabel* Label_Fsize = nullptr;
+    QLabel* Label_Segments = nullptr; // shown for an ELF file only
     QPushButton* BitBtn_Close = nullptr;
 
   protected:
@@ -61,6 +70,7 @@ class TForm_FInfo : public QDialog {
     void CheckListBox_FattrClickCheck(QListWidgetItem* item);
     void SetTicksFrom(std::int32_t bits);
 
+    QLabel* segmentsCaption_ = nullptr;
     QString file_;
     std::int32_t snapshot_ = AttributesUnknown;
     bool settingTicks_ = false;

@@ -1,6 +1,7 @@
 // haldrix-cli as a script runs it: convert round trips, help, and every failure's exit
 // status and message, with the output file left alone on failure.
 #include "image/image_files.h"
+#include "testsupport/elf_file.h"
 #include "testsupport/scratch_folder.h"
 
 #include <cstdlib>
@@ -72,6 +73,19 @@ TEST_F(ConvertTest, FormatsByLastExtensionOrOption) {
     testing::WriteFileBytes(folder_ / "main.ihx", hex);
     testing::WriteFileBytes(folder_ / "app.IHEX", hex);
     testing::WriteFileBytes(folder_ / "raw.img", image);
+    // An FT32 executable: its segments' bytes at their load addresses, never its header.
+    const std::string elf = testing::MakeElf(
+        {.segments = {{.loadAddress = 0, .bytes = testing::Pattern(64, 1)},
+                      {.loadAddress = 0x40, .bytes = testing::Pattern(8, 0xD0), .runAddress = 0x800000}}});
+    testing::WriteFileBytes(folder_ / "fw.elf", elf);
+    testing::WriteFileBytes(folder_ / "fw.out", elf);
+    std::string elfImage(CodeBufferSize, '\xFF');
+    for (std::size_t i = 0; i < 64; ++i) {
+        elfImage[i] = static_cast<char>(1 + i);
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+        elfImage[0x40 + i] = static_cast<char>(0xD0 + i);
+    }
     struct Row {
         std::vector<std::string> words;
         const char* out;
@@ -84,6 +98,8 @@ TEST_F(ConvertTest, FormatsByLastExtensionOrOption) {
         {{"convert", "a.bin", "fw.bin.ihx"}, "fw.bin.ihx", hex},
         {{"convert", "--from", "BIN", "raw.img", "--to", "hex", "out.txt"}, "out.txt", hex},
         {{"convert", "--from", "hex", "main.ihx", "--to", "bin", "out.hex"}, "out.hex", image},
+        {{"convert", "fw.elf", "elf.bin"}, "elf.bin", elfImage},
+        {{"convert", "--from", "ELF", "fw.out", "elf2.bin"}, "elf2.bin", elfImage},
     };
     for (const Row& row : rows) {
         const CliRun run = RunCli(folder_, row.words);
@@ -113,6 +129,8 @@ TEST_P(ConvertFailureTest, ExitsWithStatusAndLeavesOutputAlone) {
     testing::WriteFileBytes(folder_ / "cut.hex", ":0100000042BD\r\n");
     testing::WriteFileBytes(folder_ / "out.bin", "previous");
     testing::WriteFileBytes(folder_ / "out.hex", "previous");
+    testing::WriteFileBytes(folder_ / "elf.bin",
+                            testing::MakeElf({.segments = {{.loadAddress = 0, .bytes = {1}}}}));
 
     const CliRun run = RunCli(folder_, c.words);
 
@@ -121,7 +139,7 @@ TEST_P(ConvertFailureTest, ExitsWithStatusAndLeavesOutputAlone) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(testing::ReadFileBytes(folder_ / "out.bin"), "previous");
     EXPECT_EQ(testing::ReadFileBytes(folder_ / "out.hex"), "previous");
-    EXPECT_EQ(folder_.EntryCount(), 6U) << "a file was created";
+    EXPECT_EQ(folder_.EntryCount(), 7U) << "a file was created";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,6 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "UnknownFormatWord", {"convert", "--to", "elf", "in.hex", "out.img"}, 2, "--to: elf not in"},
         FailureCase{"MissingIn", {"convert", "missing.hex", "out.bin"}, 3, "missing.hex: File not found !"},
+        FailureCase{"ElfReadAsRaw",
+                    {"convert", "elf.bin", "out.hex"},
+                    3,
+                    "elf.bin: elf.bin is an ELF file: use --from elf"},
+        FailureCase{"ElfReadAsHex",
+                    {"convert", "--from", "hex", "elf.bin", "out.bin"},
+                    3,
+                    "is an ELF file: use --from elf"},
+        FailureCase{"ElfIsNeverWritten", {"convert", "in.hex", "out.elf"}, 2, "out.elf: not a firmware file"},
         FailureCase{"ChecksumError",
                     {"convert", "bad.hex", "out.bin"},
                     3,

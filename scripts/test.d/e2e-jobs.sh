@@ -10,6 +10,9 @@
 #                     else (Alt+W then writes that buffer; a later -q closes the program)
 #   bad-checksum      -w F<file with a checksum error> -q: the error box is shown, nothing
 #                     is written before or after OK, and the job still ends with Q
+#   elf-job           -w F<an FT32 executable named .bin> -q: the window knows it by its
+#                     content and writes its segments' bytes at their load addresses, never
+#                     the file's header
 #   other-chip        -w F<a build for another chip: all its data at 0x08000000> -q: the
 #                     "No data for the 256 KiB program memory" box names the file (screenshot
 #                     artifacts/e2e-jobs-other-chip.png), the programmer is never opened, the
@@ -64,6 +67,25 @@ cmp -s "$hex" "$bad" && { echo "e2e-jobs: the bad file equals the good one" >&2;
 # A build for an STM32: every record at 0x08000000, nothing for this chip's 256 KiB.
 other="$work/My Firmware-1/Template.hex"
 printf ':020000040800F2\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n' >"$other"
+
+# An FT32 executable as its linker lays it out: 256 bytes of code at 0, 16 bytes of
+# initialised data that run at 0x800000 and load after the code, 32 bytes of zeroed data.
+# Named .bin: the window goes by the content. elf-expected.bin: the flash it gives.
+elf="$work/My Firmware-1/linked-elf.bin"
+python3 - "$elf" "$work/elf-expected.bin" <<'EOF'
+import struct, sys
+code = bytes((i * 5 + 1) & 255 for i in range(256))
+data = bytes(range(0xC0, 0xD0))
+segments = [(0, 0, code, 256), (0x100, 0x800000, data, 16), (0x110, 0x800010, b"", 32)]
+out = bytearray(52 + 32 * len(segments))
+out[0:7] = b"\x7fELF\x01\x01\x01"
+struct.pack_into("<HHIIIIIHHHHHH", out, 16, 2, 222, 1, 0, 52, 0, 0, 52, 32, len(segments), 40, 0, 0)
+for i, (paddr, vaddr, body, memsz) in enumerate(segments):
+    struct.pack_into("<IIIIIIII", out, 52 + 32 * i, 1, len(out), vaddr, paddr, len(body), memsz, 6, 4)
+    out += body
+open(sys.argv[1], "wb").write(out)
+open(sys.argv[2], "wb").write(code + data + b"\xff" * (0x40000 - 272))
+EOF
 
 # ---- helpers
 
@@ -178,6 +200,16 @@ else
   fi
   [ "$(calls FT9_LoadBinArray)" = 0 ] || fail "the job wrote after its load failed"
   cmp -s "$FT9SIM_FLASH" "$work/pattern.bin" || fail "the flash changed"
+fi
+
+new_row elf-job
+start_bg -w "F$elf" -q
+wait_end "$started" 20
+if [ "$status" != 0 ]; then
+  fail "did not end with 0 (status '${status:-still running}')"
+else
+  cmp -s "$FT9SIM_FLASH" "$work/elf-expected.bin" || fail "the flash does not hold the executable's segments"
+  [ "$(calls FT9_LoadBinArray)" = 1 ] || fail "not exactly one write"
 fi
 
 new_row other-chip

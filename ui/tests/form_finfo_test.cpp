@@ -1,4 +1,5 @@
 // File Information: attribute ticks, size, the vanished file and the "&Info" rule.
+#include "testsupport/elf_file.h"
 #include "ui/form_finfo.h"
 #include "ui/modal_boxes.h"
 
@@ -91,6 +92,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) {
         return QString::fromLatin1(param.param.name).remove(QLatin1Char('.')).toStdString();
     });
+
+// An ELF executable: the segments it loads, where they run, and what is only zeroed.
+TEST_F(FileInfoTest, ListsTheSegmentsOfAnElfFile) {
+    const std::string elf = testing::MakeElf(
+        {.segments = {{.loadAddress = 0, .bytes = testing::Pattern(256, 0)},
+                      {.loadAddress = 0x100, .bytes = testing::Pattern(16, 0), .runAddress = 0x800000},
+                      {.loadAddress = 0x110, .bytes = {}, .runAddress = 0x800010, .memorySize = 32}}});
+    ShowFor(Make("fw.elf", QByteArray(elf.data(), static_cast<qsizetype>(elf.size()))));
+    EXPECT_TRUE(dialog_.Label_Segments->isVisible());
+    EXPECT_EQ(dialog_.Label_Segments->text(),
+              QStringLiteral("0x00000 - 0x000FF  256 bytes\n"
+                             "0x00100 - 0x0010F  16 bytes  runs at 0x800000\n"
+                             "0x800010  no bytes in the file, 32 zeroed at run time"));
+    dialog_.hide();
+    ShowFor(Make("arm.elf", QByteArray(testing::MakeElf({.machine = 40}).c_str(), 52)));
+    EXPECT_EQ(dialog_.Label_Segments->text(),
+              QStringLiteral("Not an FT32 program: an ELF file for ARM, not FT32"));
+    dialog_.hide();
+    ShowFor(Make("plain.hex", ":00000001FF\r\n"));
+    EXPECT_FALSE(dialog_.Label_Segments->isVisible());
+}
 
 TEST_F(FileInfoTest, TicksCannotBeChanged) {
     ShowFor(Make("locked.hex", "x", QFile::ReadOwner));

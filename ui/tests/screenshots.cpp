@@ -8,6 +8,7 @@
 #include "ui/form_changes.h"
 #include "ui/form_code.h"
 #include "ui/form_finfo.h"
+#include "testsupport/elf_file.h"
 #include "ui/form_main.h"
 #include "ui/form_settings.h"
 #include "ui/style_table.h"
@@ -83,6 +84,22 @@ TEST_F(ScreenshotTest, OptionsAndFileInformationInEveryStyle) {
     options.AdvPopupMenu1->popup(options.mapToGlobal(QPoint(20, 250)));
     Save(options.AdvPopupMenu1, QStringLiteral("options-style-menu"));
     options.AdvPopupMenu1->hide();
+}
+
+TEST_F(ScreenshotTest, FileInformationOfAnElfExecutable) {
+    const QString firmware = dir_.filePath(QStringLiteral("blinky.elf"));
+    const std::string elf = testing::MakeElf(
+        {.segments = {{.loadAddress = 0, .bytes = testing::Pattern(0x1A40, 0)},
+                      {.loadAddress = 0x1A40, .bytes = testing::Pattern(0x120, 0), .runAddress = 0x800000},
+                      {.loadAddress = 0x1B60, .bytes = {}, .runAddress = 0x800120, .memorySize = 0x3E0}}});
+    {
+        QFile file(firmware);
+        file.open(QIODevice::WriteOnly);
+        file.write(elf.data(), static_cast<qint64>(elf.size()));
+    }
+    TForm_FInfo info;
+    info.SetFile(firmware);
+    Save(&info, QStringLiteral("file-information-elf"));
 }
 
 TEST_F(ScreenshotTest, MainWindowInEveryStyle) {
