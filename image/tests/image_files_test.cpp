@@ -10,6 +10,19 @@
 namespace haldrix {
 namespace {
 
+// ApplyHexBlocks on text in memory, fed in blocks of blockSize bytes.
+ReadResult ApplyInBlocks(const std::string& text, std::size_t blockSize, CodeImage& image,
+                         std::string_view fileName = {}) {
+    std::size_t at = 0;
+    const HexSource source = [&](char* out, std::size_t capacity) {
+        const std::size_t size = std::min(capacity, text.size() - at);
+        std::memcpy(out, text.data() + at, size);
+        at += size;
+        return TextPiece{size, 0};
+    };
+    return ApplyHexBlocks(source, blockSize, image, fileName);
+}
+
 class ImageFilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -172,16 +185,9 @@ TEST_F(ImageFilesTest, BlocksOfAnySizeReadAsTheWholeText) {
     ASSERT_EQ(whole[0x10000], 0x42);
     for (std::size_t blockSize :
          {kMinHexBlockSize, kMinHexBlockSize + 1, std::size_t{1536}, std::size_t{4093}}) {
-        std::size_t at = 0;
-        const HexSource source = [&](char* out, std::size_t capacity) {
-            const std::size_t size = std::min(capacity, text.size() - at);
-            std::memcpy(out, text.data() + at, size);
-            at += size;
-            return TextPiece{size, 0};
-        };
         CodeImage image;
         image.fill(0xFF);
-        const ReadResult result = ApplyHexBlocks(source, blockSize, image);
+        const ReadResult result = ApplyInBlocks(text, blockSize, image);
         ASSERT_TRUE(result.ok()) << "block " << blockSize << ": " << result.message;
         ASSERT_TRUE(image == whole) << "block " << blockSize;
     }
@@ -192,34 +198,17 @@ TEST_F(ImageFilesTest, BlocksOfAnySizeReadAsTheWholeText) {
     ASSERT_EQ(wholeBad.status, ReadStatus::BadFormat);
     ASSERT_EQ(wholeBad.line, 306U);
     for (std::size_t blockSize = kMinHexBlockSize; blockSize < kMinHexBlockSize + 100; ++blockSize) {
-        std::size_t at = 0;
-        const HexSource source = [&](char* out, std::size_t capacity) {
-            const std::size_t size = std::min(capacity, bad.size() - at);
-            std::memcpy(out, bad.data() + at, size);
-            at += size;
-            return TextPiece{size, 0};
-        };
         CodeImage image;
-        const ReadResult result = ApplyHexBlocks(source, blockSize, image, "x.hex");
+        const ReadResult result = ApplyInBlocks(bad, blockSize, image, "x.hex");
         ASSERT_EQ(result.message, wholeBad.message + " of x.hex") << "block " << blockSize;
     }
     // A CR LF that ends exactly at a block's end is a whole line end: an LF opening the next
     // block is a line of its own (found by the fuzzer).
     const std::string edge = ";" + std::string(1021, 'c') + "\r\n" + "\n" + "x";
     ASSERT_EQ(ApplyHexText(edge, whole).line, 3U);
-    {
-        std::size_t at = 0;
-        const HexSource source = [&](char* out, std::size_t capacity) {
-            const std::size_t size = std::min(capacity, edge.size() - at);
-            std::memcpy(out, edge.data() + at, size);
-            at += size;
-            return TextPiece{size, 0};
-        };
-        CodeImage edgeImage;
-        const ReadResult result = ApplyHexBlocks(source, kMinHexBlockSize, edgeImage);
-        EXPECT_EQ(result.status, ReadStatus::BadFormat);
-        EXPECT_EQ(result.line, 3U);
-    }
+    const ReadResult atEdge = ApplyInBlocks(edge, kMinHexBlockSize, whole);
+    EXPECT_EQ(atEdge.status, ReadStatus::BadFormat);
+    EXPECT_EQ(atEdge.line, 3U);
     CodeImage image;
     int calls = 0;
     const HexSource failing = [&](char* out, std::size_t capacity) {
