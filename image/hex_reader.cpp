@@ -152,27 +152,27 @@ bool DecodeData(const char* chars, unsigned n, std::uint8_t* out, unsigned& sum)
 class GivenBytes {
   public:
     // True when a byte of [index, index + n) was given.
-    bool Any(std::uint64_t index, unsigned n) const {
+    bool Any(std::size_t index, unsigned n) const {
         bool any = false;
         ForWords(index, n,
                  [&](std::size_t word, std::uint64_t mask) { any = any || (bits_[word] & mask) != 0; });
         return any;
     }
-    bool At(std::uint64_t index) const { return (bits_[index / 64] >> (index % 64) & 1U) != 0; }
-    void Set(std::uint64_t index, unsigned n) {
+    bool At(std::size_t index) const { return (bits_[index / 64] >> (index % 64) & 1U) != 0; }
+    void Set(std::size_t index, unsigned n) {
         ForWords(index, n, [&](std::size_t word, std::uint64_t mask) { bits_[word] |= mask; });
     }
 
   private:
     // Calls f(word, mask) for each word that holds bits of [index, index + n).
-    template <class F> static void ForWords(std::uint64_t index, unsigned n, F f) {
-        const std::uint64_t end = index + n;
+    template <class F> static void ForWords(std::size_t index, unsigned n, F f) {
+        const std::size_t end = index + n;
         while (index < end) {
             const auto bit = static_cast<unsigned>(index % 64);
-            const std::uint64_t span = std::min<std::uint64_t>(64 - bit, end - index);
+            const std::size_t span = std::min<std::size_t>(64 - bit, end - index);
             const std::uint64_t mask = (span == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << span) - 1)
                                        << bit;
-            f(static_cast<std::size_t>(index / 64), mask);
+            f(index / 64, mask);
             index += span;
         }
     }
@@ -233,7 +233,7 @@ class HexParser {
     const std::string_view* NotHexDigit(const char* line, std::size_t from);
     // Stores a data record wholly inside the image, decoded into bytes, and notes the bytes
     // that an earlier record gave other values.
-    void StoreData(std::uint64_t index, const std::uint8_t* bytes, unsigned n, bool decodedInPlace);
+    void StoreData(std::size_t index, const std::uint8_t* bytes, unsigned n, bool decodedInPlace);
     // Steps over the line end at p; a CR that ends the block may have its LF in the next.
     const char* EndLine(const char* p, const char* end, bool final);
 
@@ -344,7 +344,7 @@ const std::string_view* HexParser::ApplyRecord(const char* line, std::size_t len
     // no earlier record stored a byte there.
     const std::uint64_t first = std::uint64_t{base_} + offset;
     const bool inside = n != 0 && first >= CodeBufferBase && first + n - 1 <= kLastAddress;
-    const std::uint64_t index = first - CodeBufferBase;
+    const auto index = static_cast<std::size_t>(first - CodeBufferBase); // used only when inside
     const bool store = type == 0x00 && inside;
     const bool inPlace = store && !given_.Any(index, n);
     std::uint8_t sink[256];
@@ -404,10 +404,10 @@ const std::string_view* HexParser::ApplyRecord(const char* line, std::size_t len
     return nullptr;
 }
 
-void HexParser::StoreData(std::uint64_t index, const std::uint8_t* bytes, unsigned n, bool decodedInPlace) {
+void HexParser::StoreData(std::size_t index, const std::uint8_t* bytes, unsigned n, bool decodedInPlace) {
     if (!decodedInPlace) {
         unsigned differing = 0;
-        std::uint64_t firstDiffering = 0;
+        std::size_t firstDiffering = 0;
         for (unsigned j = 0; j < n; ++j) {
             if (given_.At(index + j) && image_[index + j] != bytes[j] && differing++ == 0) {
                 firstDiffering = index + j;
