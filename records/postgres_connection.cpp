@@ -104,6 +104,18 @@ Result<SqlRow> RowOf(const PGresult* result, int row) {
     return values;
 }
 
+// Whether a statement failed for a while only: a lock another session holds past the lock
+// timeout (a bench stopped inside its transaction, until the server ends that session), a
+// statement past its timeout, a conflict with another writer.
+bool TriedAgainLater(const PGresult* result) {
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    if (state == nullptr) {
+        return false;
+    }
+    const std::string_view code(state);
+    return code == "55P03" || code == "57014" || code == "40001" || code == "40P01";
+}
+
 } // namespace
 
 struct PostgresConnection::Handle {
@@ -259,6 +271,7 @@ struct PostgresConnection::Handle {
             }
         }
         Status failure;
+        bool again = false;
         for (;;) {
             while (PQisBusy(conn) != 0) {
                 if (const Waited waited = Wait(false, started, deadline); waited != Waited::kReady) {
@@ -282,6 +295,9 @@ struct PostgresConnection::Handle {
                 }
                 continue;
             }
+            if (failure.ok() && TriedAgainLater(result.get())) {
+                again = true;
+            }
             if (failure.ok()) {
                 const char* message = PQresultErrorMessage(result.get());
                 failure = Fail(shown + ": " +
@@ -292,7 +308,9 @@ struct PostgresConnection::Handle {
                 return failure;
             }
         }
-        if (PQstatus(conn) != CONNECTION_OK) {
+        if (again) {
+            Drop(); // the session is given up and made again, its transaction rolled back
+        } else if (PQstatus(conn) != CONNECTION_OK) {
             lost = true;
         }
         return failure;
