@@ -320,8 +320,7 @@ struct PostgresConnection::Handle {
         for (int r = 0; r < PQntuples(result); ++r) {
             auto row = RowOf(result, r);
             if (!row.ok()) {
-                return Fail(shown + ": the reply to " + std::string(sql.substr(0, 40)) +
-                            (sql.size() > 40 ? "..." : "") + ": " + row.error().message);
+                return Fail(shown + ": the reply to " + StatementShown(sql) + ": " + row.error().message);
             }
             if (Status taken = take(std::move(*row)); !taken.ok()) {
                 return taken;

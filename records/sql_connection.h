@@ -63,6 +63,9 @@ Status CheckReply(const std::string& location, std::string_view sql, const std::
 Status CheckReplyRow(const std::string& location, std::string_view sql, const SqlRow& row, std::size_t index,
                      const std::vector<Column>& columns);
 
+// The start of a statement as messages name it: "UPDATE serial_plan SET next = next + ...".
+std::string StatementShown(std::string_view sql);
+
 // A database's text as a message may show it: control characters as \xNN, at most 200 bytes
 // (cut at a character's start, "..." after it).
 std::string ShownText(std::string_view text);

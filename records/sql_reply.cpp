@@ -9,14 +9,8 @@ namespace {
 
 constexpr std::size_t kShownBytes = 200;
 
-// "the reply to UPDATE serial_plan SET next = next + step WHERE ..."
 std::string Reply(const std::string& location, std::string_view sql) {
-    constexpr std::size_t kStatement = 40;
-    std::string statement(sql.substr(0, kStatement));
-    if (sql.size() > kStatement) {
-        statement += "...";
-    }
-    return location + ": the reply to " + statement;
+    return location + ": the reply to " + StatementShown(sql);
 }
 
 std::string Ordinal(std::size_t index) {
@@ -86,6 +80,15 @@ Status CheckReply(const std::string& location, std::string_view sql, const std::
         }
     }
     return {};
+}
+
+std::string StatementShown(std::string_view sql) {
+    constexpr std::size_t kShown = 40;
+    if (sql.size() <= kShown) {
+        return std::string(sql);
+    }
+    const std::size_t space = sql.substr(0, kShown).rfind(' ');
+    return std::string(sql.substr(0, space == std::string_view::npos ? kShown : space + 1)) + "...";
 }
 
 std::string ShownText(std::string_view text) {

@@ -191,7 +191,9 @@ class Link:
         self.close()
 
 
-def deaf(client):
+def deaf(client, log):
+    with open(log, "a") as out:
+        out.write("deaf: a connection taken\n")
     try:
         while client.recv(4096):
             pass
@@ -224,7 +226,7 @@ def main():
     while True:
         client, _ = listener.accept()
         if options.fault == "deaf":
-            threading.Thread(target=deaf, args=(client,), daemon=True).start()
+            threading.Thread(target=deaf, args=(client, options.log), daemon=True).start()
             continue
         try:
             link = Link(client, options.upstream, faults)

@@ -93,7 +93,7 @@ TEST_P(WrongShapes, AClaimAnsweredWronglyFailsWithWhatWasFoundAndTakesNothing) {
     ASSERT_FALSE(claimed.ok());
     const std::string& message = claimed.error().message;
     EXPECT_NE(proxy.Applied().find("fault"), std::string::npos);
-    EXPECT_NE(message.find("the reply to UPDATE serial_plan SET next = next + ste..."), std::string::npos)
+    EXPECT_NE(message.find("the reply to UPDATE serial_plan SET next = next + ..."), std::string::npos)
         << message;
     EXPECT_NE(message.find(GetParam().found), std::string::npos) << message;
     EXPECT_EQ(message.find('\x1b'), std::string::npos) << "server bytes are escaped";
