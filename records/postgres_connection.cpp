@@ -152,8 +152,11 @@ struct PostgresConnection::Handle {
             const auto slice = std::min<std::chrono::milliseconds>(
                 kWaitSlice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
                                 std::chrono::milliseconds(1));
-            if (platform::WaitForSocket(PQsocket(conn), forWriting, slice) !=
-                platform::SocketWait::kTimedOut) {
+            const int socket = PQsocket(conn);
+            if (socket < 0) {
+                return Waited::kReady; // no socket: the next libpq call says why
+            }
+            if (platform::WaitForSocket(socket, forWriting, slice) != platform::SocketWait::kTimedOut) {
                 return Waited::kReady;
             }
         }
