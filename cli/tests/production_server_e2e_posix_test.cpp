@@ -419,15 +419,21 @@ TEST_F(ServerBench, AServerThatNeverAnswersEndsTheRunBeforeTheFirstBoard) {
     EXPECT_EQ(CountOf(testing::ReadText(station.Log()), "FT9_LoadBinArray"), 0u);
 }
 
-// The server ends the run's session between two units (an administrator, a failover, an
-// idle-timeout firewall): the run says it waits, connects again and goes on.
-TEST_F(ServerBench, ASessionTerminatedBetweenTwoUnitsIsMadeAgainAndTheRunGoesOn) {
+// The run's connection goes stale between two units: the server ends its session (an
+// administrator, a failover) or restarts while the run waits for the next board. The run says
+// it waits, connects again and goes on.
+class StaleConnectionBench : public ServerBench, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StaleConnectionBench, IsMadeAgainAndTheRunGoesOn) {
     Station station{"bench-1", scratch_.folder / "bench-1", nullptr};
     std::filesystem::create_directories(station.folder);
     station.Attach(1);
     Start(station, Write(station.name, "2"));
     ASSERT_TRUE(WaitUntil([&] { return CountOf(station.run->Out(), "unit 1:") == 1; })) << station.run->Err();
-    {
+    if (std::string(GetParam()) == "restart") {
+        ASSERT_TRUE(Server().Stop());
+        ASSERT_TRUE(Server().Start());
+    } else {
         auto admin = records::PostgresConnection::Open(uri_);
         ASSERT_TRUE(admin.ok()) << admin.error().message;
         const auto ended =
@@ -453,6 +459,9 @@ TEST_F(ServerBench, ASessionTerminatedBetweenTwoUnitsIsMadeAgainAndTheRunGoesOn)
     EXPECT_EQ(units[1]["serial"], 1001);
     EXPECT_EQ(units[1]["result"], "ok");
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, StaleConnectionBench, ::testing::Values("terminate", "restart"),
+                         [](const auto& test) { return std::string(test.param); });
 
 } // namespace
 } // namespace haldrix::cli
