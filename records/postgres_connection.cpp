@@ -39,12 +39,21 @@ constexpr const char* kKeepaliveInterval = "5";
 constexpr const char* kKeepaliveCount = "3";
 constexpr const char* kTcpUserTimeout = "20000";
 
-std::string OneLine(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
-        text.pop_back();
+// libpq's message on one line (its line breaks and tabs as single spaces), as shown.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        const bool space = c == '\n' || c == '\t' || c == ' ';
+        if (!space) {
+            line.push_back(c);
+        } else if (!line.empty() && line.back() != ' ') {
+            line.push_back(' ');
+        }
     }
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    return ShownText(text);
+    if (!line.empty() && line.back() == ' ') {
+        line.pop_back();
+    }
+    return ShownText(line);
 }
 
 std::string Seconds(std::chrono::milliseconds time) {
