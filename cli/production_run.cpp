@@ -71,7 +71,7 @@ class ProductionRun {
     void KeepRecords(const UnitReport& report, const records::UnitStart& facts);
     void Show(DeviceSession& session, const UnitReport& report, const std::string& prefix);
     bool WaitForNextUnit(DeviceSession& session, bool wantGone, unsigned unit);
-    bool AwaitRecords();
+    bool AwaitRecords(const std::string& failure);
     bool MustStop() const { return stopStatus_ != ExitSuccess || lastGiven_ || outputBroken_; }
 
     const OutputOptions& output_;
@@ -169,7 +169,8 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
         if (records_) {
             auto claimed = records_->StartUnit(facts_, plan_.has_value());
             // Nothing goes out before the serial is taken; after Ctrl+C, nothing goes out.
-            while (!claimed.ok() && !platform::InterruptRequested() && AwaitRecords()) {
+            while (!claimed.ok() && !platform::InterruptRequested() &&
+                   AwaitRecords(claimed.error().message)) {
                 claimed = records_->StartUnit(facts_, plan_.has_value());
             }
             if (!claimed.ok() && platform::InterruptRequested()) {
@@ -241,7 +242,7 @@ void ProductionRun::KeepRecords(const UnitReport& report, const records::UnitSta
             if (const Status spooled = spool_->Keep(records_->Location(), claim_, end); spooled.ok()) {
                 Say(unit + ": the outcome is kept in " + EscapeControls(spool_->File()) +
                     " until the records server answers");
-                if (AwaitRecords()) {
+                if (AwaitRecords(kept.error().message)) {
                     const auto sent = spool_->SendTo(*records_);
                     kept = sent.ok() ? Status{} : Status(sent.error());
                 } else {
@@ -249,7 +250,7 @@ void ProductionRun::KeepRecords(const UnitReport& report, const records::UnitSta
                 }
             }
         }
-        while (!kept.ok() && AwaitRecords()) { // the outcome waits here for the server
+        while (!kept.ok() && AwaitRecords(kept.error().message)) { // the outcome waits here for the server
             kept = records_->FinishUnit(claim_, whole, end);
         }
         if (!kept.ok()) {
@@ -324,13 +325,18 @@ bool ProductionRun::WaitForNextUnit(DeviceSession& session, bool wantGone, unsig
     return !platform::InterruptRequested();
 }
 
-// After a records call failed: when the records do not answer (a server gone away, or a
-// connection that broke: a restart, a terminated session, a dropped line), says so and waits
-// until they do. True when they answer again and the call is to be tried once more; false
-// when they answered all along (the failure is the call's own) or Ctrl+C came.
-bool ProductionRun::AwaitRecords() {
-    if (!records_->Lost() && records_->Reach().ok()) {
+// After a records call failed (with failure): when the records do not answer (a server gone
+// away, or a connection that broke: a restart, a terminated session, a dropped line, a lock
+// held too long), says so and waits until they do. True when they answer again and the call
+// is to be tried once more; false when they answered all along (the failure is the call's
+// own) or Ctrl+C came.
+bool ProductionRun::AwaitRecords(const std::string& failure) {
+    const bool lost = records_->Lost();
+    if (!lost && records_->Reach().ok()) {
         return false;
+    }
+    if (lost) {
+        Say("the connection to the records server broke: " + EscapeControls(failure));
     }
     Say("records server unreachable: waiting");
     while (!records_->Reach().ok()) {
