@@ -71,7 +71,7 @@ class ProductionRun {
     void KeepRecords(const UnitReport& report, const records::UnitStart& facts);
     void Show(DeviceSession& session, const UnitReport& report, const std::string& prefix);
     bool WaitForNextUnit(DeviceSession& session, bool wantGone, unsigned unit);
-    bool AwaitRecords();
+    bool AwaitRecords(const std::string& failure);
     bool MustStop() const { return stopStatus_ != ExitSuccess || lastGiven_ || outputBroken_; }
 
     const OutputOptions& output_;
@@ -97,7 +97,7 @@ std::optional<int> ProductionRun::Prepare() {
         return ExitFileError;
     };
     if (!options_.db.empty()) {
-        auto opened = records::ProductionRecords::Open(options_.db, true);
+        auto opened = records::ProductionRecords::Open(options_.db, true, platform::InterruptRequested);
         if (!opened.ok()) {
             return refuse("the records cannot be opened: " + EscapeControls(opened.error().message));
         }
@@ -132,7 +132,7 @@ std::optional<int> ProductionRun::Prepare() {
         }
         for (const records::UnitRow& unit : *begun) {
             Say("note: unit " + std::to_string(unit.unit) + " of " + EscapeControls(unit.station) +
-                " (started " + unit.started + ", " + SerialText(unit.serial) +
+                " (started " + EscapeControls(unit.started) + ", " + SerialText(unit.serial) +
                 ") was interrupted during its write; the record keeps it as \"interrupted\"");
         }
         if (plan_) {
@@ -168,7 +168,9 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
         facts_.chip = ChipName(library.chipIdentity);
         if (records_) {
             auto claimed = records_->StartUnit(facts_, plan_.has_value());
-            while (!claimed.ok() && AwaitRecords()) { // nothing goes out before the serial is taken
+            // Nothing goes out before the serial is taken; after Ctrl+C, nothing goes out.
+            while (!claimed.ok() && !platform::InterruptRequested() &&
+                   AwaitRecords(claimed.error().message)) {
                 claimed = records_->StartUnit(facts_, plan_.has_value());
             }
             if (!claimed.ok() && platform::InterruptRequested()) {
@@ -208,7 +210,11 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
     }
     report.time = records::Iso8601Utc(records::Clock::now());
     if (!refused.empty()) {
+        // Nothing went to the board: no CRC of it is reported, and its "errors" were not said.
         Say(EscapeControls(refused));
+        report.crc.reset();
+        report.flashCrc.reset();
+        report.status.reset();
         report.ok = false;
         report.result = "failed";
         report.error = refused;
@@ -230,13 +236,13 @@ void ProductionRun::KeepRecords(const UnitReport& report, const records::UnitSta
         whole.chipId = report.chipIdentity;
         whole.chip = ChipName(report.chipIdentity);
         Status kept = records_->FinishUnit(claim_, whole, end);
-        if (!kept.ok() && spool_ && claim_.row != 0 && !records_->Reach().ok()) {
+        if (!kept.ok() && spool_ && claim_.row != 0 && (records_->Lost() || !records_->Reach().ok())) {
             // The write started: its outcome goes to the spool on this disk first, then to
             // the server when it answers; no next board before that.
             if (const Status spooled = spool_->Keep(records_->Location(), claim_, end); spooled.ok()) {
                 Say(unit + ": the outcome is kept in " + EscapeControls(spool_->File()) +
                     " until the records server answers");
-                if (AwaitRecords()) {
+                if (AwaitRecords(kept.error().message)) {
                     const auto sent = spool_->SendTo(*records_);
                     kept = sent.ok() ? Status{} : Status(sent.error());
                 } else {
@@ -244,7 +250,7 @@ void ProductionRun::KeepRecords(const UnitReport& report, const records::UnitSta
                 }
             }
         }
-        while (!kept.ok() && AwaitRecords()) { // the outcome waits here for the server
+        while (!kept.ok() && AwaitRecords(kept.error().message)) { // the outcome waits here for the server
             kept = records_->FinishUnit(claim_, whole, end);
         }
         if (!kept.ok()) {
@@ -319,12 +325,18 @@ bool ProductionRun::WaitForNextUnit(DeviceSession& session, bool wantGone, unsig
     return !platform::InterruptRequested();
 }
 
-// After a records call failed: when the records do not answer (a server gone away), says
-// so and waits until they do. True when they answer again and the call is to be tried once
-// more; false when they answered all along (the failure is the call's own) or Ctrl+C came.
-bool ProductionRun::AwaitRecords() {
-    if (records_->Reach().ok()) {
+// After a records call failed (with failure): when the records do not answer (a server gone
+// away, or a connection that broke: a restart, a terminated session, a dropped line, a lock
+// held too long), says so and waits until they do. True when they answer again and the call
+// is to be tried once more; false when they answered all along (the failure is the call's
+// own) or Ctrl+C came.
+bool ProductionRun::AwaitRecords(const std::string& failure) {
+    const bool lost = records_->Lost();
+    if (!lost && records_->Reach().ok()) {
         return false;
+    }
+    if (lost) {
+        Say("the connection to the records server broke: " + EscapeControls(failure));
     }
     Say("records server unreachable: waiting");
     while (!records_->Reach().ok()) {

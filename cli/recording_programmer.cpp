@@ -55,6 +55,7 @@ ProgrammerStatus RecordingProgrammer::LoadBinArray(const std::uint8_t* image, st
                                                    const char* bootFile, std::uint32_t reserved,
                                                    std::uint16_t* crc) {
     if (record_.beforeWrite && !record_.beforeWrite()) {
+        record_.writeRefused = true;
         if (!record_.failed) {
             record_.failed = kWriteRefused;
         }

@@ -22,6 +22,7 @@ struct LibraryRecord {
     bool hardwareResetRefused = false;      // HWReset answered MPSSE_NOT_SUPPORTED
     std::uint32_t chipIdentity = 0;         // the last identity GetChipID reported
     bool loadStarted = false;               // LoadBinArray was called (the image went out)
+    bool writeRefused = false;              // beforeWrite refused: nothing went to the board
     std::chrono::steady_clock::duration inLibrary{};
     // Runs before LoadBinArray; when it answers false the call is not made and fails with
     // kWriteRefused.
@@ -35,7 +36,7 @@ struct LibraryRecord {
     }
 };
 
-// The status of a write that beforeWrite refused ("Other Error").
+// The status of a write that beforeWrite refused (its text, "Other Error", is never shown).
 inline constexpr ProgrammerStatus kWriteRefused = 0xFFFFFFFFu;
 
 class RecordingProgrammer : public Programmer {

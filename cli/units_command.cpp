@@ -5,6 +5,8 @@
 #include "cli/unit_log.h"
 #include "records/production_records.h"
 
+#include <algorithm>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -79,33 +81,49 @@ std::string Json(const records::UnitRow& unit) {
 }
 
 // A table for people: the columns that tell one unit from another, aligned.
-std::string Table(const std::vector<records::UnitRow>& units) {
-    const std::vector<std::string> heads = {"station", "unit", "started",   "serial",     "chip",
-                                            "result",  "crc",  "flash_crc", "duration_s", "file"};
-    std::vector<std::vector<std::string>> rows = {heads};
-    for (const records::UnitRow& unit : units) {
-        rows.push_back({EscapeControls(unit.station), std::to_string(unit.unit), unit.started, Serial(unit),
-                        unit.chip, unit.result, Crc(unit.imageCrc), Crc(unit.flashCrc),
-                        Seconds(unit.durationMs), EscapeControls(unit.file)});
-    }
-    std::vector<std::size_t> widths(heads.size(), 0);
-    for (const auto& row : rows) {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            widths[i] = std::max(widths[i], row[i].size());
+const std::vector<std::string> kTableHeads = {"station", "unit", "started",   "serial",     "chip",
+                                              "result",  "crc",  "flash_crc", "duration_s", "file"};
+
+std::vector<std::string> TableCells(const records::UnitRow& unit) {
+    return {EscapeControls(unit.station), std::to_string(unit.unit),
+            EscapeControls(unit.started), Serial(unit),
+            EscapeControls(unit.chip),    EscapeControls(unit.result),
+            Crc(unit.imageCrc),           Crc(unit.flashCrc),
+            Seconds(unit.durationMs),     EscapeControls(unit.file)};
+}
+
+std::string TableLine(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths) {
+    std::string line;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        line += cells[i];
+        if (i + 1 < cells.size()) {
+            line.append(widths[i] > cells[i].size() ? widths[i] - cells[i].size() + 2 : 2, ' ');
         }
     }
-    std::string text;
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            line += row[i];
-            if (i + 1 < row.size()) {
-                line.append(widths[i] - row[i].size() + 2, ' ');
-            }
-        }
-        text += line + "\n";
+    return line + "\n";
+}
+
+// Hands one line of output to standard output; fails once it cannot be written.
+Status Put(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::ferror(stdout)) {
+        return Fail("the output cannot be written");
     }
-    return text;
+    return {};
+}
+
+// Whether the fields of "YYYY-MM-DD[THH[:MM[:SS[.mmm]]]]" (already of that form) name a day
+// of the calendar and a time of the day.
+bool RealTime(const std::string& text) {
+    auto field = [&](std::size_t at, std::size_t length) { return std::stoi(text.substr(at, length)); };
+    const std::chrono::year_month_day day{std::chrono::year(field(0, 4)),
+                                          std::chrono::month(static_cast<unsigned>(field(5, 2))),
+                                          std::chrono::day(static_cast<unsigned>(field(8, 2)))};
+    if (!day.ok()) {
+        return false;
+    }
+    const std::size_t digits = text.size();
+    return (digits < 13 || field(11, 2) <= 23) && (digits < 16 || field(14, 2) <= 59) &&
+           (digits < 19 || field(17, 2) <= 59);
 }
 
 } // namespace
@@ -128,6 +146,14 @@ int UnitsCommand(const OutputOptions& output, const UnitsOptions& options) {
                 stderr);
             return ExitUsageError;
         }
+        if (!RealTime(options.since)) {
+            std::fputs(ErrorLines("--since: " + EscapeControls(options.since) +
+                                  " is no date or time of the calendar (month 1-12, its days, hour 0-23, "
+                                  "minute and second 0-59)")
+                           .c_str(),
+                       stderr);
+            return ExitUsageError;
+        }
         filter.since =
             options.since.ends_with('Z') ? options.since.substr(0, options.since.size() - 1) : options.since;
     }
@@ -138,37 +164,60 @@ int UnitsCommand(const OutputOptions& output, const UnitsOptions& options) {
             stderr);
         return ExitFileError;
     }
-    const auto units = (*opened)->Units(filter);
-    if (!units.ok()) {
-        std::fputs(ErrorLines("the records cannot be read: " + EscapeControls(units.error().message)).c_str(),
-                   stderr);
-        return ExitFileError;
-    }
-    std::string text;
+    // Row by row, none held: a table reads the rows twice, first for its column widths.
+    records::ProductionRecords& records = **opened;
+    Status listed;
     if (output.json) {
-        for (const records::UnitRow& unit : *units) {
-            text += Json(unit) + "\n";
-        }
+        listed =
+            records.EachUnit(filter, [](const records::UnitRow& unit) { return Put(Json(unit) + "\n"); });
     } else if (options.csv) {
+        std::string header;
         for (std::size_t i = 0; i < kColumns.size(); ++i) {
-            text += i > 0 ? "," : "";
-            text += kColumns[i];
+            header += i > 0 ? "," : "";
+            header += kColumns[i];
         }
-        text += "\r\n";
-        for (const records::UnitRow& unit : *units) {
-            const std::vector<std::string> cells = Cells(unit);
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                text += i > 0 ? "," : "";
-                text += CsvField(cells[i]);
-            }
-            text += "\r\n";
+        listed = Put(header + "\r\n");
+        if (listed.ok()) {
+            listed = records.EachUnit(filter, [](const records::UnitRow& unit) {
+                const std::vector<std::string> cells = Cells(unit);
+                std::string line;
+                for (std::size_t i = 0; i < cells.size(); ++i) {
+                    line += i > 0 ? "," : "";
+                    line += CsvField(cells[i]);
+                }
+                return Put(line + "\r\n");
+            });
         }
     } else {
-        text = Table(*units);
+        std::vector<std::size_t> widths(kTableHeads.size(), 0);
+        auto widen = [&](const std::vector<std::string>& cells) {
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                widths[i] = std::max(widths[i], cells[i].size());
+            }
+        };
+        widen(kTableHeads);
+        listed = records.EachUnit(filter, [&](const records::UnitRow& unit) -> Status {
+            widen(TableCells(unit));
+            return {};
+        });
+        if (listed.ok()) {
+            listed = Put(TableLine(kTableHeads, widths));
+        }
+        if (listed.ok()) {
+            listed = records.EachUnit(filter, [&](const records::UnitRow& unit) {
+                return Put(TableLine(TableCells(unit), widths));
+            });
+        }
     }
-    std::fputs(text.c_str(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const bool outputFailed = std::fflush(stdout) != 0 || std::ferror(stdout);
+    if (outputFailed) {
         std::fputs(ErrorLines("the output cannot be written").c_str(), stderr);
+        return ExitFileError;
+    }
+    if (!listed.ok()) {
+        std::fputs(
+            ErrorLines("the records cannot be read: " + EscapeControls(listed.error().message)).c_str(),
+            stderr);
         return ExitFileError;
     }
     return ExitSuccess;

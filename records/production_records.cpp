@@ -33,6 +33,30 @@ constexpr const char* kUnitColumns =
     "u.id, u.run, u.station, u.unit, u.started, u.finished, u.file, u.image_sha256, u.chip, u.chip_id, "
     "u.serial, u.image_crc, u.flash_crc, u.result, u.error, u.duration_ms";
 
+// The replies the records read, column by column.
+constexpr std::int64_t kMost32 = 0xFFFFFFFF;
+constexpr std::int64_t kMost16 = 0xFFFF;
+const Column kId = Column::Integer(1);
+const Column kText = Column::Text();
+const Column kWhole32 = Column::Integer(0, kMost32);
+const std::vector<Column> kUnitShape = {kId,
+                                        kId,
+                                        kText,
+                                        kWhole32,
+                                        kText,
+                                        kText.OrNull(),
+                                        kText,
+                                        kText,
+                                        kText,
+                                        kWhole32,
+                                        kWhole32.OrNull(),
+                                        Column::Integer(0, kMost16).OrNull(),
+                                        Column::Integer(0, kMost16).OrNull(),
+                                        kText,
+                                        kText,
+                                        Column::Integer().OrNull()};
+const ReplyShape kOneId = {{kId}, ReplyShape::Rows::kOne};
+
 UnitRow ToUnitRow(const SqlRow& row) {
     UnitRow unit;
     unit.id = Integer(row[0]);
@@ -84,13 +108,19 @@ std::string Iso8601Utc(Clock::time_point when) {
     return text;
 }
 
-Result<std::unique_ptr<ProductionRecords>> ProductionRecords::Open(const std::string& location, bool create) {
+Result<std::unique_ptr<ProductionRecords>> ProductionRecords::Open(const std::string& location, bool create,
+                                                                   const std::function<bool()>& stop) {
     if (location.empty()) {
         return Fail("--db: no database named");
     }
+    if (IsKeywordConnectionString(location)) {
+        // Not echoed: such a string may hold a password.
+        return Fail("--db: a connection string of keywords (host=... dbname=...) is not taken; give a "
+                    "postgresql://user@host/database URI, or a file whose name has \"=\" as ./NAME");
+    }
     std::unique_ptr<SqlConnection> connection;
     if (IsServerLocation(location)) {
-        auto server = OpenServerConnection(location);
+        auto server = OpenServerConnection(location, stop);
         if (!server.ok()) {
             return server.error();
         }
@@ -156,7 +186,8 @@ Status ProductionRecords::Prepare(bool create) {
                     return done.error();
                 }
             }
-            const auto version = db.Run("SELECT version FROM haldrix_schema");
+            const auto version =
+                db.Query("SELECT version FROM haldrix_schema", {}, {{Column::Integer().OrNull()}});
             if (!version.ok()) {
                 return version.error();
             }
@@ -173,7 +204,7 @@ Status ProductionRecords::Prepare(bool create) {
             return created;
         }
     }
-    const auto version = db.Run("SELECT version FROM haldrix_schema");
+    const auto version = db.Query("SELECT version FROM haldrix_schema", {}, {{Column::Integer()}});
     if (!version.ok() || version->empty()) {
         return Fail(db.Location() + ": not a database of production records");
     }
@@ -186,8 +217,10 @@ Status ProductionRecords::Prepare(bool create) {
 }
 
 Result<std::vector<std::int64_t>> ProductionRecords::DeadRuns() {
-    const auto runs = connection_->Run("SELECT id, host, process_id, process_tag, ended FROM runs "
-                                       "WHERE id IN (SELECT run FROM units WHERE result = 'writing')");
+    const auto runs =
+        connection_->Query("SELECT id, host, process_id, process_tag, ended FROM runs "
+                           "WHERE id IN (SELECT run FROM units WHERE result = 'writing')",
+                           {}, {{kId, kText, Column::Integer(), Column::Integer(), kText.OrNull()}});
     if (!runs.ok()) {
         return runs.error();
     }
@@ -214,9 +247,10 @@ Result<std::vector<UnitRow>> ProductionRecords::BeginRun(const RunIdentity& run)
             return dead.error();
         }
         for (const std::int64_t id : *dead) {
-            const auto rows = connection_->Run(std::string("SELECT ") + kUnitColumns +
-                                                   " FROM units u WHERE u.run = $1 AND u.result = 'writing'",
-                                               {id});
+            const auto rows =
+                connection_->Query(std::string("SELECT ") + kUnitColumns +
+                                       " FROM units u WHERE u.run = $1 AND u.result = 'writing'",
+                                   {id}, {kUnitShape});
             if (!rows.ok()) {
                 return rows.error();
             }
@@ -237,10 +271,11 @@ Result<std::vector<UnitRow>> ProductionRecords::BeginRun(const RunIdentity& run)
                 return ended.error();
             }
         }
-        const auto inserted = connection_->Run(
+        const auto inserted = connection_->Query(
             "INSERT INTO runs (station, host, process_id, process_tag, started) VALUES ($1, $2, $3, $4, $5) "
             "RETURNING id",
-            {run.station, run.host, run.process.id, static_cast<std::int64_t>(run.process.startTag), now});
+            {run.station, run.host, run.process.id, static_cast<std::int64_t>(run.process.startTag), now},
+            kOneId);
         if (!inserted.ok()) {
             return inserted.error();
         }
@@ -272,8 +307,9 @@ Status ProductionRecords::EndRun() {
 Result<PlanState> ProductionRecords::UsePlan(const SerialPlan& plan) {
     PlanState state{plan, std::nullopt};
     const Status used = InWriteTransaction([&]() -> Status {
-        const auto rows =
-            connection_->Run("SELECT address, first, step, last, next FROM serial_plan WHERE id = 1");
+        const auto rows = connection_->Query(
+            "SELECT address, first, step, last, next FROM serial_plan WHERE id = 1", {},
+            {{kWhole32, kWhole32, kWhole32, kWhole32, Column::Integer()}, ReplyShape::Rows::kAtMostOne});
         if (!rows.ok()) {
             return rows.error();
         }
@@ -315,9 +351,10 @@ Result<UnitClaim> ProductionRecords::StartUnit(const UnitStart& unit, bool withS
         if (withSerial) {
             // The plan's row is the one place the next serial lives: taking it and moving
             // it on is one statement inside the write lock.
-            const auto taken =
-                connection_->Run("UPDATE serial_plan SET next = next + step "
-                                 "WHERE id = 1 AND next <= last RETURNING next - step, next, last");
+            const auto taken = connection_->Query(
+                "UPDATE serial_plan SET next = next + step "
+                "WHERE id = 1 AND next <= last RETURNING next - step, next, last",
+                {}, {{kWhole32, Column::Integer(), kWhole32}, ReplyShape::Rows::kAtMostOne});
             if (!taken.ok()) {
                 return taken.error();
             }
@@ -328,13 +365,14 @@ Result<UnitClaim> ProductionRecords::StartUnit(const UnitStart& unit, bool withS
             claim.serial = static_cast<std::uint32_t>(Integer(taken->front()[0]));
             claim.lastOfPlan = Integer(taken->front()[1]) > Integer(taken->front()[2]);
         }
-        const auto inserted =
-            connection_->Run("INSERT INTO units (run, station, unit, started, file, image_sha256, chip, "
-                             "chip_id, serial, result, "
-                             "error) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, 'writing', '') RETURNING id",
-                             {run_, station_, std::int64_t{unit.unit}, Iso8601Utc(unit.started), unit.file,
-                              unit.imageSha256, unit.chip, std::int64_t{unit.chipId},
-                              claim.serial ? SqlValue(std::int64_t{*claim.serial}) : SqlValue()});
+        const auto inserted = connection_->Query(
+            "INSERT INTO units (run, station, unit, started, file, image_sha256, chip, "
+            "chip_id, serial, result, "
+            "error) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, 'writing', '') RETURNING id",
+            {run_, station_, std::int64_t{unit.unit}, Iso8601Utc(unit.started), unit.file, unit.imageSha256,
+             unit.chip, std::int64_t{unit.chipId},
+             claim.serial ? SqlValue(std::int64_t{*claim.serial}) : SqlValue()},
+            kOneId);
         if (!inserted.ok()) {
             return inserted.error();
         }
@@ -358,9 +396,9 @@ Status ProductionRecords::FinishUnit(const UnitClaim& claim, const UnitStart& un
             end.durationMs};
         if (claim.row != 0) {
             const auto updated =
-                connection_->Run("UPDATE units SET finished = $2, result = $3, error = $4, image_crc = $5, "
-                                 "flash_crc = $6, duration_ms = $7 WHERE id = $1 RETURNING id",
-                                 outcome);
+                connection_->Query("UPDATE units SET finished = $2, result = $3, error = $4, image_crc = $5, "
+                                   "flash_crc = $6, duration_ms = $7 WHERE id = $1 RETURNING id",
+                                   outcome, {{kId}, ReplyShape::Rows::kAtMostOne});
             if (!updated.ok()) {
                 return updated.error();
             }
@@ -389,7 +427,8 @@ Status ProductionRecords::FinishUnit(const UnitClaim& claim, const UnitStart& un
     });
 }
 
-Result<std::vector<UnitRow>> ProductionRecords::Units(const UnitFilter& filter) {
+Status ProductionRecords::EachUnit(const UnitFilter& filter,
+                                   const std::function<Status(const UnitRow&)>& take) {
     std::string sql = std::string("SELECT ") + kUnitColumns + " FROM units u WHERE 1 = 1";
     std::vector<SqlValue> parameters;
     if (filter.serial) {
@@ -401,10 +440,6 @@ Result<std::vector<UnitRow>> ProductionRecords::Units(const UnitFilter& filter) 
         sql += " AND u.started >= $" + std::to_string(parameters.size());
     }
     sql += " ORDER BY u.id";
-    const auto rows = connection_->Run(sql, parameters);
-    if (!rows.ok()) {
-        return rows.error();
-    }
     const auto dead = DeadRuns();
     if (!dead.ok()) {
         return dead.error();
@@ -414,13 +449,24 @@ Result<std::vector<UnitRow>> ProductionRecords::Units(const UnitFilter& filter) 
     // no longer writes, also on a host whose runs cannot be asked (times are ISO 8601 UTC, so
     // they compare as text).
     const std::string stale = Iso8601Utc(Clock::now() - kWritingTimeout);
-    std::vector<UnitRow> units;
-    for (const SqlRow& row : *rows) {
-        units.push_back(ToUnitRow(row));
-        UnitRow& unit = units.back();
+    return connection_->Each(sql, parameters, kUnitShape, [&](const SqlRow& row) {
+        UnitRow unit = ToUnitRow(row);
         if (unit.result == "writing" && (deadRuns.contains(unit.run) || unit.started < stale)) {
             unit.result = "interrupted";
         }
+        return take(unit);
+    });
+}
+
+Result<std::vector<UnitRow>> ProductionRecords::Units(const UnitFilter& filter) {
+    std::vector<UnitRow> units;
+    if (Status listed = EachUnit(filter,
+                                 [&](const UnitRow& unit) -> Status {
+                                     units.push_back(unit);
+                                     return {};
+                                 });
+        !listed.ok()) {
+        return listed.error();
     }
     return units;
 }

@@ -125,7 +125,10 @@ class ProductionRecords {
     // "postgres://" URI for a server), creating the database (a server's: the tables) and
     // its schema when create is set; a failure names the location and the reason. A
     // database of a newer schema is refused.
-    static Result<std::unique_ptr<ProductionRecords>> Open(const std::string& location, bool create);
+    // A keyword connection string ("host=... password=...") is refused without being shown.
+    // stop, when given, ends a wait for a server that is late to answer (Ctrl+C).
+    static Result<std::unique_ptr<ProductionRecords>> Open(const std::string& location, bool create,
+                                                           const std::function<bool()>& stop = {});
 
     explicit ProductionRecords(std::unique_ptr<SqlConnection> connection);
 
@@ -150,10 +153,16 @@ class ProductionRecords {
     // Whether the records answer now (a server: connecting again when the connection was
     // lost); the reason when not.
     Status Reach() { return connection_->Reach(); }
+    // Whether the connection to a server broke since it was made (a restart, a terminated
+    // session, a reply that never came): the call that failed is worth trying again once
+    // Reach answers.
+    bool Lost() const { return connection_->Lost(); }
 
     // The units that match, oldest first; rows of dead runs still "writing" read
     // "interrupted".
     Result<std::vector<UnitRow>> Units(const UnitFilter& filter);
+    // The same, each unit handed to take as it is read, none held (stops at take's failure).
+    Status EachUnit(const UnitFilter& filter, const std::function<Status(const UnitRow&)>& take);
 
     const std::string& Location() const { return connection_->Location(); }
 

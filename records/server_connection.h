@@ -5,20 +5,28 @@
 
 #include "records/sql_connection.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace haldrix::records {
 
-// True for "postgresql://..." and "postgres://...".
+// True for "postgresql://..." and "postgres://...", the scheme in any case.
 bool IsServerLocation(const std::string& location);
 
-// The URI as messages show it: a password in it, if any, replaced by "***".
+// True for a libpq connection string of keywords ("host=dbhost dbname=line3"), which --db
+// does not take (and which is no file path either).
+bool IsKeywordConnectionString(const std::string& location);
+
+// The URI as messages show it: a password in it, if any, replaced by "***" (a query key
+// that reads "password" once percent-decoded counts as one).
 std::string ShownLocation(const std::string& uri);
 
 // Connects to the server at uri. The password comes from ~/.pgpass or PGPASSWORD; a URI
 // that holds one is refused (it would show in the process list). A failure names the
-// server (without a password) and the reason.
-Result<std::unique_ptr<SqlConnection>> OpenServerConnection(const std::string& uri);
+// server (without a password) and the reason. stop, when given, ends a wait for a server
+// that is late to answer (Ctrl+C).
+Result<std::unique_ptr<SqlConnection>> OpenServerConnection(const std::string& uri,
+                                                            const std::function<bool()>& stop = {});
 
 } // namespace haldrix::records

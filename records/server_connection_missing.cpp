@@ -3,7 +3,8 @@
 
 namespace haldrix::records {
 
-Result<std::unique_ptr<SqlConnection>> OpenServerConnection(const std::string& uri) {
+Result<std::unique_ptr<SqlConnection>> OpenServerConnection(const std::string& uri,
+                                                            const std::function<bool()>& /*stop*/) {
     return Fail(ShownLocation(uri) + ": records on a database server are not supported by this build; "
                                      "use a database file");
 }

@@ -59,12 +59,12 @@ Result<std::unique_ptr<SqliteConnection>> SqliteConnection::Open(const std::stri
     return connection;
 }
 
-Result<std::vector<SqlRow>> SqliteConnection::Run(std::string_view sql,
-                                                  const std::vector<SqlValue>& parameters) {
+Status SqliteConnection::Steps(std::string_view sql, const std::vector<SqlValue>& parameters,
+                               const std::function<Status(SqlRow&&)>& take) {
     sqlite3* db = handle_->db;
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
-        return Fail(path_ + ": " + handle_->Reason());
+        return Fail(path_ + ": " + ShownText(handle_->Reason()));
     }
     const Statement statement(raw);
     for (std::size_t i = 0; i < parameters.size(); ++i) {
@@ -84,17 +84,16 @@ Result<std::vector<SqlRow>> SqliteConnection::Run(std::string_view sql,
             bound = sqlite3_bind_null(raw, index);
         }
         if (bound != SQLITE_OK) {
-            return Fail(path_ + ": " + handle_->Reason());
+            return Fail(path_ + ": " + ShownText(handle_->Reason()));
         }
     }
-    std::vector<SqlRow> rows;
     for (;;) {
         const int step = sqlite3_step(raw);
         if (step == SQLITE_DONE) {
-            return rows;
+            return {};
         }
         if (step != SQLITE_ROW) {
-            return Fail(path_ + ": " + handle_->Reason());
+            return Fail(path_ + ": " + ShownText(handle_->Reason()));
         }
         SqlRow row;
         const int columns = sqlite3_column_count(raw);
@@ -113,8 +112,36 @@ Result<std::vector<SqlRow>> SqliteConnection::Run(std::string_view sql,
             }
             }
         }
-        rows.push_back(std::move(row));
+        if (Status taken = take(std::move(row)); !taken.ok()) {
+            return taken;
+        }
     }
+}
+
+Result<std::vector<SqlRow>> SqliteConnection::Run(std::string_view sql,
+                                                  const std::vector<SqlValue>& parameters) {
+    std::vector<SqlRow> rows;
+    if (Status done = Steps(sql, parameters,
+                            [&](SqlRow&& row) -> Status {
+                                rows.push_back(std::move(row));
+                                return {};
+                            });
+        !done.ok()) {
+        return done.error();
+    }
+    return rows;
+}
+
+Status SqliteConnection::Each(std::string_view sql, const std::vector<SqlValue>& parameters,
+                              const std::vector<Column>& columns,
+                              const std::function<Status(const SqlRow&)>& row) {
+    std::size_t index = 0;
+    return Steps(sql, parameters, [&](SqlRow&& taken) -> Status {
+        if (Status checked = CheckReplyRow(path_, sql, taken, index++, columns); !checked.ok()) {
+            return checked;
+        }
+        return row(taken);
+    });
 }
 
 Status SqliteConnection::BeginWrite() {

@@ -26,6 +26,8 @@ class SqliteConnection : public SqlConnection {
 
     using SqlConnection::Run;
     Result<std::vector<SqlRow>> Run(std::string_view sql, const std::vector<SqlValue>& parameters) override;
+    Status Each(std::string_view sql, const std::vector<SqlValue>& parameters,
+                const std::vector<Column>& columns, const std::function<Status(const SqlRow&)>& row) override;
     Status BeginWrite() override;
     Status Commit() override;
     void Rollback() override;
@@ -34,6 +36,9 @@ class SqliteConnection : public SqlConnection {
 
   private:
     struct Handle;
+    // Prepares, binds and steps the statement, handing each row to take.
+    Status Steps(std::string_view sql, const std::vector<SqlValue>& parameters,
+                 const std::function<Status(SqlRow&&)>& take);
     SqliteConnection(std::string path, std::unique_ptr<Handle> handle);
     std::string path_;
     std::unique_ptr<Handle> handle_;

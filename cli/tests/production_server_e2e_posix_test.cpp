@@ -2,8 +2,13 @@
 // simulated target, each with its own board, call log and station, recording on a
 // PostgreSQL server of the test's own. Serials are never shared, every unit has its row,
 // a run killed during its write keeps its serial for good, and a server that goes away
-// between two units holds the run until it answers again.
+// between two units holds the run until it answers again. A server that lies, stalls or
+// drops the line (a fault proxy before the test server, a terminated session) never crashes
+// the run, never makes it say a board failed verification that was never written, and
+// Ctrl+C ends a wait for it at once.
 #include "cli/tests/production_bench.h"
+#include "records/postgres_connection.h"
+#include "testsupport/postgres_fault_proxy.h"
 #include "testsupport/postgres_server.h"
 
 #include <map>
@@ -79,9 +84,23 @@ class ServerBench : public Bench {
             return CountOf(station.run->Err(), "haldrix-cli: records server unreachable: waiting\n") == 1;
         })) << station.run->Err();
     }
-    Strings Write(const std::string& station, const std::string& count) const {
-        return {"write",        firmware_, "--repeat", "--count",   count,  "--serial",
-                "0x3FF00:1000", "--db",    uri_,       "--station", station};
+    Strings Write(const std::string& station, const std::string& count, const std::string& uri = {}) const {
+        return {"write",        firmware_, "--repeat",
+                "--count",      count,     "--serial",
+                "0x3FF00:1000", "--db",    uri.empty() ? uri_ : uri,
+                "--station",    station};
+    }
+    // The test's database through a proxy.
+    std::string Through(const ::haldrix::testing::PostgresFaultProxy& proxy) const {
+        return proxy.Uri(uri_.substr(uri_.rfind('/') + 1));
+    }
+    // Unit 1 written, its board swapped for board 2 once the run asks for the next.
+    void SwapAfterUnitOne(Station& station) const {
+        ASSERT_TRUE(WaitUntil([&] { return CountOf(station.run->Out(), "unit 1:") == 1; }))
+            << station.run->Err();
+        std::filesystem::remove(station.Board());
+        ASSERT_TRUE(WaitUntil([&] { return CountOf(station.run->Err(), "connect the next board") == 1; }));
+        station.Attach(2);
     }
     std::vector<nlohmann::json> ServerUnits() const {
         const auto listed = RunCli({"--json", "units", "--db", uri_}, scratch_.folder);
@@ -279,6 +298,170 @@ TEST_F(ServerBench, AnOutcomeWhoseServerWentAwayIsKeptOnDiskAndSentFirst) {
     EXPECT_EQ(units[0]["result"], "ok") << "the board was written, and the records say so";
     EXPECT_EQ(units[1]["serial"], 1001);
 }
+
+// Said of a board that was never written: nothing of the kind may be printed.
+void ExpectNothingSaidOfAnUnwrittenBoard(const std::string& err) {
+    EXPECT_EQ(err.find("Other Error"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Verify failed"), std::string::npos) << err;
+}
+
+class BrokenLineBench : public ServerBench, public ::testing::WithParamInterface<const char*> {};
+
+// Garbage or a closed line at unit 2's claim: the run waits for the server, connects again,
+// and unit 2 gets the next serial: the broken claim took none.
+TEST_P(BrokenLineBench, TheRunWaitsForTheServerAndGoesOn) {
+    ::haldrix::testing::PostgresFaultProxy proxy(scratch_.folder, Server().Port(), GetParam(),
+                                                 "UPDATE serial_plan", 2);
+    ASSERT_TRUE(proxy.Available()) << proxy.WhyNot();
+    Station station{"bench-7", scratch_.folder / "bench-7", nullptr};
+    std::filesystem::create_directories(station.folder);
+    station.Attach(1);
+    Start(station, Write(station.name, "2", Through(proxy)));
+    ASSERT_NO_FATAL_FAILURE(SwapAfterUnitOne(station));
+    EXPECT_EQ(station.run->Wait(), 0) << station.run->Err();
+    EXPECT_NE(proxy.Applied().find("fault"), std::string::npos);
+    const std::string err = station.run->Err();
+    EXPECT_NE(
+        err.find("haldrix-cli: records server unreachable: waiting\nhaldrix-cli: records server answers "
+                 "again\n"),
+        std::string::npos)
+        << err;
+    EXPECT_NE(
+        station.run->Out().find("unit 2: FT900 rev 2: wrote " + firmware_ + " (262144 bytes), serial 1001,"),
+        std::string::npos)
+        << station.run->Out();
+    ExpectNothingSaidOfAnUnwrittenBoard(err);
+    EXPECT_EQ(ReadBytes(station.Flash(2)), WithSerial(1001));
+    const auto units = ServerUnits();
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[1]["result"], "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BrokenLineBench, ::testing::Values("garbage", "close"),
+                         [](const auto& test) { return std::string(test.param); });
+
+class WrongShapeBench : public ServerBench, public ::testing::WithParamInterface<const char*> {};
+
+// A claim answered with the wrong shape: no crash (ASan), the run stops before the board is
+// written (exit 3) saying what the server answered; nothing said of a failed verification.
+TEST_P(WrongShapeBench, TheRunStopsSayingWhatTheServerAnswered) {
+    ::haldrix::testing::PostgresFaultProxy proxy(scratch_.folder, Server().Port(), GetParam(),
+                                                 "UPDATE serial_plan", 2);
+    ASSERT_TRUE(proxy.Available()) << proxy.WhyNot();
+    Station station{"bench-8", scratch_.folder / "bench-8", nullptr};
+    std::filesystem::create_directories(station.folder);
+    station.Attach(1);
+    Start(station, Write(station.name, "2", Through(proxy)));
+    ASSERT_NO_FATAL_FAILURE(SwapAfterUnitOne(station));
+    EXPECT_EQ(station.run->Wait(), 3) << station.run->Err();
+    const std::string err = station.run->Err();
+    EXPECT_NE(
+        err.find("the unit cannot be recorded: " + Through(proxy) + ": the reply to UPDATE serial_plan"),
+        std::string::npos)
+        << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << "server bytes are escaped";
+    ExpectNothingSaidOfAnUnwrittenBoard(err);
+    EXPECT_EQ(CountOf(testing::ReadText(station.Log()), "FT9_LoadBinArray"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WrongShapeBench, ::testing::Values("columns", "text", "null", "rows"),
+                         [](const auto& test) { return std::string(test.param); });
+
+// A server that takes the claim and says nothing more (a pulled cable, a dead proxy): Ctrl+C
+// ends the wait at once; nothing is programmed and no serial taken (the next run gets 1001).
+TEST_F(ServerBench, CtrlCEndsTheWaitForASilentServerAtOnce) {
+    ::haldrix::testing::PostgresFaultProxy proxy(scratch_.folder, Server().Port(), "silence",
+                                                 "UPDATE serial_plan", 2);
+    ASSERT_TRUE(proxy.Available()) << proxy.WhyNot();
+    Station station{"bench-3", scratch_.folder / "bench-3", nullptr};
+    std::filesystem::create_directories(station.folder);
+    station.Attach(1);
+    Start(station, Write(station.name, "2", Through(proxy)));
+    ASSERT_NO_FATAL_FAILURE(SwapAfterUnitOne(station));
+    ASSERT_TRUE(WaitUntil([&] { return proxy.Applied().find("fault silence") != std::string::npos; }));
+    const auto interrupted = std::chrono::steady_clock::now();
+    station.run->Interrupt();
+    EXPECT_EQ(station.run->Wait(), 0) << station.run->Err();
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(5))
+        << "the program's reply timeout is 15 s";
+    const std::string err = station.run->Err();
+    EXPECT_NE(err.find("unit 2 not programmed"), std::string::npos) << err;
+    ExpectNothingSaidOfAnUnwrittenBoard(err);
+    EXPECT_EQ(CountOf(testing::ReadText(station.Log()), "FT9_LoadBinArray"), 1u);
+
+    station.Attach(3);
+    Start(station, Write(station.name, "1"));
+    EXPECT_EQ(station.run->Wait(), 0) << station.run->Err();
+    EXPECT_NE(station.run->Out().find("serial 1001,"), std::string::npos) << station.run->Out();
+}
+
+// A server that takes the connection and never answers: the run ends before the first board
+// after connect_timeout (0 counts as none: the default), or at once on Ctrl+C.
+TEST_F(ServerBench, AServerThatNeverAnswersEndsTheRunBeforeTheFirstBoard) {
+    ::haldrix::testing::PostgresFaultProxy deaf(scratch_.folder, 0, "deaf");
+    ASSERT_TRUE(deaf.Available()) << deaf.WhyNot();
+    Station station{"bench-2", scratch_.folder / "bench-2", nullptr};
+    std::filesystem::create_directories(station.folder);
+    station.Attach(1);
+    Start(station, Write(station.name, "1", deaf.Uri("line") + "?connect_timeout=1"));
+    EXPECT_EQ(station.run->Wait(), 3) << station.run->Err();
+    EXPECT_NE(station.run->Err().find("the server did not answer within 1 s"), std::string::npos)
+        << station.run->Err();
+
+    Start(station, Write(station.name, "1", deaf.Uri("line") + "?connect_timeout=0"));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(deaf.Applied(), "a connection taken") == 2; }));
+    const auto interrupted = std::chrono::steady_clock::now();
+    station.run->Interrupt();
+    EXPECT_EQ(station.run->Wait(), 3) << station.run->Err();
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(5));
+    EXPECT_NE(station.run->Err().find("stopped while waiting for the server"), std::string::npos)
+        << station.run->Err();
+    EXPECT_EQ(CountOf(testing::ReadText(station.Log()), "FT9_LoadBinArray"), 0u);
+}
+
+// The run's connection goes stale between two units: the server ends its session (an
+// administrator, a failover) or restarts while the run waits for the next board. The run says
+// it waits, connects again and goes on.
+class StaleConnectionBench : public ServerBench, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StaleConnectionBench, IsMadeAgainAndTheRunGoesOn) {
+    Station station{"bench-1", scratch_.folder / "bench-1", nullptr};
+    std::filesystem::create_directories(station.folder);
+    station.Attach(1);
+    Start(station, Write(station.name, "2"));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(station.run->Out(), "unit 1:") == 1; })) << station.run->Err();
+    if (std::string(GetParam()) == "restart") {
+        ASSERT_TRUE(Server().Stop());
+        ASSERT_TRUE(Server().Start());
+    } else {
+        auto admin = records::PostgresConnection::Open(uri_);
+        ASSERT_TRUE(admin.ok()) << admin.error().message;
+        const auto ended =
+            (*admin)->Query("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                            "WHERE datname = current_database() AND pid <> pg_backend_pid()",
+                            {}, {{records::Column::Integer(1, 1)}, records::ReplyShape::Rows::kOne});
+        ASSERT_TRUE(ended.ok()) << ended.error().message;
+    }
+    std::filesystem::remove(station.Board());
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(station.run->Err(), "connect the next board") == 1; }));
+    station.Attach(2);
+    EXPECT_EQ(station.run->Wait(), 0) << station.run->Err();
+    const std::string err = station.run->Err();
+    EXPECT_NE(err.find("records server unreachable: waiting"), std::string::npos) << err;
+    EXPECT_NE(err.find("records server answers again"), std::string::npos) << err;
+    ExpectNothingSaidOfAnUnwrittenBoard(err);
+    EXPECT_NE(
+        station.run->Out().find("unit 2: FT900 rev 2: wrote " + firmware_ + " (262144 bytes), serial 1001,"),
+        std::string::npos)
+        << station.run->Out();
+    const auto units = ServerUnits();
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[1]["serial"], 1001);
+    EXPECT_EQ(units[1]["result"], "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StaleConnectionBench, ::testing::Values("terminate", "restart"),
+                         [](const auto& test) { return std::string(test.param); });
 
 } // namespace
 } // namespace haldrix::cli
