@@ -8,6 +8,7 @@
 #include "platform/durable_append.h"
 #include "platform/interrupt.h"
 #include "platform/process_identity.h"
+#include "platform/records_file.h"
 #include "platform/state_folder.h"
 #include "records/outcome_spool.h"
 #include "records/production_records.h"
@@ -72,6 +73,8 @@ class ProductionRun {
     void Show(DeviceSession& session, const UnitReport& report, const std::string& prefix);
     bool WaitForNextUnit(DeviceSession& session, bool wantGone, unsigned unit);
     bool AwaitRecords();
+    platform::RecordsAccess Access() const { return {options_.dbGroup}; }
+    bool RecordsMoved();
     bool MustStop() const { return stopStatus_ != ExitSuccess || lastGiven_ || outputBroken_; }
 
     const OutputOptions& output_;
@@ -97,7 +100,7 @@ std::optional<int> ProductionRun::Prepare() {
         return ExitFileError;
     };
     if (!options_.db.empty()) {
-        auto opened = records::ProductionRecords::Open(options_.db, true);
+        auto opened = records::ProductionRecords::Open(options_.db, true, Access());
         if (!opened.ok()) {
             return refuse("the records cannot be opened: " + EscapeControls(opened.error().message));
         }
@@ -147,6 +150,16 @@ std::optional<int> ProductionRun::Prepare() {
         }
     }
     if (!options_.log.empty()) {
+        // The user's own (0600 when new, or the group's), then its header when new.
+        Status owned = platform::CheckRecordsFile(options_.log, Access());
+        if (owned.ok()) {
+            if (const Result<bool> made = platform::CreateRecordsFile(options_.log, Access()); !made.ok()) {
+                owned = made.error();
+            }
+        }
+        if (!owned.ok()) {
+            return refuse("the unit record cannot be written: " + EscapeControls(owned.error().message));
+        }
         // Creates the file with its header when new; appends nothing else.
         if (const Status writable = platform::AppendDurably(options_.log, CsvHeader(), {}); !writable.ok()) {
             return refuse("the unit record cannot be written: " + EscapeControls(options_.log) + ": " +
@@ -167,6 +180,10 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
         facts_.chipId = library.chipIdentity;
         facts_.chip = ChipName(library.chipIdentity);
         if (records_) {
+            if (const Status here = records_->StillInPlace(); !here.ok()) {
+                refused = "the records are no longer where they were opened: " + here.error().message;
+                return false;
+            }
             auto claimed = records_->StartUnit(facts_, plan_.has_value());
             while (!claimed.ok() && AwaitRecords()) { // nothing goes out before the serial is taken
                 claimed = records_->StartUnit(facts_, plan_.has_value());
@@ -230,6 +247,12 @@ void ProductionRun::KeepRecords(const UnitReport& report, const records::UnitSta
         whole.chipId = report.chipIdentity;
         whole.chip = ChipName(report.chipIdentity);
         Status kept = records_->FinishUnit(claim_, whole, end);
+        if (kept.ok()) {
+            // A row committed to a file that was deleted or replaced is in no database.
+            if (const Status here = records_->StillInPlace(); !here.ok()) {
+                kept = Fail("the records are no longer where they were opened: " + here.error().message);
+            }
+        }
         if (!kept.ok() && spool_ && claim_.row != 0 && !records_->Reach().ok()) {
             // The write started: its outcome goes to the spool on this disk first, then to
             // the server when it answers; no next board before that.
@@ -319,6 +342,22 @@ bool ProductionRun::WaitForNextUnit(DeviceSession& session, bool wantGone, unsig
     return !platform::InterruptRequested();
 }
 
+// Before each unit: the database is still the file that was opened; else the run stops
+// (exit 3) before the next board.
+bool ProductionRun::RecordsMoved() {
+    if (!records_) {
+        return false;
+    }
+    const Status here = records_->StillInPlace();
+    if (here.ok()) {
+        return false;
+    }
+    Say("the records are no longer where they were opened: " + EscapeControls(here.error().message) +
+        "; the run ends before the next board");
+    stopStatus_ = ExitFileError;
+    return true;
+}
+
 // After a records call failed: when the records do not answer (a server gone away), says
 // so and waits until they do. True when they answer again and the call is to be tried once
 // more; false when they answered all along (the failure is the call's own) or Ctrl+C came.
@@ -354,7 +393,7 @@ int ProductionRun::Run(DeviceSession& session) {
     RunSummary summary;
     bool wantGone = false;
     for (unsigned unit = 1; options_.count == 0 || unit <= options_.count; ++unit) {
-        if (!WaitForNextUnit(session, wantGone, unit)) {
+        if (RecordsMoved() || !WaitForNextUnit(session, wantGone, unit)) {
             break;
         }
         const UnitReport report = ProgramUnit(session, unit);

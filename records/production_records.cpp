@@ -84,7 +84,8 @@ std::string Iso8601Utc(Clock::time_point when) {
     return text;
 }
 
-Result<std::unique_ptr<ProductionRecords>> ProductionRecords::Open(const std::string& location, bool create) {
+Result<std::unique_ptr<ProductionRecords>> ProductionRecords::Open(const std::string& location, bool create,
+                                                                   const platform::RecordsAccess& access) {
     if (location.empty()) {
         return Fail("--db: no database named");
     }
@@ -96,7 +97,7 @@ Result<std::unique_ptr<ProductionRecords>> ProductionRecords::Open(const std::st
         }
         connection = std::move(*server);
     } else {
-        auto file = SqliteConnection::Open(location, create);
+        auto file = SqliteConnection::Open(location, create, kDefaultBusyTimeout, access);
         if (!file.ok()) {
             return file.error();
         }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "platform/process_identity.h"
+#include "platform/records_file.h"
 #include "platform/result.h"
 #include "records/sql_connection.h"
 
@@ -124,8 +125,10 @@ class ProductionRecords {
     // Opens the records at location (a file path for SQLite, a "postgresql://" or
     // "postgres://" URI for a server), creating the database (a server's: the tables) and
     // its schema when create is set; a failure names the location and the reason. A
-    // database of a newer schema is refused.
-    static Result<std::unique_ptr<ProductionRecords>> Open(const std::string& location, bool create);
+    // database of a newer schema is refused. A file must be the user's own (or of the group
+    // of access; platform/records_file.h).
+    static Result<std::unique_ptr<ProductionRecords>> Open(const std::string& location, bool create,
+                                                           const platform::RecordsAccess& access = {});
 
     explicit ProductionRecords(std::unique_ptr<SqlConnection> connection);
 
@@ -150,6 +153,9 @@ class ProductionRecords {
     // Whether the records answer now (a server: connecting again when the connection was
     // lost); the reason when not.
     Status Reach() { return connection_->Reach(); }
+
+    // Whether the database is still the one opened (a file not deleted or replaced since).
+    Status StillInPlace() { return connection_->StillInPlace(); }
 
     // The units that match, oldest first; rows of dead runs still "writing" read
     // "interrupted".

@@ -38,6 +38,10 @@ class SqlConnection {
     // again. A file on a local disk always answers.
     virtual Status Reach() { return {}; }
 
+    // Whether the database is still the one that was opened (a file: not deleted, not
+    // replaced); a server's is always.
+    virtual Status StillInPlace() { return {}; }
+
     // The column type of an automatically numbered primary key in this engine's dialect.
     virtual std::string_view KeyColumnType() const = 0;
     // Where the database is, as the messages name it.
