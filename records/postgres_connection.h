@@ -27,6 +27,7 @@ class PostgresConnection : public SqlConnection {
     Status Commit() override;
     void Rollback() override;
     Status Reach() override;
+    bool IsServer() const override { return true; }
     std::string_view KeyColumnType() const override { return "BIGSERIAL PRIMARY KEY"; }
     const std::string& Location() const override { return shown_; }
 

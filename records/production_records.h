@@ -33,7 +33,6 @@
 
 namespace haldrix::records {
 
-inline constexpr int kSchemaVersion = 1;
 inline constexpr std::uint32_t kLastSerial = 0xFFFFFFFFu;
 
 // --serial ADDR:FIRST[:STEP[:LAST]]
@@ -162,6 +161,10 @@ class ProductionRecords {
     Result<std::vector<UnitRow>> Units(const UnitFilter& filter);
 
     const std::string& Location() const { return connection_->Location(); }
+    // The database's random identity, given when it was made (or moved to the layout that has
+    // one): kept outcomes name it, so that they go to no other database at the same location.
+    // Empty for a database of the first layout opened for reading only.
+    const std::string& Identity() const { return identity_; }
 
     // How a run's liveness is told (this host's process table by default); for tests.
     using LivenessCheck = std::function<bool(const std::string& host, const platform::ProcessIdentity&)>;
@@ -174,6 +177,7 @@ class ProductionRecords {
     std::unique_ptr<SqlConnection> connection_;
     std::int64_t run_ = 0;
     std::string station_;
+    std::string identity_;
     LivenessCheck alive_;
 };
 

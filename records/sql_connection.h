@@ -42,6 +42,9 @@ class SqlConnection {
     // replaced); a server's is always.
     virtual Status StillInPlace() { return {}; }
 
+    // Whether this is a server's database (PostgreSQL) rather than a file (SQLite).
+    virtual bool IsServer() const { return false; }
+
     // The column type of an automatically numbered primary key in this engine's dialect.
     virtual std::string_view KeyColumnType() const = 0;
     // Where the database is, as the messages name it.

@@ -281,6 +281,125 @@ TEST_P(Records, ANewerLayoutIsRefused) {
         << newer.error().message;
 }
 
+// A database that someone else prepared, or changed since: every object is checked, so a
+// trigger that resets the plan, a plain index in the unique one's place or a version this
+// program never wrote are refused with the object named.
+TEST_P(Records, ADatabaseThatIsNotOursIsRefusedNamingWhatItHolds) {
+    const bool server = GetParam() == Engine::kPostgres;
+    struct Case {
+        const char* what;
+        std::vector<std::string> changes;
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        {"a trigger that resets the plan",
+         {server ? "CREATE FUNCTION plan_reset() RETURNS trigger LANGUAGE plpgsql AS "
+                   "$$BEGIN NEW.next := NEW.first; RETURN NEW; END$$"
+                 : "SELECT 1",
+          server ? "CREATE TRIGGER serial_plan_reset BEFORE UPDATE OF next ON serial_plan FOR EACH ROW "
+                   "EXECUTE FUNCTION plan_reset()"
+                 : "CREATE TRIGGER serial_plan_reset AFTER UPDATE OF next ON serial_plan BEGIN UPDATE "
+                   "serial_plan SET next = first; END"},
+         "(it holds a trigger serial_plan_reset)"},
+        {"a plain index in the unique one's place",
+         {"DROP INDEX units_serial", "CREATE INDEX units_serial ON units (serial)"},
+         "index units_serial"},
+        {"the unique index only for some serials",
+         {"DROP INDEX units_serial",
+          "CREATE UNIQUE INDEX units_serial ON units (serial) WHERE serial > 5000"},
+         "index units_serial"},
+        {"no unique index", {"DROP INDEX units_serial"}, "no index units_serial"},
+        {"a column of another type",
+         {"ALTER TABLE units DROP COLUMN duration_ms", "ALTER TABLE units ADD COLUMN duration_ms TEXT"},
+         "units"},
+        {"version 0", {"UPDATE haldrix_schema SET version = 0"}, "schema version is 0"},
+        {"version -5", {"UPDATE haldrix_schema SET version = -5"}, "schema version is -5"},
+        {"a second version row", {"INSERT INTO haldrix_schema (version) VALUES (2)"}, "2 rows"},
+        {"another identity", {"UPDATE records_identity SET identity = 'x'"}, "identity"},
+    };
+    std::vector<Case> all = cases;
+    if (server) {
+        all.push_back({"a rule",
+                       {"CREATE RULE units_ok AS ON UPDATE TO units DO ALSO NOTIFY units"},
+                       "(it holds a rule units_ok)"});
+    } else {
+        all.push_back(
+            {"a view", {"CREATE VIEW ok_units AS SELECT * FROM units"}, "(it holds a view ok_units)"});
+        all.push_back(
+            {"a version that is text", {"UPDATE haldrix_schema SET version = 'abc'"}, "not a number"});
+        all.push_back({"a table of someone else's", {"CREATE TABLE notes (text TEXT)"}, "table notes"});
+    }
+    for (const Case& c : all) {
+        NewDb();
+        ASSERT_TRUE(ProductionRecords::Open(Db(), true).ok()) << c.what;
+        {
+            std::unique_ptr<SqlConnection> raw;
+            if (server) {
+                auto opened = OpenServerConnection(Db());
+                ASSERT_TRUE(opened.ok());
+                raw = std::move(*opened);
+            } else {
+                auto opened = SqliteConnection::Open(Db(), false);
+                ASSERT_TRUE(opened.ok());
+                raw = std::move(*opened);
+            }
+            for (const std::string& change : c.changes) {
+                const auto done = raw->Run(change);
+                ASSERT_TRUE(done.ok()) << c.what << ": " << done.error().message;
+            }
+        }
+        for (const bool create : {true, false}) {
+            const auto refused = ProductionRecords::Open(Db(), create);
+            ASSERT_FALSE(refused.ok()) << c.what;
+            EXPECT_NE(refused.error().message.find(c.refusal), std::string::npos)
+                << c.what << ": " << refused.error().message;
+        }
+    }
+}
+
+// A database of the first layout (before the identity and the index of rows still writing)
+// keeps its rows and gets both from the first run that writes to it.
+TEST_P(Records, ADatabaseOfTheFirstLayoutIsMovedOnKeepingItsRows) {
+    {
+        auto records = Run();
+        const auto claim = records->StartUnit(Unit(1), false);
+        ASSERT_TRUE(claim.ok());
+        ASSERT_TRUE(records->FinishUnit(*claim, Unit(1), End("ok")).ok());
+    }
+    {
+        std::unique_ptr<SqlConnection> raw;
+        if (GetParam() == Engine::kPostgres) {
+            auto opened = OpenServerConnection(Db());
+            ASSERT_TRUE(opened.ok());
+            raw = std::move(*opened);
+        } else {
+            auto opened = SqliteConnection::Open(Db(), false);
+            ASSERT_TRUE(opened.ok());
+            raw = std::move(*opened);
+        }
+        for (const char* back : {"DROP TABLE records_identity", "DROP INDEX units_writing",
+                                 "UPDATE haldrix_schema SET version = 1"}) {
+            ASSERT_TRUE(raw->Run(back).ok()) << back;
+        }
+    }
+    const auto reader = ProductionRecords::Open(Db(), false);
+    ASSERT_TRUE(reader.ok()) << reader.error().message;
+    EXPECT_EQ((*reader)->Identity(), "");
+    const auto moved = ProductionRecords::Open(Db(), true);
+    ASSERT_TRUE(moved.ok()) << moved.error().message;
+    EXPECT_EQ((*moved)->Identity().size(), 32u);
+    const auto units = (*moved)->Units({});
+    ASSERT_TRUE(units.ok());
+    EXPECT_EQ(units->size(), 1u);
+    const auto again = ProductionRecords::Open(Db(), true);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ((*again)->Identity(), (*moved)->Identity());
+    NewDb();
+    const auto other = ProductionRecords::Open(Db(), true);
+    ASSERT_TRUE(other.ok());
+    EXPECT_NE((*other)->Identity(), (*moved)->Identity());
+}
+
 TEST(ServerRecords, APasswordInTheUriIsRefusedAndNeverShown) {
     const auto records = ProductionRecords::Open("postgresql://line:s3cret@127.0.0.1:1/records", true);
     ASSERT_FALSE(records.ok());
