@@ -336,10 +336,13 @@ Result<UnitClaim> ProductionRecords::StartUnit(const UnitStart& unit, bool withS
             return inserted.error();
         }
         claim.row = Integer(inserted->front()[0]);
+        claim.run = run_;
         return {};
     });
     if (claim.serialsUsedUp) {
-        return UnitClaim{0, std::nullopt, true, false};
+        UnitClaim none;
+        none.serialsUsedUp = true;
+        return none;
     }
     if (!started.ok()) {
         return started.error();
@@ -354,15 +357,22 @@ Status ProductionRecords::FinishUnit(const UnitClaim& claim, const UnitStart& un
             end.error,     Optional(end.imageCrc),   Optional(end.flashCrc),
             end.durationMs};
         if (claim.row != 0) {
-            const auto updated =
-                connection_->Run("UPDATE units SET finished = $2, result = $3, error = $4, image_crc = $5, "
-                                 "flash_crc = $6, duration_ms = $7 WHERE id = $1 RETURNING id",
-                                 outcome);
+            // Only the row this unit claimed: a row id alone may name another board's row in
+            // a database made anew at the same place. The outcome itself again is no change.
+            std::vector<SqlValue> matched = outcome;
+            matched.emplace_back(claim.run != 0 ? claim.run : run_);
+            matched.emplace_back(std::int64_t{unit.unit});
+            matched.emplace_back(claim.serial ? std::int64_t{*claim.serial} : std::int64_t{-1});
+            const auto updated = connection_->Run(
+                "UPDATE units SET finished = $2, result = $3, error = $4, image_crc = $5, "
+                "flash_crc = $6, duration_ms = $7 WHERE id = $1 AND run = $8 AND unit = $9 AND "
+                "COALESCE(serial, -1) = $10 AND result IN ('writing', 'interrupted', $3) RETURNING id",
+                matched);
             if (!updated.ok()) {
                 return updated.error();
             }
             if (updated->empty()) {
-                return Fail(connection_->Location() + ": the unit's row is gone");
+                return Fail(connection_->Location() + ": " + std::string(kRowGone));
             }
             return {};
         }

@@ -52,6 +52,10 @@ struct PlanState {
 
 using Clock = std::chrono::system_clock;
 
+// The end of FinishUnit's failure when the claimed row is not there (or no longer the
+// unit's: another run, unit or serial, or already completed with another result).
+inline constexpr std::string_view kRowGone = "the unit's row is gone";
+
 // How long after its start a row still "writing" is shown as interrupted, whatever its run:
 // far beyond any write, which takes seconds.
 inline constexpr std::chrono::hours kWritingTimeout{1};
@@ -79,6 +83,7 @@ struct UnitEnd {
 // The row StartUnit wrote and the serial it took.
 struct UnitClaim {
     std::int64_t row = 0; // 0: no row yet (FinishUnit writes the whole row)
+    std::int64_t run = 0; // the run that wrote the row
     std::optional<std::uint32_t> serial;
     bool serialsUsedUp = false; // the plan had none left: nothing was written
     bool lastOfPlan = false;    // serial was the plan's last (LAST or 0xFFFFFFFF reached)
@@ -146,7 +151,9 @@ class ProductionRecords {
 
     // Takes the next serial (withSerial) and writes the unit's row "writing", committed.
     Result<UnitClaim> StartUnit(const UnitStart& unit, bool withSerial);
-    // Completes the claimed row, or writes the whole row of a unit without a claim.
+    // Completes the claimed row (only while it is that run's unit with that serial, still
+    // "writing" or "interrupted"; unit.unit names the unit), or writes the whole row of a
+    // unit without a claim.
     Status FinishUnit(const UnitClaim& claim, const UnitStart& unit, const UnitEnd& end);
 
     // Whether the records answer now (a server: connecting again when the connection was
