@@ -185,6 +185,9 @@ HeldRecordsFile& HeldRecordsFile::operator=(HeldRecordsFile&& other) noexcept {
 Result<HeldRecordsFile> HeldRecordsFile::Open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
+        if (errno == ELOOP) {
+            return Fail(path + ": a symbolic link (the records are opened only as a file of their own)");
+        }
         return Fail(path + ": " + std::strerror(errno));
     }
     HeldRecordsFile held(fd);
@@ -203,15 +206,18 @@ Status HeldRecordsFile::StillAt(const std::string& path) const {
     if (::fstat(fd_, &held) != 0) {
         return Fail(path + ": " + std::strerror(errno));
     }
-    if (held.st_nlink == 0) {
-        return Fail(path + ": the file was deleted while the run had it open");
-    }
     struct stat named {};
     if (::stat(path.c_str(), &named) != 0) {
-        return Fail(path + ": the file is no longer there (" + std::string(std::strerror(errno)) + ")");
+        if (errno == ENOENT) {
+            return Fail(path + ": the file was deleted while the run had it open");
+        }
+        return Fail(path + ": " + std::strerror(errno));
     }
     if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
         return Fail(path + ": another file is now in the place of the one that was opened");
+    }
+    if (held.st_nlink == 0) {
+        return Fail(path + ": the file was deleted while the run had it open");
     }
     return {};
 }

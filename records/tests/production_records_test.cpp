@@ -2,6 +2,7 @@
 // server of the test's own: the serial rule (a serial on at most one row, whatever the
 // write did), the plan's end, restarts, interrupted runs, several writers at once, and the
 // refusals.
+#include "records/outcome_spool.h"
 #include "records/production_records.h"
 #include "records/server_connection.h"
 #include "records/sqlite_connection.h"
@@ -10,11 +11,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace haldrix::records {
 namespace {
@@ -398,6 +402,160 @@ TEST_P(Records, ADatabaseOfTheFirstLayoutIsMovedOnKeepingItsRows) {
     const auto other = ProductionRecords::Open(Db(), true);
     ASSERT_TRUE(other.ok());
     EXPECT_NE((*other)->Identity(), (*moved)->Identity());
+}
+
+// The records files are the user's own: made 0600, and refused (naming the file and its
+// owner) when another user owns them or their journals, when others may write them, or when
+// their folder lets anyone replace them.
+TEST(FileRecords, TheFilesAreTheUsersOwnOrRefused) {
+    const testing::ScratchFolder scratch("records");
+    const std::filesystem::path db = scratch.path() / "line.db";
+    {
+        auto records = ProductionRecords::Open(db.string(), true);
+        ASSERT_TRUE(records.ok()) << records.error().message;
+        ASSERT_TRUE((*records)->BeginRun({"bench-1", platform::HostName(), platform::ThisProcess()}).ok());
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            struct stat info {};
+            ASSERT_EQ(::stat((db.string() + suffix).c_str(), &info), 0) << suffix;
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << suffix;
+        }
+    }
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<void()> undo;
+        std::string refusal;
+    };
+    const std::string wal = db.string() + "-wal";
+    const std::vector<Case> cases = {
+        {"a database others may write", [&] { ::chmod(db.c_str(), 0606); },
+         [&] { ::chmod(db.c_str(), 0600); }, db.string() + ": every user may write it"},
+        {"a journal its group may write",
+         [&] {
+             std::ofstream(wal) << "";
+             ::chmod(wal.c_str(), 0660);
+         },
+         [&] { std::filesystem::remove(wal); }, wal + ": its group"},
+        {"a folder anyone may write", [&] { ::chmod(scratch.path().c_str(), 0777); },
+         [&] { ::chmod(scratch.path().c_str(), 0700); }, "may be written by every user"},
+        {"a link in the database's place",
+         [&] {
+             std::filesystem::rename(db, db.string() + ".real");
+             std::filesystem::create_symlink(db.string() + ".real", db);
+         },
+         [&] {
+             std::filesystem::remove(db);
+             std::filesystem::rename(db.string() + ".real", db);
+         },
+         db.string() + ": a symbolic link"},
+    };
+    std::vector<Case> all = cases;
+    if (::geteuid() == 0) { // only root can give a file to another user
+        all.push_back({"a journal of another user",
+                       [&] {
+                           std::ofstream(wal) << "";
+                           ::chmod(wal.c_str(), 0600);
+                           ASSERT_EQ(::chown(wal.c_str(), 65534, 65534), 0);
+                       },
+                       [&] { std::filesystem::remove(wal); }, wal + ": belongs to another user ("});
+        all.push_back({"a database of another user", [&] { ASSERT_EQ(::chown(db.c_str(), 65534, 65534), 0); },
+                       [&] { ASSERT_EQ(::chown(db.c_str(), 0, 0), 0); },
+                       db.string() + ": belongs to another user ("});
+    }
+    for (const Case& c : all) {
+        c.make();
+        const auto refused = ProductionRecords::Open(db.string(), true);
+        c.undo();
+        ASSERT_FALSE(refused.ok()) << c.what;
+        EXPECT_NE(refused.error().message.find(c.refusal), std::string::npos)
+            << c.what << ": " << refused.error().message;
+        EXPECT_TRUE(ProductionRecords::Open(db.string(), true).ok()) << c.what;
+    }
+}
+
+// A database deleted or replaced while a run has it open is noticed before the next unit.
+TEST(FileRecords, ADeletedOrReplacedDatabaseIsNoLongerInPlace) {
+    const testing::ScratchFolder scratch("records");
+    const std::string db = (scratch.path() / "line.db").string();
+    for (const bool deleted : {true, false}) {
+        auto records = ProductionRecords::Open(db, true);
+        ASSERT_TRUE(records.ok()) << records.error().message;
+        EXPECT_TRUE((*records)->StillInPlace().ok());
+        if (deleted) {
+            std::filesystem::remove(db);
+        } else {
+            std::filesystem::copy_file(db, db + ".copy");
+            std::filesystem::rename(db + ".copy", db);
+        }
+        const Status here = (*records)->StillInPlace();
+        ASSERT_FALSE(here.ok());
+        EXPECT_NE(here.error().message.find(deleted ? "deleted" : "another file"), std::string::npos)
+            << here.error().message;
+    }
+}
+
+// A kept outcome goes only to its own database and row: not to a database made anew at the
+// same place (whose row of the same number is another board's), nor to a row that is gone;
+// either is set aside and said once.
+TEST_P(Records, AKeptOutcomeGoesOnlyToItsOwnDatabaseAndRow) {
+    const testing::ScratchFolder scratch("spool");
+    auto spool = OutcomeSpool::Open((scratch.path() / "spool.db").string());
+    ASSERT_TRUE(spool.ok()) << spool.error().message;
+    auto noLines = [](const std::string&, const std::string&) { return Status{}; };
+    {
+        auto first = Run();
+        ASSERT_TRUE(first->UsePlan({0x3FF00, 500, 1, kLastSerial}).ok());
+        const auto claim = first->StartUnit(Unit(1), true);
+        ASSERT_TRUE(claim.ok());
+        ASSERT_TRUE((*spool)->Keep(*first, *claim, 1, End("ok"), "", "").ok());
+    }
+    // The database made anew at the same place; its first board has the same row number.
+    if (GetParam() == Engine::kSqlite) {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::filesystem::remove(Db() + suffix);
+        }
+    } else {
+        auto raw = OpenServerConnection(Db());
+        ASSERT_TRUE(raw.ok());
+        ASSERT_TRUE(
+            (*raw)->Run("DROP TABLE units, runs, serial_plan, haldrix_schema, records_identity").ok());
+    }
+    auto second = Run();
+    ASSERT_TRUE(second->UsePlan({0x3FF00, 500, 1, kLastSerial}).ok());
+    const auto other = second->StartUnit(Unit(1), true);
+    ASSERT_TRUE(other.ok());
+    const auto sent = (*spool)->SendTo(*second, noLines);
+    ASSERT_TRUE(sent.ok()) << sent.error().message;
+    EXPECT_EQ(sent->sent, 0);
+    ASSERT_EQ(sent->notes.size(), 1u);
+    EXPECT_NE(sent->notes[0].find("belongs to another database"), std::string::npos) << sent->notes[0];
+    EXPECT_NE(sent->notes[0].find("--serial 500"), std::string::npos) << sent->notes[0];
+    const auto units = second->Units({});
+    ASSERT_TRUE(units.ok());
+    EXPECT_EQ(units->front().result, "writing") << "another board's row was overwritten";
+    const auto again = (*spool)->SendTo(*second, noLines);
+    ASSERT_TRUE(again.ok());
+    EXPECT_TRUE(again->notes.empty()) << "said twice";
+
+    // An outcome of this database whose row is no longer there.
+    ASSERT_TRUE((*spool)->Keep(*second, *other, 1, End("ok"), "", "").ok());
+    {
+        std::unique_ptr<SqlConnection> raw;
+        if (GetParam() == Engine::kSqlite) {
+            auto opened = SqliteConnection::Open(Db(), false);
+            ASSERT_TRUE(opened.ok());
+            raw = std::move(*opened);
+        } else {
+            auto opened = OpenServerConnection(Db());
+            ASSERT_TRUE(opened.ok());
+            raw = std::move(*opened);
+        }
+        ASSERT_TRUE(raw->Run("DELETE FROM units").ok());
+    }
+    const auto gone = (*spool)->SendTo(*second, noLines);
+    ASSERT_TRUE(gone.ok()) << gone.error().message;
+    ASSERT_EQ(gone->notes.size(), 1u);
+    EXPECT_NE(gone->notes[0].find("finds no row of its own"), std::string::npos) << gone->notes[0];
 }
 
 TEST(ServerRecords, APasswordInTheUriIsRefusedAndNeverShown) {
