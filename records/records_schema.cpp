@@ -163,9 +163,10 @@ Status CheckFileSchema(SqlConnection& db, int version) {
             }
         }
         if (!ours) {
-            const bool known = type == "table" || type == "index";
-            return NotOurs(db, "it holds " + std::string(known ? "a " : "") + (known ? type : "a " + type) +
-                                   " " + name + (known ? " that is not the one this program makes" : ""));
+            if (type == "table" || type == "index") {
+                return NotOurs(db, "its " + type + " " + name + " is not the one this program makes");
+            }
+            return NotOurs(db, "it holds a " + type + " " + name);
         }
         found.insert(name);
     }
