@@ -59,7 +59,7 @@ constexpr CommandHelp kCommands[] = {
      "--skip-identical write nothing when the flash CRC already\n"
      "                 equals the image's (not with --serial)\n"
      "--crc NAME       with --skip-identical: the library's CRC"},
-    {"units", "units --db FILE|postgresql://... [--serial N] [--since TIME] [--csv]",
+    {"units", "units --db FILE|postgresql://... [--db-group GROUP] [--serial N] [--since TIME] [--csv]",
      "List the units of the production records, oldest first\n"
      "(a table; --csv or --json for programs). --serial N: the\n"
      "unit that got serial N; --since 2026-12-16[T08:00]: units\n"

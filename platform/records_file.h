@@ -42,8 +42,10 @@ class HeldRecordsFile {
     HeldRecordsFile(const HeldRecordsFile&) = delete;
     HeldRecordsFile& operator=(const HeldRecordsFile&) = delete;
 
-    // Opens the regular file at path (never waiting, no link followed at its end).
-    static Result<HeldRecordsFile> Open(const std::string& path);
+    // Opens the regular file at path (never waiting, no link followed at its end) and checks
+    // the opened file's owner and mode as CheckRecordsFile does, so that a file put in the
+    // place of the checked one in between is refused too.
+    static Result<HeldRecordsFile> Open(const std::string& path, const RecordsAccess& access);
 
     // Whether path still names the held file and it was not deleted; the reason when not.
     Status StillAt(const std::string& path) const;

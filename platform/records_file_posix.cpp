@@ -182,7 +182,15 @@ HeldRecordsFile& HeldRecordsFile::operator=(HeldRecordsFile&& other) noexcept {
     return *this;
 }
 
-Result<HeldRecordsFile> HeldRecordsFile::Open(const std::string& path) {
+Result<HeldRecordsFile> HeldRecordsFile::Open(const std::string& path, const RecordsAccess& access) {
+    gid_t gid = 0;
+    if (!access.group.empty()) {
+        const Result<gid_t> member = MemberGroup(access.group);
+        if (!member.ok()) {
+            return member.error();
+        }
+        gid = *member;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ELOOP) {
@@ -192,8 +200,11 @@ Result<HeldRecordsFile> HeldRecordsFile::Open(const std::string& path) {
     }
     HeldRecordsFile held(fd);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return Fail(path + ": not a regular file");
+    if (::fstat(fd, &info) != 0) {
+        return Fail(path + ": " + std::strerror(errno));
+    }
+    if (Status owned = CheckOwnerAndMode(path, info, access.group.empty() ? nullptr : &gid); !owned.ok()) {
+        return owned.error();
     }
     return held;
 }

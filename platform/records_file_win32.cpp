@@ -21,7 +21,7 @@ HeldRecordsFile& HeldRecordsFile::operator=(HeldRecordsFile&& other) noexcept {
     return *this;
 }
 
-Result<HeldRecordsFile> HeldRecordsFile::Open(const std::string&) {
+Result<HeldRecordsFile> HeldRecordsFile::Open(const std::string&, const RecordsAccess&) {
     return HeldRecordsFile();
 }
 

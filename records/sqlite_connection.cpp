@@ -55,7 +55,7 @@ Result<std::unique_ptr<SqliteConnection>> SqliteConnection::Open(const std::stri
         }
     }
     platform::HeldRecordsFile held;
-    if (auto opened = platform::HeldRecordsFile::Open(path); opened.ok()) {
+    if (auto opened = platform::HeldRecordsFile::Open(path, access); opened.ok()) {
         held = std::move(*opened);
     } else if (platform::PathExists(path)) {
         return opened.error();
