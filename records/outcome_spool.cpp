@@ -2,8 +2,10 @@
 // database's identity and the unit's row, run, unit and serial there.
 #include "records/outcome_spool.h"
 
+#include "records/server_connection.h"
 #include "records/sqlite_connection.h"
 
+#include <filesystem>
 #include <set>
 
 namespace haldrix::records {
@@ -44,6 +46,17 @@ constexpr const char* kLaterColumns[][2] = {
     {"csv_line", "TEXT"},
     {"set_aside", "BIGINT NOT NULL DEFAULT 0"},
 };
+
+// Where the records are, as the spool names them: a file by its absolute path, so that two
+// databases of one relative name in two folders are told apart.
+std::string PlaceOf(const ProductionRecords& records) {
+    if (IsServerLocation(records.Location())) {
+        return records.Location();
+    }
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(records.Location(), error);
+    return error ? records.Location() : absolute.lexically_normal().string();
+}
 
 } // namespace
 
@@ -93,7 +106,7 @@ Status OutcomeSpool::Keep(const ProductionRecords& records, const UnitClaim& cla
                      "identity, run, unit, serial, csv_path, csv_line) VALUES ($1, $2, $3, $4, $5, $6, $7, "
                      "$8, $9, $10, "
                      "$11, $12, $13, $14)",
-                     {records.Location(), claim.row, finished, end.result, end.error, Optional(end.imageCrc),
+                     {PlaceOf(records), claim.row, finished, end.result, end.error, Optional(end.imageCrc),
                       Optional(end.flashCrc), end.durationMs, records.Identity(), claim.run,
                       std::int64_t{unit}, claim.serial ? SqlValue(std::int64_t{*claim.serial}) : SqlValue(),
                       csvPath.empty() ? SqlValue() : SqlValue(csvPath),
@@ -110,7 +123,7 @@ Result<SpoolSent> OutcomeSpool::SendTo(ProductionRecords& records, const CsvLine
     // never sent here; said once.
     const auto foreign = db_->Run("SELECT id, unit, serial, result, COALESCE(identity, '') FROM outcomes "
                                   "WHERE location = $1 AND set_aside = 0 AND COALESCE(identity, '') <> $2",
-                                  {records.Location(), records.Identity()});
+                                  {PlaceOf(records), records.Identity()});
     if (!foreign.ok()) {
         return foreign.error();
     }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 #include <set>
 
 namespace haldrix::records {
@@ -83,7 +84,7 @@ class FaultInjection : public ::testing::TestWithParam<Engine> {
             if (!Server().Available()) {
                 GTEST_SKIP() << "no PostgreSQL test server: " << Server().WhyNot();
             }
-            location_ = Server().NewDatabase("faults_" + std::to_string(::getpid()));
+            location_ = Server().NewDatabase("faults_" + std::to_string(std::random_device()()));
         }
     }
 

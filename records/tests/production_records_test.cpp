@@ -404,6 +404,7 @@ TEST_P(Records, ADatabaseOfTheFirstLayoutIsMovedOnKeepingItsRows) {
     EXPECT_NE((*other)->Identity(), (*moved)->Identity());
 }
 
+#ifndef _WIN32 // modes and owners: POSIX
 // The records files are the user's own: made 0600, and refused (naming the file and its
 // owner) when another user owns them or their journals, when others may write them, or when
 // their folder lets anyone replace them.
@@ -493,6 +494,7 @@ TEST(FileRecords, ADeletedOrReplacedDatabaseIsNoLongerInPlace) {
             << here.error().message;
     }
 }
+#endif
 
 // A kept outcome goes only to its own database and row: not to a database made anew at the
 // same place (whose row of the same number is another board's), nor to a row that is gone;
