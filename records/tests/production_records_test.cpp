@@ -16,9 +16,12 @@
 #include <map>
 #include <random>
 #include <set>
-#include <sys/stat.h>
 #include <thread>
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace haldrix::records {
 namespace {
@@ -471,6 +474,34 @@ TEST(FileRecords, TheFilesAreTheUsersOwnOrRefused) {
         EXPECT_NE(refused.error().message.find(c.refusal), std::string::npos)
             << c.what << ": " << refused.error().message;
         EXPECT_TRUE(ProductionRecords::Open(db.string(), true).ok()) << c.what;
+    }
+}
+
+// Records shared with a group (--db-group): made 0660 with the group, and a file of another
+// member that has the group is taken; without the group it is not, nor a group the user is not in.
+TEST(FileRecords, AGroupsRecordsAreSharedWithItsMembersOnly) {
+    const testing::ScratchFolder scratch("records");
+    const std::string db = (scratch.path() / "line.db").string();
+    struct group* own = ::getgrgid(::getegid());
+    ASSERT_NE(own, nullptr);
+    const platform::RecordsAccess shared{own->gr_name};
+    {
+        auto records = ProductionRecords::Open(db, true, shared);
+        ASSERT_TRUE(records.ok()) << records.error().message;
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(db.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0660u);
+    EXPECT_EQ(info.st_gid, ::getegid());
+    EXPECT_FALSE(ProductionRecords::Open(db, true).ok()) << "a group-writable file without --db-group";
+    const auto stranger = ProductionRecords::Open(db, true, {"haldrix-no-such-group"});
+    ASSERT_FALSE(stranger.ok());
+    EXPECT_NE(stranger.error().message.find("no such group"), std::string::npos) << stranger.error().message;
+    if (::geteuid() == 0) { // a file of another member of the group
+        ::chmod(scratch.path().c_str(), 0770);
+        ASSERT_EQ(::chown(db.c_str(), 65534, ::getegid()), 0);
+        const auto member = ProductionRecords::Open(db, true, shared);
+        EXPECT_TRUE(member.ok()) << member.error().message;
     }
 }
 
