@@ -148,6 +148,23 @@ TEST_F(Bench, AReaderThatGoesAwayEndsTheOutputNeverTheRecord) {
     ExpectRestartGives(*this, 1002);
 }
 
+// The records' folder deleted during a run: the next board is not programmed, exit 3.
+TEST_F(Bench, RecordsDeletedDuringARunStopItBeforeTheNextBoard) {
+    const auto folder = Path("records");
+    std::filesystem::create_directories(folder);
+    Attach(1);
+    CliProcess run(Words({"write", firmware_, "--repeat", "--db", (folder / "line.db").string()}, kPlan),
+                   scratch_.folder, true);
+    EXPECT_TRUE(run.ReadOutLine().starts_with("unit 1: ")) << run.Err();
+    std::filesystem::remove_all(folder);
+    Swap(run, 1);
+    Attach(2);
+    EXPECT_EQ(run.Wait(), 3) << run.Err();
+    EXPECT_NE(run.Err().find("the records are no longer where they were opened: "), std::string::npos)
+        << run.Err();
+    EXPECT_EQ(CountOf(ReadText(scratch_.log), "FT9_LoadBinArray"), 1u) << "the next board was programmed";
+}
+
 TEST_F(Bench, TwoRunsOnOneDatabaseNeverShareASerial) {
     constexpr int kUnits = 4;
     struct Fixture {
