@@ -360,12 +360,19 @@ TEST_F(SmallDisk, AFullDiskDuringAWriteLeavesTheCsvBehindTheDatabaseUntilTheNext
     const Strings records = Words({"write", firmware_, "--db", db, "--log", log.string()}, kPlan);
     SetEnv("FT9SIM_KIBPS", "128"); // two seconds a write
     Attach(1);
-    CliProcess run(records, scratch_.folder);
+    CliProcess run(Words({"--json"}, records), scratch_.folder);
     ASSERT_TRUE(WaitUntil([&] { return run.Err().find("progress: 30 %") != std::string::npos; }))
         << run.Err();
     Fill();
     EXPECT_EQ(run.Wait(), 3) << run.Err();
     SetEnv("FT9SIM_KIBPS", "0");
+    // The board is programmed, the run fails on its record: the object says so.
+    ASSERT_FALSE(Lines(run.Out()).empty()) << run.Err();
+    const auto shown = nlohmann::json::parse(Lines(run.Out()).front());
+    EXPECT_EQ(shown["exit_status"], 3) << run.Out();
+    EXPECT_EQ(shown["result"], "records failed") << run.Out();
+    EXPECT_NE(shown.value("record_error", std::string()).find("has no complete record"), std::string::npos)
+        << run.Out();
     EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(1000));
     EXPECT_NE(run.Err().find("unit 1 (serial 1000): the outcome is kept in "), std::string::npos)
         << run.Err();
