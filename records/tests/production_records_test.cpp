@@ -591,6 +591,44 @@ TEST_P(Records, AKeptOutcomeGoesOnlyToItsOwnDatabaseAndRow) {
     EXPECT_NE(gone->notes[0].find("finds no row of its own"), std::string::npos) << gone->notes[0];
 }
 
+// A spool of an older haldrix-cli (outcomes by row id only) gets the new columns; its
+// outcomes are set aside with a note, never sent by row id alone.
+TEST_P(Records, AnOlderSpoolsOutcomesAreSetAsideNotSentByRowIdAlone) {
+    const testing::ScratchFolder scratch("spool");
+    const std::string file = (scratch.path() / "spool.db").string();
+    auto records = Run();
+    const auto claim = records->StartUnit(Unit(1), false);
+    ASSERT_TRUE(claim.ok());
+    {
+        auto old = SqliteConnection::Open(file, true);
+        ASSERT_TRUE(old.ok()) << old.error().message;
+        ASSERT_TRUE(
+            (*old)
+                ->Run("CREATE TABLE outcomes (id INTEGER PRIMARY KEY, location TEXT NOT NULL, row BIGINT "
+                      "NOT NULL, finished_ms BIGINT NOT NULL, result TEXT NOT NULL, error TEXT NOT NULL, "
+                      "image_crc BIGINT, flash_crc BIGINT, duration_ms BIGINT NOT NULL)")
+                .ok());
+        const std::string place = GetParam() == Engine::kSqlite
+                                      ? std::filesystem::absolute(Db()).lexically_normal().string()
+                                      : Db();
+        ASSERT_TRUE((*old)
+                        ->Run("INSERT INTO outcomes (location, row, finished_ms, result, error, duration_ms) "
+                              "VALUES ($1, $2, 0, 'ok', '', 2310)",
+                              {place, claim->row})
+                        .ok());
+    }
+    auto spool = OutcomeSpool::Open(file);
+    ASSERT_TRUE(spool.ok()) << spool.error().message;
+    const auto sent = (*spool)->SendTo(*records, {});
+    ASSERT_TRUE(sent.ok()) << sent.error().message;
+    EXPECT_EQ(sent->sent, 0);
+    ASSERT_EQ(sent->notes.size(), 1u);
+    EXPECT_NE(sent->notes[0].find("older haldrix-cli"), std::string::npos) << sent->notes[0];
+    const auto units = records->Units({});
+    ASSERT_TRUE(units.ok());
+    EXPECT_EQ(units->front().result, "writing");
+}
+
 TEST(ServerRecords, APasswordInTheUriIsRefusedAndNeverShown) {
     const auto records = ProductionRecords::Open("postgresql://line:s3cret@127.0.0.1:1/records", true);
     ASSERT_FALSE(records.ok());
