@@ -14,6 +14,8 @@
 #include "platform/durable_append.h"
 #include "platform/process_identity.h"
 #include "records/production_records.h"
+#include "records/server_connection.h"
+#include "records/sqlite_connection.h"
 #include "testsupport/postgres_server.h"
 
 #include <algorithm>
@@ -105,6 +107,85 @@ void BM_UnitRecordsOnServer(benchmark::State& state) {
     RecordUnits(state, false, true);
 }
 
+// The start of a run (BeginRun: the rows still "writing" of dead runs found and marked) and one
+// unit after it, on a database that already holds state.range(0) rows of earlier units. With
+// the index of the rows still "writing" the cost does not grow with the rows.
+void RunStartWithRows(benchmark::State& state, bool server) {
+    const auto folder = BenchFolder();
+    std::string location = (folder / "line.db").string();
+    if (server) {
+        static testing::PostgresServer local;
+        if (!local.Available()) {
+            state.SkipWithError(local.WhyNot().c_str());
+            return;
+        }
+        static int made = 0;
+        location = local.NewDatabase("start" + std::to_string(++made));
+    }
+    {
+        auto opened = records::ProductionRecords::Open(location, true);
+        if (!opened.ok() ||
+            !(*opened)->BeginRun({"bench", platform::HostName(), platform::ThisProcess()}).ok()) {
+            state.SkipWithError("the records cannot be set up");
+            return;
+        }
+    }
+    {
+        std::unique_ptr<records::SqlConnection> raw;
+        if (server) {
+            auto connection = records::OpenServerConnection(location);
+            raw = connection.ok() ? std::move(*connection) : nullptr;
+        } else {
+            auto connection = records::SqliteConnection::Open(location, false);
+            if (connection.ok()) {
+                raw = std::move(*connection);
+            }
+        }
+        if (!raw ||
+            !raw->Run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $1) "
+                      "INSERT INTO units (run, station, unit, started, finished, file, image_sha256, chip, "
+                      "chip_id, serial, image_crc, flash_crc, result, error, duration_ms) SELECT 1, 'old', "
+                      "i, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:02.000Z', 'fw.hex', 'aa', "
+                      "'FT900 rev 2', 1, i + 1000000, 1, 1, 'ok', '', 2000 FROM n",
+                      {static_cast<std::int64_t>(state.range(0))})
+                 .ok()) {
+            state.SkipWithError("the earlier rows cannot be made");
+            return;
+        }
+    }
+    std::vector<double> unitsMs;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto opened = records::ProductionRecords::Open(location, true);
+        if (!opened.ok() ||
+            !(*opened)->BeginRun({"bench", platform::HostName(), platform::ThisProcess()}).ok()) {
+            state.SkipWithError("a run cannot start");
+            break;
+        }
+        const records::UnitStart facts{
+            1, records::Clock::now(), "fw.hex", std::string(64, 'a'), "FT900 rev 2", 1};
+        const auto claim = (*opened)->StartUnit(facts, false);
+        const records::UnitEnd end{records::Clock::now(), "ok", "", 0x3A7C, 0x3A7C, 2310};
+        if (!claim.ok() || !(*opened)->FinishUnit(*claim, facts, end).ok() || !(*opened)->EndRun().ok()) {
+            state.SkipWithError("a record failed");
+            break;
+        }
+        unitsMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    Report(state, unitsMs);
+    std::filesystem::remove_all(folder);
+}
+
+void BM_RunStartWithRows(benchmark::State& state) {
+    RunStartWithRows(state, false);
+}
+void BM_RunStartWithRowsOnServer(benchmark::State& state) {
+    RunStartWithRows(state, true);
+}
+
+BENCHMARK(BM_RunStartWithRows)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(100000)->Iterations(50);
+BENCHMARK(BM_RunStartWithRowsOnServer)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(100000)->Iterations(50);
 BENCHMARK(BM_UnitRecords)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_UnitRecordsWithCsvCopy)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_UnitRecordsOnServer)->Unit(benchmark::kMillisecond)->Iterations(200);

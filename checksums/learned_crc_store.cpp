@@ -4,12 +4,13 @@
 
 #include "checksums/sha256.h"
 #include "platform/atomic_file.h"
+#include "platform/file_reading.h"
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <system_error>
-#include <vector>
 
 namespace haldrix {
 
@@ -17,21 +18,56 @@ std::string LearnedCrcPath(const std::string& folder, const std::string& library
     return (std::filesystem::path(folder) / ("crc-" + librarySha256 + ".txt")).string();
 }
 
-Result<CrcKnowledge> LoadLearnedCrc(const std::string& folder, const std::string& librarySha256) {
-    const std::string path = LearnedCrcPath(folder, librarySha256);
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        if (error) {
-            return Fail(path + ": " + error.message());
-        }
-        return CrcKnowledge{};
+namespace {
+
+// The whole contents of a regular file, read without waiting (a FIFO, a device or a folder
+// at the path is refused, never opened for reading); nothing when there is no file.
+Result<std::optional<std::string>> ReadWhole(const std::string& path, std::size_t limit) {
+    const platform::OpenedForReading opened = platform::OpenRegularFileForReading(path);
+    switch (opened.status) {
+    case platform::OpenForReadingStatus::NotFound:
+        return std::optional<std::string>();
+    case platform::OpenForReadingStatus::NotRegular:
+        return Fail(path + ": not a regular file");
+    case platform::OpenForReadingStatus::Failed:
+        return Fail(path + ": " + std::strerror(opened.error));
+    case platform::OpenForReadingStatus::Ok:
+        break;
     }
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
+    std::string text;
+    char block[65536];
+    bool failed = false;
+    for (;;) {
+        const std::size_t n = std::fread(block, 1, sizeof block, opened.file);
+        text.append(block, n);
+        if (n < sizeof block) {
+            failed = std::ferror(opened.file) != 0;
+            break;
+        }
+        if (text.size() > limit) {
+            std::fclose(opened.file);
+            return Fail(path + ": larger than any file this program writes");
+        }
+    }
+    std::fclose(opened.file);
+    if (failed) {
         return Fail(path + ": cannot be read");
     }
-    return ParseCrcKnowledge(text).value_or(CrcKnowledge{});
+    return std::optional<std::string>(std::move(text));
+}
+
+} // namespace
+
+Result<CrcKnowledge> LoadLearnedCrc(const std::string& folder, const std::string& librarySha256) {
+    const std::string path = LearnedCrcPath(folder, librarySha256);
+    const auto text = ReadWhole(path, 1 << 20);
+    if (!text.ok()) {
+        return text.error();
+    }
+    if (!*text) {
+        return CrcKnowledge{};
+    }
+    return ParseCrcKnowledge(**text).value_or(CrcKnowledge{});
 }
 
 Status SaveLearnedCrc(const std::string& folder, const std::string& librarySha256,
@@ -50,17 +86,14 @@ Status SaveLearnedCrc(const std::string& folder, const std::string& librarySha25
 }
 
 Result<std::string> FileSha256(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (size < 0) {
+    const auto bytes = ReadWhole(path, std::size_t{1} << 30);
+    if (!bytes.ok()) {
+        return bytes.error();
+    }
+    if (!*bytes) {
         return Fail(path + ": cannot be read");
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        return Fail(path + ": cannot be read");
-    }
-    return Sha256Hex(bytes.data(), bytes.size());
+    return Sha256Hex(reinterpret_cast<const std::uint8_t*>((*bytes)->data()), (*bytes)->size());
 }
 
 } // namespace haldrix

@@ -55,11 +55,13 @@ constexpr CommandHelp kCommands[] = {
      "                 benches): the serial plan and one row per\n"
      "                 unit; needed by --repeat with --serial\n"
      "--station NAME   the name on the rows (default: host name)\n"
+     "--db-group GROUP share the records files with GROUP (made\n"
+     "                 0660 for it; else 0600, the user's own)\n"
      "--log FILE.csv   append one line per unit (a copy)\n"
      "--skip-identical write nothing when the flash CRC already\n"
      "                 equals the image's (not with --serial)\n"
      "--crc NAME       with --skip-identical: the library's CRC"},
-    {"units", "units --db FILE|postgresql://... [--serial N] [--since TIME] [--csv]",
+    {"units", "units --db FILE|postgresql://... [--db-group GROUP] [--serial N] [--since TIME] [--csv]",
      "List the units of the production records, oldest first\n"
      "(a table; --csv or --json for programs). --serial N: the\n"
      "unit that got serial N; --since 2026-12-16[T08:00]: units\n"
@@ -243,9 +245,11 @@ int Dispatch(int argc, char** argv) {
     CLI::Option* stateFile = writeCommand->add_option("--serial-state", serialState);
     writeCommand->add_option("--db", write.db)->check(notEmpty);
     writeCommand->add_option("--station", write.station)->check(notEmpty);
+    writeCommand->add_option("--db-group", write.dbGroup)->check(notEmpty);
     writeCommand->add_option("--log", write.log)->check(notEmpty);
     CLI::App* unitsCommand = app.add_subcommand("units")->fallthrough();
     unitsCommand->add_option("--db", units.db)->check(notEmpty)->required();
+    unitsCommand->add_option("--db-group", units.dbGroup)->check(notEmpty);
     unitsCommand->add_option("--serial", units.serial)->check(notEmpty);
     unitsCommand->add_option("--since", units.since)->check(notEmpty);
     unitsCommand->add_flag("--csv", units.csv);

@@ -29,6 +29,7 @@ struct WriteOptions {
     bool serialOverwrite = false;
     std::string db;      // the production records (a SQLite file), empty for none
     std::string station; // the name on the records' rows, empty for the host name
+    std::string dbGroup; // the group the records files are shared with, empty: the user's alone
     std::string log;
     std::string from;           // "hex", "bin" or empty: the format by the name (cli/firmware_file.h)
     bool strict = false;        // refuse a file with any warning
@@ -39,8 +40,9 @@ struct WriteOptions {
 // units --db FILE [--serial N] [--since TIME] [--csv]
 struct UnitsOptions {
     std::string db;
-    std::string serial; // a number (decimal or 0x), empty for every unit
-    std::string since;  // an ISO 8601 UTC date or time, empty for every unit
+    std::string dbGroup; // as write's
+    std::string serial;  // a number (decimal or 0x), empty for every unit
+    std::string since;   // an ISO 8601 UTC date or time, empty for every unit
     bool csv = false;
 };
 

@@ -28,6 +28,13 @@ int CheckFlashCommand(const OutputOptions& output, const std::string& command, c
         report.result = kResultCrcNotKnown;
         report.exitStatus = ExitCrcNotKnown;
         report.error = choice.missing == FlashVerdict::CrcUnlisted ? kUnlisted : kNotKnownYet;
+        if (const std::string learned = session->Crc().StateFile();
+            choice.missing == FlashVerdict::CrcUnlisted && !learned.empty()) {
+            // A good write contradicted what was learned (a new library build under the same
+            // file, a faulty read-back): say how to get out of it.
+            report.error += "; name the library's CRC with --crc NAME, or delete " + learned +
+                            " to learn it again from the next good writes";
+        }
         if (!choice.error.empty()) {
             report.error += " (what was learned cannot be read: " + choice.error + ")";
         }

@@ -8,6 +8,7 @@
 #include "platform/durable_append.h"
 #include "platform/interrupt.h"
 #include "platform/process_identity.h"
+#include "platform/records_file.h"
 #include "platform/state_folder.h"
 #include "records/outcome_spool.h"
 #include "records/production_records.h"
@@ -68,10 +69,13 @@ class ProductionRun {
 
   private:
     UnitReport ProgramUnit(DeviceSession& session, unsigned unit);
-    void KeepRecords(const UnitReport& report, const records::UnitStart& facts);
+    // Completes the unit's records; a report whose record failed says so (result, exit status).
+    void KeepRecords(UnitReport& report, const records::UnitStart& facts);
     void Show(DeviceSession& session, const UnitReport& report, const std::string& prefix);
     bool WaitForNextUnit(DeviceSession& session, bool wantGone, unsigned unit);
     bool AwaitRecords(const std::string& failure);
+    platform::RecordsAccess Access() const { return {options_.dbGroup}; }
+    bool RecordsMoved();
     bool MustStop() const { return stopStatus_ != ExitSuccess || lastGiven_ || outputBroken_; }
 
     const OutputOptions& output_;
@@ -87,6 +91,7 @@ class ProductionRun {
     int stopStatus_ = ExitSuccess; // set when the run must not go on (a record could not be kept)
     bool lastGiven_ = false;       // the plan's last serial went to a unit
     bool outputBroken_ = false;    // standard output cannot be written (a reader went away)
+    std::string recordError_;      // why the current unit's record is not complete
     bool abandoned_ = false;       // Ctrl+C while the records server was away: unit not written
 };
 
@@ -97,32 +102,42 @@ std::optional<int> ProductionRun::Prepare() {
         return ExitFileError;
     };
     if (!options_.db.empty()) {
-        auto opened = records::ProductionRecords::Open(options_.db, true, platform::InterruptRequested);
+        auto opened = records::ProductionRecords::Open(options_.db, true, Access(), platform::InterruptRequested);
         if (!opened.ok()) {
             return refuse("the records cannot be opened: " + EscapeControls(opened.error().message));
         }
         records_ = std::move(*opened);
-        if (records::IsServerLocation(options_.db)) {
-            // Outcomes kept while the server was away go first, before any row is
-            // judged interrupted.
-            const std::string folder = platform::UserStateFolder();
-            std::error_code ignored;
+        // Outcomes kept while the records could not take them go first, before any row is
+        // judged interrupted. A server's run needs the spool; a file's uses it when it can.
+        const bool server = records::IsServerLocation(options_.db);
+        const std::string folder = platform::UserStateFolder();
+        std::error_code ignored;
+        if (!folder.empty()) {
             std::filesystem::create_directories(folder, ignored);
-            auto spool =
-                records::OutcomeSpool::Open((std::filesystem::path(folder) / "records-spool.db").string());
-            if (folder.empty() || !spool.ok()) {
-                return refuse("the records spool cannot be written: " +
-                              EscapeControls(folder.empty() ? "no state folder" : spool.error().message));
-            }
+        }
+        auto spool =
+            folder.empty()
+                ? Result<std::unique_ptr<records::OutcomeSpool>>(Fail("no state folder"))
+                : records::OutcomeSpool::Open((std::filesystem::path(folder) / "records-spool.db").string());
+        if (server && !spool.ok()) {
+            return refuse("the records spool cannot be written: " + EscapeControls(spool.error().message));
+        }
+        if (spool.ok()) {
             spool_ = std::move(*spool);
-            const auto sent = spool_->SendTo(*records_);
+            const auto sent =
+                spool_->SendTo(*records_, [&](const std::string& path, const std::string& line) {
+                    return AppendUnitLine(path, line, Access());
+                });
             if (!sent.ok()) {
                 return refuse("the kept unit outcomes cannot be sent: " +
                               EscapeControls(sent.error().message));
             }
-            if (*sent > 0) {
-                Say("sent " + std::to_string(*sent) +
-                    " unit outcome(s) kept while the records server was unreachable");
+            for (const std::string& note : sent->notes) {
+                Say("note: " + EscapeControls(note));
+            }
+            if (sent->sent > 0) {
+                Say("sent " + std::to_string(sent->sent) + " unit outcome(s) kept while the records " +
+                    (server ? "server was unreachable" : "could not take them"));
             }
         }
         const auto begun = records_->BeginRun({station_, platform::HostName(), platform::ThisProcess()});
@@ -147,6 +162,16 @@ std::optional<int> ProductionRun::Prepare() {
         }
     }
     if (!options_.log.empty()) {
+        // The user's own (0600 when new, or the group's), then its header when new.
+        Status owned = platform::CheckRecordsFile(options_.log, Access());
+        if (owned.ok()) {
+            if (const Result<bool> made = platform::CreateRecordsFile(options_.log, Access()); !made.ok()) {
+                owned = made.error();
+            }
+        }
+        if (!owned.ok()) {
+            return refuse("the unit record cannot be written: " + EscapeControls(owned.error().message));
+        }
         // Creates the file with its header when new; appends nothing else.
         if (const Status writable = platform::AppendDurably(options_.log, CsvHeader(), {}); !writable.ok()) {
             return refuse("the unit record cannot be written: " + EscapeControls(options_.log) + ": " +
@@ -167,6 +192,10 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
         facts_.chipId = library.chipIdentity;
         facts_.chip = ChipName(library.chipIdentity);
         if (records_) {
+            if (const Status here = records_->StillInPlace(); !here.ok()) {
+                refused = "the records are no longer where they were opened: " + here.error().message;
+                return false;
+            }
             auto claimed = records_->StartUnit(facts_, plan_.has_value());
             // Nothing goes out before the serial is taken; after Ctrl+C, nothing goes out.
             while (!claimed.ok() && !platform::InterruptRequested() &&
@@ -225,9 +254,16 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
     return report;
 }
 
-// The database first (it has the unit before anything else is said), then the CSV copy.
-void ProductionRun::KeepRecords(const UnitReport& report, const records::UnitStart& facts) {
+// The database first (it has the unit before anything else is said), then the CSV copy,
+// which never says more than the database: its line is written once the row is complete. An
+// outcome the database cannot take goes to the spool with its CSV line (a server's: sent
+// when the server answers again; a file's: by the next run).
+void ProductionRun::KeepRecords(UnitReport& report, const records::UnitStart& facts) {
+    recordError_.clear();
     const std::string unit = "unit " + std::to_string(facts.unit) + " (" + SerialText(report.serial) + ")";
+    const std::string line =
+        options_.log.empty() ? std::string() : CsvLine(report, std::chrono::system_clock::now());
+    bool lineDue = true; // the row is complete and its CSV line still to be written here
     if (records_) {
         records::UnitEnd end{records::Clock::now(), report.result,
                              report.error,          report.crc,
@@ -236,35 +272,67 @@ void ProductionRun::KeepRecords(const UnitReport& report, const records::UnitSta
         whole.chipId = report.chipIdentity;
         whole.chip = ChipName(report.chipIdentity);
         Status kept = records_->FinishUnit(claim_, whole, end);
-        if (!kept.ok() && spool_ && claim_.row != 0 && (records_->Lost() || !records_->Reach().ok())) {
-            // The write started: its outcome goes to the spool on this disk first, then to
-            // the server when it answers; no next board before that.
-            if (const Status spooled = spool_->Keep(records_->Location(), claim_, end); spooled.ok()) {
-                Say(unit + ": the outcome is kept in " + EscapeControls(spool_->File()) +
-                    " until the records server answers");
-                if (AwaitRecords(kept.error().message)) {
-                    const auto sent = spool_->SendTo(*records_);
-                    kept = sent.ok() ? Status{} : Status(sent.error());
-                } else {
-                    kept = Fail("the records server did not answer; the next run sends the kept outcome");
-                }
+        if (kept.ok()) {
+            // A row committed to a file that was deleted or replaced is in no database.
+            if (const Status here = records_->StillInPlace(); !here.ok()) {
+                kept = Fail("the records are no longer where they were opened: " + here.error().message);
             }
         }
-        while (!kept.ok() && AwaitRecords(kept.error().message)) { // the outcome waits here for the server
+        const bool server = records::IsServerLocation(options_.db);
+        bool spooled = false;
+        if (!kept.ok() && spool_ && claim_.row != 0 && (!server || records_->Lost() || !records_->Reach().ok())) {
+            // The write started: its outcome goes to the spool on this disk, then to the
+            // records when they take it; no next board before that.
+            if (const Status stored = spool_->Keep(*records_, claim_, facts.unit, end, options_.log, line);
+                stored.ok()) {
+                spooled = true;
+                lineDue = false;
+                Say(unit + ": the outcome is kept in " + EscapeControls(spool_->File()) +
+                    " until the records " + (server ? "server answers" : "take it (the next run on them)"));
+                if (server && AwaitRecords(kept.error().message)) {
+                    const auto sent =
+                        spool_->SendTo(*records_, [&](const std::string& path, const std::string& text) {
+                            return AppendUnitLine(path, text, Access());
+                        });
+                    kept = sent.ok() ? Status{} : Status(sent.error());
+                    if (sent.ok()) {
+                        for (const std::string& note : sent->notes) {
+                            Say("note: " + EscapeControls(note));
+                        }
+                    }
+                } else if (server) {
+                    kept = Fail("the records server did not answer; the next run sends the kept outcome");
+                }
+            } else {
+                Say(unit + ": the outcome cannot be kept in " + EscapeControls(spool_->File()) +
+                    " either: " + EscapeControls(stored.error().message));
+            }
+        }
+        while (!kept.ok() && !spooled && AwaitRecords(kept.error().message)) { // the outcome waits here for the server
             kept = records_->FinishUnit(claim_, whole, end);
         }
         if (!kept.ok()) {
-            Say(unit + " has no complete record: " + EscapeControls(kept.error().message));
+            recordError_ =
+                unit + " has no complete record: " + EscapeControls(kept.error().message) +
+                (spooled && !server ? "; the next run on these records completes it from the spool" : "");
+            Say(recordError_);
+            stopStatus_ = ExitFileError;
+            lineDue = false;
+        }
+    }
+    if (lineDue && !options_.log.empty()) {
+        if (const Status recorded = AppendUnitLine(options_.log, line, Access()); !recorded.ok()) {
+            recordError_ = "the unit record cannot be written: " + EscapeControls(recorded.error().message) +
+                           "; " + unit + " is not in it";
+            Say(recordError_);
             stopStatus_ = ExitFileError;
         }
     }
-    if (!options_.log.empty()) {
-        if (const Status recorded = AppendUnitRecord(options_.log, report, std::chrono::system_clock::now());
-            !recorded.ok()) {
-            Say("the unit record cannot be written: " + EscapeControls(recorded.error().message) + "; " +
-                unit + " is not in it");
-            stopStatus_ = ExitFileError;
-        }
+    if (!recordError_.empty() && report.ok) {
+        // The board is programmed, but the run fails on its record: so says the report.
+        report.result = "records failed";
+        report.exitStatus = ExitFileError;
+        report.recordError = recordError_;
     }
 }
 
@@ -325,6 +393,22 @@ bool ProductionRun::WaitForNextUnit(DeviceSession& session, bool wantGone, unsig
     return !platform::InterruptRequested();
 }
 
+// Before each unit: the database is still the file that was opened; else the run stops
+// (exit 3) before the next board.
+bool ProductionRun::RecordsMoved() {
+    if (!records_) {
+        return false;
+    }
+    const Status here = records_->StillInPlace();
+    if (here.ok()) {
+        return false;
+    }
+    Say("the records are no longer where they were opened: " + EscapeControls(here.error().message) +
+        "; the run ends before the next board");
+    stopStatus_ = ExitFileError;
+    return true;
+}
+
 // After a records call failed (with failure): when the records do not answer (a server gone
 // away, or a connection that broke: a restart, a terminated session, a dropped line, a lock
 // held too long), says so and waits until they do. True when they answer again and the call
@@ -350,7 +434,7 @@ bool ProductionRun::AwaitRecords(const std::string& failure) {
 
 int ProductionRun::Run(DeviceSession& session) {
     if (!options_.repeat) {
-        const UnitReport report = ProgramUnit(session, 1);
+        UnitReport report = ProgramUnit(session, 1);
         if (abandoned_) {
             Say("Ctrl+C while the records server was unreachable: nothing programmed");
             return ExitFileError;
@@ -366,10 +450,10 @@ int ProductionRun::Run(DeviceSession& session) {
     RunSummary summary;
     bool wantGone = false;
     for (unsigned unit = 1; options_.count == 0 || unit <= options_.count; ++unit) {
-        if (!WaitForNextUnit(session, wantGone, unit)) {
+        if (RecordsMoved() || !WaitForNextUnit(session, wantGone, unit)) {
             break;
         }
-        const UnitReport report = ProgramUnit(session, unit);
+        UnitReport report = ProgramUnit(session, unit);
         if (abandoned_) {
             Say("Ctrl+C while the records server was unreachable: unit " + std::to_string(unit) +
                 " not programmed");

@@ -190,6 +190,9 @@ std::string JsonLine(const UnitReport& report) {
     if (!report.ok && !report.error.empty()) {
         object["error"] = OneLine(report.error);
     }
+    if (!report.recordError.empty()) {
+        object["record_error"] = OneLine(report.recordError);
+    }
     return Dump(object);
 }
 

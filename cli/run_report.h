@@ -42,9 +42,10 @@ struct UnitReport {
     std::string result;
     int exitStatus = 0;
     double seconds = 0.0;
-    double librarySeconds = 0.0;            // inside library calls and the fixed waits after resets and erases
+    double librarySeconds = 0.0; // inside library calls and the fixed waits after resets and erases
     std::optional<ProgrammerStatus> status; // the first failing library status
     std::string error;                      // the first error text shown
+    std::string recordError;                // a programmed unit whose record failed: why
     // write: the warnings of the file's load.
     std::vector<std::string> warnings;
     bool simulated = false; // the programmer library is our simulated target

@@ -113,7 +113,18 @@ std::string CsvLine(const UnitReport& report, std::chrono::system_clock::time_po
 
 Status AppendUnitRecord(const std::string& path, const UnitReport& report,
                         std::chrono::system_clock::time_point when) {
-    const Status written = platform::AppendDurably(path, CsvHeader(), CsvLine(report, when));
+    return AppendUnitLine(path, CsvLine(report, when), {});
+}
+
+Status AppendUnitLine(const std::string& path, const std::string& line,
+                      const platform::RecordsAccess& access) {
+    if (Status owned = platform::CheckRecordsFile(path, access); !owned.ok()) {
+        return owned;
+    }
+    if (const Result<bool> made = platform::CreateRecordsFile(path, access); !made.ok()) {
+        return made.error();
+    }
+    const Status written = platform::AppendDurably(path, CsvHeader(), line);
     if (!written.ok()) {
         return Fail(path + ": " + written.error().message);
     }

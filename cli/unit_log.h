@@ -8,6 +8,7 @@
 #pragma once
 
 #include "cli/run_report.h"
+#include "platform/records_file.h"
 #include "platform/result.h"
 
 #include <chrono>
@@ -30,5 +31,10 @@ std::string CsvLine(const UnitReport& report, std::chrono::system_clock::time_po
 // until it is on the disk; a failure names the path and the reason.
 Status AppendUnitRecord(const std::string& path, const UnitReport& report,
                         std::chrono::system_clock::time_point when);
+
+// The same for a line made before (CsvLine): the file must be the user's own (or the group's
+// of access), and is made 0600 (0660) when new (platform/records_file.h).
+Status AppendUnitLine(const std::string& path, const std::string& line,
+                      const platform::RecordsAccess& access);
 
 } // namespace haldrix::cli

@@ -157,7 +157,7 @@ int UnitsCommand(const OutputOptions& output, const UnitsOptions& options) {
         filter.since =
             options.since.ends_with('Z') ? options.since.substr(0, options.since.size() - 1) : options.since;
     }
-    auto opened = records::ProductionRecords::Open(options.db, false);
+    auto opened = records::ProductionRecords::Open(options.db, false, {options.dbGroup});
     if (!opened.ok()) {
         std::fputs(
             ErrorLines("the records cannot be read: " + EscapeControls(opened.error().message)).c_str(),

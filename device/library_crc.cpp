@@ -17,6 +17,11 @@ Result<std::string> LibraryCrc::LibraryKey() {
     return *key_;
 }
 
+std::string LibraryCrc::StateFile() {
+    const Result<std::string> key = LibraryKey();
+    return key.ok() && !stateFolder_.empty() ? LearnedCrcPath(stateFolder_, *key) : std::string();
+}
+
 Result<CrcKnowledge> LibraryCrc::Known() {
     const Result<std::string> key = LibraryKey();
     if (!key.ok()) {

@@ -24,6 +24,8 @@ class LibraryCrc : public WriteObserver {
 
     // The SHA-256 of the library file, computed once.
     Result<std::string> LibraryKey();
+    // The state file that keeps what was learned; empty when the library or folder is not known.
+    std::string StateFile();
     // What is known now (read from the state folder).
     Result<CrcKnowledge> Known();
 

@@ -56,6 +56,7 @@ class PostgresConnection : public SqlConnection {
     void Rollback() override;
     Status Reach() override;
     bool Lost() const override;
+    bool IsServer() const override { return true; }
     std::string_view KeyColumnType() const override { return "BIGSERIAL PRIMARY KEY"; }
     const std::string& Location() const override { return shown_; }
 

@@ -2,6 +2,7 @@
 // both read.
 #include "records/production_records.h"
 
+#include "records/records_schema.h"
 #include "records/server_connection.h"
 #include "records/sqlite_connection.h"
 
@@ -109,6 +110,7 @@ std::string Iso8601Utc(Clock::time_point when) {
 }
 
 Result<std::unique_ptr<ProductionRecords>> ProductionRecords::Open(const std::string& location, bool create,
+                                                                   const platform::RecordsAccess& access,
                                                                    const std::function<bool()>& stop) {
     if (location.empty()) {
         return Fail("--db: no database named");
@@ -126,7 +128,7 @@ Result<std::unique_ptr<ProductionRecords>> ProductionRecords::Open(const std::st
         }
         connection = std::move(*server);
     } else {
-        auto file = SqliteConnection::Open(location, create);
+        auto file = SqliteConnection::Open(location, create, kDefaultBusyTimeout, access);
         if (!file.ok()) {
             return file.error();
         }
@@ -159,59 +161,53 @@ Status ProductionRecords::InWriteTransaction(const std::function<Status()>& work
 
 Status ProductionRecords::Prepare(bool create) {
     SqlConnection& db = *connection_;
-    const std::string key(db.KeyColumnType());
     if (create) {
-        const Status created = InWriteTransaction([&]() -> Status {
-            const std::vector<std::string> statements = {
-                std::string("CREATE TABLE IF NOT EXISTS haldrix_schema (version INTEGER NOT NULL)"),
-                "CREATE TABLE IF NOT EXISTS serial_plan (id INTEGER PRIMARY KEY CHECK (id = 1), "
-                "address BIGINT NOT NULL, first BIGINT NOT NULL, step BIGINT NOT NULL, last BIGINT NOT NULL, "
-                "next BIGINT NOT NULL)",
-                "CREATE TABLE IF NOT EXISTS runs (id " + key +
-                    ", station TEXT NOT NULL, host TEXT NOT NULL, "
-                    "process_id BIGINT NOT NULL, process_tag BIGINT NOT NULL, started TEXT NOT NULL, ended "
-                    "TEXT)",
-                "CREATE TABLE IF NOT EXISTS units (id " + key +
-                    ", run BIGINT NOT NULL REFERENCES runs (id), "
-                    "station TEXT NOT NULL, unit BIGINT NOT NULL, started TEXT NOT NULL, finished TEXT, "
-                    "file TEXT NOT NULL, image_sha256 TEXT NOT NULL, chip TEXT NOT NULL, chip_id BIGINT NOT "
-                    "NULL, "
-                    "serial BIGINT, image_crc BIGINT, flash_crc BIGINT, result TEXT NOT NULL, "
-                    "error TEXT NOT NULL, duration_ms BIGINT)",
-                "CREATE UNIQUE INDEX IF NOT EXISTS units_serial ON units (serial)",
-                "CREATE INDEX IF NOT EXISTS units_started ON units (started)",
-            };
-            for (const std::string& statement : statements) {
-                if (const auto done = db.Run(statement); !done.ok()) {
-                    return done.error();
-                }
+        // One writer at a time makes or moves the layout; every object is checked first.
+        const Status made = InWriteTransaction([&]() -> Status {
+            const Result<bool> missing = SchemaMissing(db);
+            if (!missing.ok()) {
+                return missing.error();
             }
-            const auto version =
-                db.Query("SELECT version FROM haldrix_schema", {}, {{Column::Integer().OrNull()}});
+            if (*missing) {
+                if (Status checked = CheckSchema(db, 0); !checked.ok()) {
+                    return checked; // something of another program's is there
+                }
+                return CreateSchema(db);
+            }
+            const Result<int> version = SchemaVersion(db);
             if (!version.ok()) {
                 return version.error();
             }
-            if (version->empty()) {
-                if (const auto set = db.Run("INSERT INTO haldrix_schema (version) VALUES ($1)",
-                                            {std::int64_t{kSchemaVersion}});
-                    !set.ok()) {
-                    return set.error();
-                }
+            if (Status checked = CheckSchema(db, *version); !checked.ok()) {
+                return checked;
             }
-            return {};
+            return MigrateSchema(db, *version);
         });
-        if (!created.ok()) {
-            return created;
+        if (!made.ok()) {
+            return made;
         }
     }
-    const auto version = db.Query("SELECT version FROM haldrix_schema", {}, {{Column::Integer()}});
-    if (!version.ok() || version->empty()) {
+    const Result<bool> missing = SchemaMissing(db);
+    if (!missing.ok()) {
+        return missing.error();
+    }
+    if (*missing) {
         return Fail(db.Location() + ": not a database of production records");
     }
-    if (Integer(version->front()[0]) > kSchemaVersion) {
-        return Fail(db.Location() + ": the records have a newer layout (version " +
-                    std::to_string(Integer(version->front()[0])) + ") than this program knows (" +
-                    std::to_string(kSchemaVersion) + "); use a newer haldrix-cli");
+    const Result<int> version = SchemaVersion(db);
+    if (!version.ok()) {
+        return version.error();
+    }
+    if (Status checked = CheckSchema(db, *version); !checked.ok()) {
+        return checked;
+    }
+    identity_.clear();
+    if (*version >= 2) {
+        const Result<std::string> identity = ReadIdentity(db);
+        if (!identity.ok()) {
+            return identity.error();
+        }
+        identity_ = *identity;
     }
     return {};
 }
@@ -377,10 +373,13 @@ Result<UnitClaim> ProductionRecords::StartUnit(const UnitStart& unit, bool withS
             return inserted.error();
         }
         claim.row = Integer(inserted->front()[0]);
+        claim.run = run_;
         return {};
     });
     if (claim.serialsUsedUp) {
-        return UnitClaim{0, std::nullopt, true, false};
+        UnitClaim none;
+        none.serialsUsedUp = true;
+        return none;
     }
     if (!started.ok()) {
         return started.error();
@@ -395,15 +394,22 @@ Status ProductionRecords::FinishUnit(const UnitClaim& claim, const UnitStart& un
             end.error,     Optional(end.imageCrc),   Optional(end.flashCrc),
             end.durationMs};
         if (claim.row != 0) {
-            const auto updated =
-                connection_->Query("UPDATE units SET finished = $2, result = $3, error = $4, image_crc = $5, "
-                                   "flash_crc = $6, duration_ms = $7 WHERE id = $1 RETURNING id",
-                                   outcome, {{kId}, ReplyShape::Rows::kAtMostOne});
+            // Only the row this unit claimed: a row id alone may name another board's row in
+            // a database made anew at the same place. The outcome itself again is no change.
+            std::vector<SqlValue> matched = outcome;
+            matched.emplace_back(claim.run != 0 ? claim.run : run_);
+            matched.emplace_back(std::int64_t{unit.unit});
+            matched.emplace_back(claim.serial ? std::int64_t{*claim.serial} : std::int64_t{-1});
+            const auto updated = connection_->Query(
+                "UPDATE units SET finished = $2, result = $3, error = $4, image_crc = $5, "
+                "flash_crc = $6, duration_ms = $7 WHERE id = $1 AND run = $8 AND unit = $9 AND "
+                "COALESCE(serial, -1) = $10 AND result IN ('writing', 'interrupted', $3) RETURNING id",
+                matched, {{kId}, ReplyShape::Rows::kAtMostOne});
             if (!updated.ok()) {
                 return updated.error();
             }
             if (updated->empty()) {
-                return Fail(connection_->Location() + ": the unit's row is gone");
+                return Fail(connection_->Location() + ": " + std::string(kRowGone));
             }
             return {};
         }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "platform/process_identity.h"
+#include "platform/records_file.h"
 #include "platform/result.h"
 #include "records/sql_connection.h"
 
@@ -32,7 +33,6 @@
 
 namespace haldrix::records {
 
-inline constexpr int kSchemaVersion = 1;
 inline constexpr std::uint32_t kLastSerial = 0xFFFFFFFFu;
 
 // --serial ADDR:FIRST[:STEP[:LAST]]
@@ -51,6 +51,10 @@ struct PlanState {
 };
 
 using Clock = std::chrono::system_clock;
+
+// The end of FinishUnit's failure when the claimed row is not there (or no longer the
+// unit's: another run, unit or serial, or already completed with another result).
+inline constexpr std::string_view kRowGone = "the unit's row is gone";
 
 // How long after its start a row still "writing" is shown as interrupted, whatever its run:
 // far beyond any write, which takes seconds.
@@ -79,6 +83,7 @@ struct UnitEnd {
 // The row StartUnit wrote and the serial it took.
 struct UnitClaim {
     std::int64_t row = 0; // 0: no row yet (FinishUnit writes the whole row)
+    std::int64_t run = 0; // the run that wrote the row
     std::optional<std::uint32_t> serial;
     bool serialsUsedUp = false; // the plan had none left: nothing was written
     bool lastOfPlan = false;    // serial was the plan's last (LAST or 0xFFFFFFFF reached)
@@ -124,10 +129,12 @@ class ProductionRecords {
     // Opens the records at location (a file path for SQLite, a "postgresql://" or
     // "postgres://" URI for a server), creating the database (a server's: the tables) and
     // its schema when create is set; a failure names the location and the reason. A
-    // database of a newer schema is refused.
+    // database of a newer schema is refused. A file must be the user's own (or of the group
+    // of access; platform/records_file.h).
     // A keyword connection string ("host=... password=...") is refused without being shown.
     // stop, when given, ends a wait for a server that is late to answer (Ctrl+C).
     static Result<std::unique_ptr<ProductionRecords>> Open(const std::string& location, bool create,
+                                                           const platform::RecordsAccess& access = {},
                                                            const std::function<bool()>& stop = {});
 
     explicit ProductionRecords(std::unique_ptr<SqlConnection> connection);
@@ -147,7 +154,9 @@ class ProductionRecords {
 
     // Takes the next serial (withSerial) and writes the unit's row "writing", committed.
     Result<UnitClaim> StartUnit(const UnitStart& unit, bool withSerial);
-    // Completes the claimed row, or writes the whole row of a unit without a claim.
+    // Completes the claimed row (only while it is that run's unit with that serial, still
+    // "writing" or "interrupted"; unit.unit names the unit), or writes the whole row of a
+    // unit without a claim.
     Status FinishUnit(const UnitClaim& claim, const UnitStart& unit, const UnitEnd& end);
 
     // Whether the records answer now (a server: connecting again when the connection was
@@ -158,6 +167,9 @@ class ProductionRecords {
     // Reach answers.
     bool Lost() const { return connection_->Lost(); }
 
+    // Whether the database is still the one opened (a file not deleted or replaced since).
+    Status StillInPlace() { return connection_->StillInPlace(); }
+
     // The units that match, oldest first; rows of dead runs still "writing" read
     // "interrupted".
     Result<std::vector<UnitRow>> Units(const UnitFilter& filter);
@@ -165,6 +177,10 @@ class ProductionRecords {
     Status EachUnit(const UnitFilter& filter, const std::function<Status(const UnitRow&)>& take);
 
     const std::string& Location() const { return connection_->Location(); }
+    // The database's random identity, given when it was made (or moved to the layout that has
+    // one): kept outcomes name it, so that they go to no other database at the same location.
+    // Empty for a database of the first layout opened for reading only.
+    const std::string& Identity() const { return identity_; }
 
     // How a run's liveness is told (this host's process table by default); for tests.
     using LivenessCheck = std::function<bool(const std::string& host, const platform::ProcessIdentity&)>;
@@ -177,6 +193,7 @@ class ProductionRecords {
     std::unique_ptr<SqlConnection> connection_;
     std::int64_t run_ = 0;
     std::string station_;
+    std::string identity_;
     LivenessCheck alive_;
 };
 

@@ -103,6 +103,13 @@ class SqlConnection {
     // Reach has made it again.
     virtual bool Lost() const { return false; }
 
+    // Whether the database is still the one that was opened (a file: not deleted, not
+    // replaced); a server's is always.
+    virtual Status StillInPlace() { return {}; }
+
+    // Whether this is a server's database (PostgreSQL) rather than a file (SQLite).
+    virtual bool IsServer() const { return false; }
+
     // The column type of an automatically numbered primary key in this engine's dialect.
     virtual std::string_view KeyColumnType() const = 0;
     // Where the database is, as the messages name it.

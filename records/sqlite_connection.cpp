@@ -2,6 +2,8 @@
 // RAII holders, parameters bound by their $N names.
 #include "records/sqlite_connection.h"
 
+#include "platform/file_reading.h"
+
 #include <sqlite3.h>
 #include <thread>
 
@@ -21,13 +23,43 @@ struct SqliteConnection::Handle {
     std::string Reason() const { return db != nullptr ? sqlite3_errmsg(db) : "out of memory"; }
 };
 
-SqliteConnection::SqliteConnection(std::string path, std::unique_ptr<Handle> handle)
-    : path_(std::move(path)), handle_(std::move(handle)) {}
+SqliteConnection::SqliteConnection(std::string path, std::unique_ptr<Handle> handle,
+                                   platform::HeldRecordsFile held)
+    : path_(std::move(path)), held_(std::move(held)), handle_(std::move(handle)) {}
+
+namespace {
+
+// The database file and every journal SQLite may open beside it.
+Status CheckFiles(const std::string& path, const platform::RecordsAccess& access) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        if (Status checked = platform::CheckRecordsFile(path + suffix, access); !checked.ok()) {
+            return checked;
+        }
+    }
+    return {};
+}
+
+} // namespace
 
 SqliteConnection::~SqliteConnection() = default;
 
 Result<std::unique_ptr<SqliteConnection>> SqliteConnection::Open(const std::string& path, bool create,
-                                                                 std::chrono::milliseconds busyTimeout) {
+                                                                 std::chrono::milliseconds busyTimeout,
+                                                                 const platform::RecordsAccess& access) {
+    if (Status checked = CheckFiles(path, access); !checked.ok()) {
+        return checked.error();
+    }
+    if (create) {
+        if (const Result<bool> made = platform::CreateRecordsFile(path, access); !made.ok()) {
+            return made.error();
+        }
+    }
+    platform::HeldRecordsFile held;
+    if (auto opened = platform::HeldRecordsFile::Open(path, access); opened.ok()) {
+        held = std::move(*opened);
+    } else if (platform::PathExists(path)) {
+        return opened.error();
+    } // a missing file: SQLite says so below
     auto handle = std::make_unique<Handle>();
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW |
                       SQLITE_OPEN_FULLMUTEX;
@@ -36,7 +68,8 @@ Result<std::unique_ptr<SqliteConnection>> SqliteConnection::Open(const std::stri
     }
     sqlite3_extended_result_codes(handle->db, 1);
     sqlite3_busy_timeout(handle->db, static_cast<int>(busyTimeout.count()));
-    std::unique_ptr<SqliteConnection> connection(new SqliteConnection(path, std::move(handle)));
+    std::unique_ptr<SqliteConnection> connection(
+        new SqliteConnection(path, std::move(handle), std::move(held)));
     // A commit is on the disk when it returns; readers never wait for a writer.
     const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON";
     // Switching a file to WAL needs it alone for a moment, and SQLite answers "locked" at once
@@ -55,6 +88,13 @@ Result<std::unique_ptr<SqliteConnection>> SqliteConnection::Open(const std::stri
             return Fail(path + ": " + reason);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // What SQLite opened is the file checked above, and the journals it made or found are ours.
+    if (Status same = connection->StillInPlace(); !same.ok()) {
+        return same.error();
+    }
+    if (Status checked = CheckFiles(path, access); !checked.ok()) {
+        return checked.error();
     }
     return connection;
 }
@@ -157,6 +197,10 @@ Status SqliteConnection::Commit() {
         return committed.error();
     }
     return {};
+}
+
+Status SqliteConnection::StillInPlace() {
+    return held_.StillAt(path_);
 }
 
 void SqliteConnection::Rollback() {

@@ -3,7 +3,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace haldrix {
 namespace {
@@ -47,6 +52,34 @@ TEST_F(LearnedCrcStore, AFolderThatCannotBeMadeIsReported) {
     const Status saved = SaveLearnedCrc(Folder(), kLibraryA, CrcKnowledge{true, {}});
     ASSERT_FALSE(saved.ok());
     EXPECT_NE(saved.error().message.find("state"), std::string::npos) << saved.error().message;
+}
+
+// Whatever is at the state file's path, reading and replacing it return a result: a folder,
+// a FIFO (never opened for reading, so nothing waits for a writer), a link to a FIFO.
+TEST_F(LearnedCrcStore, WhatIsNoFileAtThePathIsAFailureNeverACrashOrAWait) {
+    const std::string path = LearnedCrcPath(Folder(), kLibraryA);
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"a folder", [&] { std::filesystem::create_directories(path); }},
+#ifndef _WIN32
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a link to a FIFO",
+         [&] {
+             const std::string fifo = (folder_ / "fifo").string();
+             ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+             std::filesystem::create_symlink(fifo, path);
+         }},
+#endif
+    };
+    for (const auto& [what, make] : cases) {
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(Folder());
+        make();
+        const auto loaded = LoadLearnedCrc(Folder(), kLibraryA);
+        ASSERT_FALSE(loaded.ok()) << what;
+        EXPECT_NE(loaded.error().message.find(path), std::string::npos) << loaded.error().message;
+        EXPECT_FALSE(SaveLearnedCrc(Folder(), kLibraryA, CrcKnowledge{true, {}}).ok()) << what;
+        EXPECT_FALSE(FileSha256(path).ok()) << what;
+    }
 }
 
 TEST_F(LearnedCrcStore, FileSha256IsTheSha256OfTheContents) {

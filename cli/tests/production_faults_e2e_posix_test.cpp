@@ -16,6 +16,7 @@ namespace {
 
 using ft9sim::testing::ReadBytes;
 using ft9sim::testing::SetEnv;
+using ft9sim::testing::UnsetEnv;
 using testing::Bench;
 using testing::CliProcess;
 using testing::CountOf;
@@ -145,6 +146,23 @@ TEST_F(Bench, AReaderThatGoesAwayEndsTheOutputNeverTheRecord) {
     EXPECT_EQ(units[1]["result"], "ok");
     EXPECT_EQ(Lines(ReadText(log)).size(), 3u);
     ExpectRestartGives(*this, 1002);
+}
+
+// The records' folder deleted during a run: the next board is not programmed, exit 3.
+TEST_F(Bench, RecordsDeletedDuringARunStopItBeforeTheNextBoard) {
+    const auto folder = Path("records");
+    std::filesystem::create_directories(folder);
+    Attach(1);
+    CliProcess run(Words({"write", firmware_, "--repeat", "--db", (folder / "line.db").string()}, kPlan),
+                   scratch_.folder, true);
+    EXPECT_TRUE(run.ReadOutLine().starts_with("unit 1: ")) << run.Err();
+    std::filesystem::remove_all(folder);
+    Swap(run, 1);
+    Attach(2);
+    EXPECT_EQ(run.Wait(), 3) << run.Err();
+    EXPECT_NE(run.Err().find("the records are no longer where they were opened: "), std::string::npos)
+        << run.Err();
+    EXPECT_EQ(CountOf(ReadText(scratch_.log), "FT9_LoadBinArray"), 1u) << "the next board was programmed";
 }
 
 TEST_F(Bench, TwoRunsOnOneDatabaseNeverShareASerial) {
@@ -325,6 +343,59 @@ TEST_F(SmallDisk, AFullDiskStopsTheRunWithoutAPartialLine) {
     const Strings lines = Lines(ReadText(log));
     EXPECT_EQ(CsvFields(lines.back()).size(), 9u) << lines.back();
     EXPECT_EQ(CsvFields(lines.back())[4], "1001");
+}
+
+// The disk of the database fills during a write: the serial was taken, the board is
+// written, but its outcome cannot be committed. It goes to the spool (on another disk), the
+// CSV gets no line the database does not have, and the next run completes the row, then
+// writes the line: at its end the CSV and the database agree.
+TEST_F(SmallDisk, AFullDiskDuringAWriteLeavesTheCsvBehindTheDatabaseUntilTheNextRun) {
+    Mount("size=256k");
+    if (!mounted_) {
+        return;
+    }
+    SetEnv("XDG_STATE_HOME", (scratch_.folder / "state").string());
+    const std::string db = (disk_ / "line.db").string();
+    const auto log = disk_ / "units.csv";
+    const Strings records = Words({"write", firmware_, "--db", db, "--log", log.string()}, kPlan);
+    SetEnv("FT9SIM_KIBPS", "128"); // two seconds a write
+    Attach(1);
+    CliProcess run(Words({"--json"}, records), scratch_.folder);
+    ASSERT_TRUE(WaitUntil([&] { return run.Err().find("progress: 30 %") != std::string::npos; }))
+        << run.Err();
+    Fill();
+    EXPECT_EQ(run.Wait(), 3) << run.Err();
+    SetEnv("FT9SIM_KIBPS", "0");
+    // The board is programmed, the run fails on its record: the object says so.
+    ASSERT_FALSE(Lines(run.Out()).empty()) << run.Err();
+    const auto shown = nlohmann::json::parse(Lines(run.Out()).front());
+    EXPECT_EQ(shown["exit_status"], 3) << run.Out();
+    EXPECT_EQ(shown["result"], "records failed") << run.Out();
+    EXPECT_NE(shown.value("record_error", std::string()).find("has no complete record"), std::string::npos)
+        << run.Out();
+    EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(1000));
+    EXPECT_NE(run.Err().find("unit 1 (serial 1000): the outcome is kept in "), std::string::npos)
+        << run.Err();
+    EXPECT_EQ(Lines(ReadText(log)).size(), 1u) << "the CSV said more than the database: " << ReadText(log);
+
+    std::filesystem::remove(disk_ / "filler");
+    Attach(2);
+    const auto again = RunCli(records, scratch_.folder);
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_NE(again.err.find("sent 1 unit outcome(s)"), std::string::npos) << again.err;
+    const auto listed = RunCli({"--json", "units", "--db", db}, scratch_.folder);
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    const Strings rows = Lines(listed.out);
+    const Strings lines = Lines(ReadText(log));
+    ASSERT_EQ(rows.size(), 2u) << listed.out;
+    ASSERT_EQ(lines.size(), 3u) << ReadText(log);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto row = nlohmann::json::parse(rows[i]);
+        EXPECT_EQ(row["result"], "ok") << rows[i];
+        EXPECT_EQ(CsvFields(lines[i + 1])[4], std::to_string(row["serial"].get<int>())) << lines[i + 1];
+        EXPECT_EQ(CsvFields(lines[i + 1])[6], "ok") << lines[i + 1];
+    }
+    UnsetEnv("XDG_STATE_HOME");
 }
 
 TEST_F(SmallDisk, RecordsOnAReadOnlyMountProgramNothing) {

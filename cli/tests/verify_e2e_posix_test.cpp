@@ -113,6 +113,10 @@ TEST_P(FlashChecks, LearnsFromTheFirstWriteThenVerifiesBlankChecksAndSkips) {
             EXPECT_NE(unlisted.err.find("the library's CRC is none of the catalogued CRC-16 algorithms"),
                       std::string::npos)
                 << unlisted.err;
+            // Never for good without a way out: the state file to delete is named.
+            EXPECT_NE(unlisted.err.find("to learn it again from the next good writes"), std::string::npos)
+                << unlisted.err;
+            EXPECT_NE(unlisted.err.find("/crc-"), std::string::npos) << unlisted.err;
         }
         const CliRun skipped = Cli({"write", "first.bin", "--skip-identical"});
         EXPECT_EQ(skipped.code, 0) << skipped.err;

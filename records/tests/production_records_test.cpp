@@ -2,6 +2,7 @@
 // server of the test's own: the serial rule (a serial on at most one row, whatever the
 // write did), the plan's end, restarts, interrupted runs, several writers at once, and the
 // refusals.
+#include "records/outcome_spool.h"
 #include "records/production_records.h"
 #include "records/server_connection.h"
 #include "records/sqlite_connection.h"
@@ -10,11 +11,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
 #include <set>
 #include <thread>
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace haldrix::records {
 namespace {
@@ -279,6 +286,347 @@ TEST_P(Records, ANewerLayoutIsRefused) {
     ASSERT_FALSE(newer.ok());
     EXPECT_NE(newer.error().message.find("newer layout (version 99)"), std::string::npos)
         << newer.error().message;
+}
+
+// A database that someone else prepared, or changed since: every object is checked, so a
+// trigger that resets the plan, a plain index in the unique one's place or a version this
+// program never wrote are refused with the object named.
+TEST_P(Records, ADatabaseThatIsNotOursIsRefusedNamingWhatItHolds) {
+    const bool server = GetParam() == Engine::kPostgres;
+    struct Case {
+        const char* what;
+        std::vector<std::string> changes;
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        {"a trigger that resets the plan",
+         {server ? "CREATE FUNCTION plan_reset() RETURNS trigger LANGUAGE plpgsql AS "
+                   "$$BEGIN NEW.next := NEW.first; RETURN NEW; END$$"
+                 : "SELECT 1",
+          server ? "CREATE TRIGGER serial_plan_reset BEFORE UPDATE OF next ON serial_plan FOR EACH ROW "
+                   "EXECUTE FUNCTION plan_reset()"
+                 : "CREATE TRIGGER serial_plan_reset AFTER UPDATE OF next ON serial_plan BEGIN UPDATE "
+                   "serial_plan SET next = first; END"},
+         "(it holds a trigger serial_plan_reset)"},
+        {"a plain index in the unique one's place",
+         {"DROP INDEX units_serial", "CREATE INDEX units_serial ON units (serial)"},
+         "index units_serial"},
+        {"the unique index only for some serials",
+         {"DROP INDEX units_serial",
+          "CREATE UNIQUE INDEX units_serial ON units (serial) WHERE serial > 5000"},
+         "index units_serial"},
+        {"no unique index", {"DROP INDEX units_serial"}, "no index units_serial"},
+        {"a column of another type",
+         {"ALTER TABLE units DROP COLUMN duration_ms", "ALTER TABLE units ADD COLUMN duration_ms TEXT"},
+         "units"},
+        {"version 0", {"UPDATE haldrix_schema SET version = 0"}, "schema version is 0"},
+        {"version -5", {"UPDATE haldrix_schema SET version = -5"}, "schema version is -5"},
+        {"a second version row", {"INSERT INTO haldrix_schema (version) VALUES (2)"}, "2 rows"},
+        {"another identity", {"UPDATE records_identity SET identity = 'x'"}, "identity"},
+    };
+    std::vector<Case> all = cases;
+    if (server) {
+        all.push_back({"a rule",
+                       {"CREATE RULE units_ok AS ON UPDATE TO units DO ALSO NOTIFY units"},
+                       "(it holds a rule units_ok)"});
+    } else {
+        all.push_back(
+            {"a view", {"CREATE VIEW ok_units AS SELECT * FROM units"}, "(it holds a view ok_units)"});
+        all.push_back(
+            {"a version that is text", {"UPDATE haldrix_schema SET version = 'abc'"}, "not a number"});
+        all.push_back({"a table of someone else's", {"CREATE TABLE notes (text TEXT)"}, "table notes"});
+    }
+    for (const Case& c : all) {
+        NewDb();
+        ASSERT_TRUE(ProductionRecords::Open(Db(), true).ok()) << c.what;
+        {
+            std::unique_ptr<SqlConnection> raw;
+            if (server) {
+                auto opened = OpenServerConnection(Db());
+                ASSERT_TRUE(opened.ok());
+                raw = std::move(*opened);
+            } else {
+                auto opened = SqliteConnection::Open(Db(), false);
+                ASSERT_TRUE(opened.ok());
+                raw = std::move(*opened);
+            }
+            for (const std::string& change : c.changes) {
+                const auto done = raw->Run(change);
+                ASSERT_TRUE(done.ok()) << c.what << ": " << done.error().message;
+            }
+        }
+        for (const bool create : {true, false}) {
+            const auto refused = ProductionRecords::Open(Db(), create);
+            ASSERT_FALSE(refused.ok()) << c.what;
+            EXPECT_NE(refused.error().message.find(c.refusal), std::string::npos)
+                << c.what << ": " << refused.error().message;
+        }
+    }
+}
+
+// A database of the first layout (before the identity and the index of rows still writing)
+// keeps its rows and gets both from the first run that writes to it.
+TEST_P(Records, ADatabaseOfTheFirstLayoutIsMovedOnKeepingItsRows) {
+    {
+        auto records = Run();
+        const auto claim = records->StartUnit(Unit(1), false);
+        ASSERT_TRUE(claim.ok());
+        ASSERT_TRUE(records->FinishUnit(*claim, Unit(1), End("ok")).ok());
+    }
+    {
+        std::unique_ptr<SqlConnection> raw;
+        if (GetParam() == Engine::kPostgres) {
+            auto opened = OpenServerConnection(Db());
+            ASSERT_TRUE(opened.ok());
+            raw = std::move(*opened);
+        } else {
+            auto opened = SqliteConnection::Open(Db(), false);
+            ASSERT_TRUE(opened.ok());
+            raw = std::move(*opened);
+        }
+        for (const char* back : {"DROP TABLE records_identity", "DROP INDEX units_writing",
+                                 "UPDATE haldrix_schema SET version = 1"}) {
+            ASSERT_TRUE(raw->Run(back).ok()) << back;
+        }
+    }
+    const auto reader = ProductionRecords::Open(Db(), false);
+    ASSERT_TRUE(reader.ok()) << reader.error().message;
+    EXPECT_EQ((*reader)->Identity(), "");
+    const auto moved = ProductionRecords::Open(Db(), true);
+    ASSERT_TRUE(moved.ok()) << moved.error().message;
+    EXPECT_EQ((*moved)->Identity().size(), 32u);
+    const auto units = (*moved)->Units({});
+    ASSERT_TRUE(units.ok());
+    EXPECT_EQ(units->size(), 1u);
+    const auto again = ProductionRecords::Open(Db(), true);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ((*again)->Identity(), (*moved)->Identity());
+    NewDb();
+    const auto other = ProductionRecords::Open(Db(), true);
+    ASSERT_TRUE(other.ok());
+    EXPECT_NE((*other)->Identity(), (*moved)->Identity());
+}
+
+#ifndef _WIN32 // modes and owners: POSIX
+// The records files are the user's own: made 0600, and refused (naming the file and its
+// owner) when another user owns them or their journals, when others may write them, or when
+// their folder lets anyone replace them.
+TEST(FileRecords, TheFilesAreTheUsersOwnOrRefused) {
+    const testing::ScratchFolder scratch("records");
+    const std::filesystem::path db = scratch.path() / "line.db";
+    {
+        auto records = ProductionRecords::Open(db.string(), true);
+        ASSERT_TRUE(records.ok()) << records.error().message;
+        ASSERT_TRUE((*records)->BeginRun({"bench-1", platform::HostName(), platform::ThisProcess()}).ok());
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            struct stat info {};
+            ASSERT_EQ(::stat((db.string() + suffix).c_str(), &info), 0) << suffix;
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << suffix;
+        }
+    }
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<void()> undo;
+        std::string refusal;
+    };
+    const std::string wal = db.string() + "-wal";
+    const std::vector<Case> cases = {
+        {"a database others may write", [&] { ::chmod(db.c_str(), 0606); },
+         [&] { ::chmod(db.c_str(), 0600); }, db.string() + ": every user may write it"},
+        {"a journal its group may write",
+         [&] {
+             std::ofstream(wal) << "";
+             ::chmod(wal.c_str(), 0660);
+         },
+         [&] { std::filesystem::remove(wal); }, wal + ": its group"},
+        {"a folder anyone may write", [&] { ::chmod(scratch.path().c_str(), 0777); },
+         [&] { ::chmod(scratch.path().c_str(), 0700); }, "may be written by every user"},
+        {"a link in the database's place",
+         [&] {
+             std::filesystem::rename(db, db.string() + ".real");
+             std::filesystem::create_symlink(db.string() + ".real", db);
+         },
+         [&] {
+             std::filesystem::remove(db);
+             std::filesystem::rename(db.string() + ".real", db);
+         },
+         db.string() + ": a symbolic link"},
+    };
+    std::vector<Case> all = cases;
+    if (::geteuid() == 0) { // only root can give a file to another user
+        all.push_back({"a journal of another user",
+                       [&] {
+                           std::ofstream(wal) << "";
+                           ::chmod(wal.c_str(), 0600);
+                           ASSERT_EQ(::chown(wal.c_str(), 65534, 65534), 0);
+                       },
+                       [&] { std::filesystem::remove(wal); }, wal + ": belongs to another user ("});
+        all.push_back({"a database of another user", [&] { ASSERT_EQ(::chown(db.c_str(), 65534, 65534), 0); },
+                       [&] { ASSERT_EQ(::chown(db.c_str(), 0, 0), 0); },
+                       db.string() + ": belongs to another user ("});
+    }
+    for (const Case& c : all) {
+        c.make();
+        const auto refused = ProductionRecords::Open(db.string(), true);
+        c.undo();
+        ASSERT_FALSE(refused.ok()) << c.what;
+        EXPECT_NE(refused.error().message.find(c.refusal), std::string::npos)
+            << c.what << ": " << refused.error().message;
+        EXPECT_TRUE(ProductionRecords::Open(db.string(), true).ok()) << c.what;
+    }
+}
+
+// Records shared with a group (--db-group): made 0660 with the group, and a file of another
+// member that has the group is taken; without the group it is not, nor a group the user is not in.
+TEST(FileRecords, AGroupsRecordsAreSharedWithItsMembersOnly) {
+    const testing::ScratchFolder scratch("records");
+    const std::string db = (scratch.path() / "line.db").string();
+    struct group* own = ::getgrgid(::getegid());
+    ASSERT_NE(own, nullptr);
+    const platform::RecordsAccess shared{own->gr_name};
+    {
+        auto records = ProductionRecords::Open(db, true, shared);
+        ASSERT_TRUE(records.ok()) << records.error().message;
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(db.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0660u);
+    EXPECT_EQ(info.st_gid, ::getegid());
+    EXPECT_FALSE(ProductionRecords::Open(db, true).ok()) << "a group-writable file without --db-group";
+    const auto stranger = ProductionRecords::Open(db, true, {"haldrix-no-such-group"});
+    ASSERT_FALSE(stranger.ok());
+    EXPECT_NE(stranger.error().message.find("no such group"), std::string::npos) << stranger.error().message;
+    if (::geteuid() == 0) { // a file of another member of the group
+        ::chmod(scratch.path().c_str(), 0770);
+        ASSERT_EQ(::chown(db.c_str(), 65534, ::getegid()), 0);
+        const auto member = ProductionRecords::Open(db, true, shared);
+        EXPECT_TRUE(member.ok()) << member.error().message;
+    }
+}
+
+// A database deleted or replaced while a run has it open is noticed before the next unit.
+TEST(FileRecords, ADeletedOrReplacedDatabaseIsNoLongerInPlace) {
+    const testing::ScratchFolder scratch("records");
+    const std::string db = (scratch.path() / "line.db").string();
+    for (const bool deleted : {true, false}) {
+        auto records = ProductionRecords::Open(db, true);
+        ASSERT_TRUE(records.ok()) << records.error().message;
+        EXPECT_TRUE((*records)->StillInPlace().ok());
+        if (deleted) {
+            std::filesystem::remove(db);
+        } else {
+            std::filesystem::copy_file(db, db + ".copy");
+            std::filesystem::rename(db + ".copy", db);
+        }
+        const Status here = (*records)->StillInPlace();
+        ASSERT_FALSE(here.ok());
+        EXPECT_NE(here.error().message.find(deleted ? "deleted" : "another file"), std::string::npos)
+            << here.error().message;
+    }
+}
+#endif
+
+// A kept outcome goes only to its own database and row: not to a database made anew at the
+// same place (whose row of the same number is another board's), nor to a row that is gone;
+// either is set aside and said once.
+TEST_P(Records, AKeptOutcomeGoesOnlyToItsOwnDatabaseAndRow) {
+    const testing::ScratchFolder scratch("spool");
+    auto spool = OutcomeSpool::Open((scratch.path() / "spool.db").string());
+    ASSERT_TRUE(spool.ok()) << spool.error().message;
+    auto noLines = [](const std::string&, const std::string&) { return Status{}; };
+    {
+        auto first = Run();
+        ASSERT_TRUE(first->UsePlan({0x3FF00, 500, 1, kLastSerial}).ok());
+        const auto claim = first->StartUnit(Unit(1), true);
+        ASSERT_TRUE(claim.ok());
+        ASSERT_TRUE((*spool)->Keep(*first, *claim, 1, End("ok"), "", "").ok());
+    }
+    // The database made anew at the same place; its first board has the same row number.
+    if (GetParam() == Engine::kSqlite) {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::filesystem::remove(Db() + suffix);
+        }
+    } else {
+        auto raw = OpenServerConnection(Db());
+        ASSERT_TRUE(raw.ok());
+        ASSERT_TRUE(
+            (*raw)->Run("DROP TABLE units, runs, serial_plan, haldrix_schema, records_identity").ok());
+    }
+    auto second = Run();
+    ASSERT_TRUE(second->UsePlan({0x3FF00, 500, 1, kLastSerial}).ok());
+    const auto other = second->StartUnit(Unit(1), true);
+    ASSERT_TRUE(other.ok());
+    const auto sent = (*spool)->SendTo(*second, noLines);
+    ASSERT_TRUE(sent.ok()) << sent.error().message;
+    EXPECT_EQ(sent->sent, 0);
+    ASSERT_EQ(sent->notes.size(), 1u);
+    EXPECT_NE(sent->notes[0].find("belongs to another database"), std::string::npos) << sent->notes[0];
+    EXPECT_NE(sent->notes[0].find("--serial 500"), std::string::npos) << sent->notes[0];
+    const auto units = second->Units({});
+    ASSERT_TRUE(units.ok());
+    EXPECT_EQ(units->front().result, "writing") << "another board's row was overwritten";
+    const auto again = (*spool)->SendTo(*second, noLines);
+    ASSERT_TRUE(again.ok());
+    EXPECT_TRUE(again->notes.empty()) << "said twice";
+
+    // An outcome of this database whose row is no longer there.
+    ASSERT_TRUE((*spool)->Keep(*second, *other, 1, End("ok"), "", "").ok());
+    {
+        std::unique_ptr<SqlConnection> raw;
+        if (GetParam() == Engine::kSqlite) {
+            auto opened = SqliteConnection::Open(Db(), false);
+            ASSERT_TRUE(opened.ok());
+            raw = std::move(*opened);
+        } else {
+            auto opened = OpenServerConnection(Db());
+            ASSERT_TRUE(opened.ok());
+            raw = std::move(*opened);
+        }
+        ASSERT_TRUE(raw->Run("DELETE FROM units").ok());
+    }
+    const auto gone = (*spool)->SendTo(*second, noLines);
+    ASSERT_TRUE(gone.ok()) << gone.error().message;
+    ASSERT_EQ(gone->notes.size(), 1u);
+    EXPECT_NE(gone->notes[0].find("finds no row of its own"), std::string::npos) << gone->notes[0];
+}
+
+// A spool of an older haldrix-cli (outcomes by row id only) gets the new columns; its
+// outcomes are set aside with a note, never sent by row id alone.
+TEST_P(Records, AnOlderSpoolsOutcomesAreSetAsideNotSentByRowIdAlone) {
+    const testing::ScratchFolder scratch("spool");
+    const std::string file = (scratch.path() / "spool.db").string();
+    auto records = Run();
+    const auto claim = records->StartUnit(Unit(1), false);
+    ASSERT_TRUE(claim.ok());
+    {
+        auto old = SqliteConnection::Open(file, true);
+        ASSERT_TRUE(old.ok()) << old.error().message;
+        ASSERT_TRUE(
+            (*old)
+                ->Run("CREATE TABLE outcomes (id INTEGER PRIMARY KEY, location TEXT NOT NULL, row BIGINT "
+                      "NOT NULL, finished_ms BIGINT NOT NULL, result TEXT NOT NULL, error TEXT NOT NULL, "
+                      "image_crc BIGINT, flash_crc BIGINT, duration_ms BIGINT NOT NULL)")
+                .ok());
+        const std::string place = GetParam() == Engine::kSqlite
+                                      ? std::filesystem::absolute(Db()).lexically_normal().string()
+                                      : Db();
+        ASSERT_TRUE((*old)
+                        ->Run("INSERT INTO outcomes (location, row, finished_ms, result, error, duration_ms) "
+                              "VALUES ($1, $2, 0, 'ok', '', 2310)",
+                              {place, claim->row})
+                        .ok());
+    }
+    auto spool = OutcomeSpool::Open(file);
+    ASSERT_TRUE(spool.ok()) << spool.error().message;
+    const auto sent = (*spool)->SendTo(*records, {});
+    ASSERT_TRUE(sent.ok()) << sent.error().message;
+    EXPECT_EQ(sent->sent, 0);
+    ASSERT_EQ(sent->notes.size(), 1u);
+    EXPECT_NE(sent->notes[0].find("older haldrix-cli"), std::string::npos) << sent->notes[0];
+    const auto units = records->Units({});
+    ASSERT_TRUE(units.ok());
+    EXPECT_EQ(units->front().result, "writing");
 }
 
 TEST(ServerRecords, APasswordInTheUriIsRefusedAndNeverShown) {

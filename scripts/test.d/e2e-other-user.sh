@@ -10,6 +10,13 @@
 #                     root's write ignores the line, writes its own flash and leaves the file
 #   flash-link        the simulator's flash file is the other user's link to root's file:
 #                     the write fails and the file keeps its bytes
+#   records-own       root's database and CSV in the shared folder are made 0600, and the
+#                     other user can neither read them nor plant beside them: a planted
+#                     line.db-wal or line.db-shm of theirs is refused, naming the file and the
+#                     owner, and nothing is programmed
+#   records-foreign   a database or a CSV of the other user (writable by all) is refused
+#   records-prepared  a database of root's own that someone prepared (a trigger that resets
+#                     the plan, a plain index in the unique one's place) is refused
 #   squatted-folder   the other user made /tmp/haldrix-<uid> before the user's first start
 #                     (no XDG_RUNTIME_DIR): the program still starts, in a folder of its own
 #                     making kept in the user's cache folder, and a later -q start reaches it
@@ -127,6 +134,64 @@ status=$?
 set -e
 [ "$status" = 0 ] && fail "the simulator wrote through the other user's link"
 unchanged || fail "the simulator replaced root's file"
+
+# Runs root's write on the records named; the status in $status, nothing programmed when refused.
+records_run() {
+  set +e
+  "$bin/haldrix-cli" write "$work/fw.hex" "$@" >"$log" 2>&1
+  status=$?
+  set -e
+}
+programmed() { [ -s "$FT9SIM_LOG" ] && grep -q FT9_LoadBinArray "$FT9SIM_LOG"; }
+
+new_row records-own
+records_run --db "$shared/line.db" --log "$shared/line.csv"
+[ "$status" = 0 ] || fail "root's own records in the shared folder: $status: $(cat "$log")"
+[ "$(stat -c %a "$shared/line.db") $(stat -c %a "$shared/line.csv")" = "600 600" ] ||
+  fail "the records are not root's alone: $(stat -c '%n %a' "$shared/line.db" "$shared/line.csv")"
+as "$mallory" cat "$shared/line.db" >/dev/null 2>&1 && fail "the other user could read root's database"
+for journal in line.db-wal line.db-shm; do
+  as "$mallory" sh -c "head -c 4096 /dev/zero >'$shared/$journal'"
+  rm -f "$FT9SIM_LOG"
+  records_run --db "$shared/line.db" --log "$shared/line.csv"
+  [ "$status" = 3 ] || fail "a planted $journal: status $status, not 3"
+  grep -q "$shared/$journal: belongs to another user ($mallory" "$log" || fail "a planted $journal: no reason given: $(cat "$log")"
+  programmed && fail "a planted $journal: the board was programmed"
+  rm -f "$shared/$journal"
+done
+[ "$(grep -c ',ok,' "$shared/line.csv")" = 1 ] || fail "the CSV holds more than the one good unit: $(cat "$shared/line.csv")"
+
+new_row records-foreign
+cp "$shared/line.db" "$shared/theirs.db"
+as "$mallory" sh -c "printf 'time\r\n' >'$shared/theirs.csv'; chmod 666 '$shared/theirs.csv'"
+chown "$mallory:" "$shared/theirs.db" && chmod 666 "$shared/theirs.db"
+for records in "--db $shared/theirs.db" "--log $shared/theirs.csv"; do
+  rm -f "$FT9SIM_LOG"
+  # shellcheck disable=SC2086 # two words on purpose
+  records_run $records
+  [ "$status" = 3 ] || fail "$records of the other user: status $status, not 3"
+  grep -q "belongs to another user ($mallory" "$log" || fail "$records of the other user: no reason given: $(cat "$log")"
+  programmed && fail "$records of the other user: the board was programmed"
+done
+
+new_row records-prepared
+cp "$shared/line.db" "$work/prepared.db"
+python3 - "$work/prepared.db" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.executescript("""
+DROP INDEX units_serial;
+CREATE INDEX units_serial ON units (serial);
+CREATE TRIGGER serial_plan_reset AFTER UPDATE OF next ON serial_plan BEGIN UPDATE serial_plan SET next = first; END;
+""")
+db.close()
+PY
+rm -f "$FT9SIM_LOG"
+records_run --db "$work/prepared.db"
+[ "$status" = 3 ] || fail "a prepared database: status $status, not 3"
+grep -q "not a records database of this program (its index units_serial\|not a records database of this program (it holds a trigger serial_plan_reset)" "$log" ||
+  fail "a prepared database: no reason given: $(cat "$log")"
+programmed && fail "a prepared database: the board was programmed"
 
 new_row squatted-folder
 alice_uid=$(id -u "$alice")
