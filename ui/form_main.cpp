@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -75,9 +76,13 @@ QPushButton* GlowButton(QWidget* parent, const char* name, const char* caption, 
     return button;
 }
 
-// The client area: the column of 352 pixels, and the status line below it.
+// The client area: the column of 352 pixels, and the status line below it; on the simulated
+// target a band above the column says so, and the status line has a fourth line for the
+// result's mark.
 constexpr int kColumnHeight = 352;
 constexpr int kStatusLineHeight = 44; // three lines of the window's font
+constexpr int kStatusLineLine = 14;
+constexpr int kSimulatedBandHeight = 30;
 constexpr int kClientHeight = kColumnHeight + kStatusLineHeight;
 
 // Every status line, one a line, in the file HALDRIX_TEST_STATUS_LOG names (end-to-end
@@ -153,13 +158,29 @@ TForm_MAIN::~TForm_MAIN() {
 void TForm_MAIN::BuildControls() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
-    client->setFixedSize(163, kClientHeight);
+    const int top = simulated_ ? kSimulatedBandHeight : 0;
+    const int statusHeight = kStatusLineHeight + (simulated_ ? kStatusLineLine : 0);
+    client->setFixedSize(163, top + kColumnHeight + statusHeight);
     setCentralWidget(client);
+    if (simulated_) {
+        Label_Simulated = new QLabel(QString::fromUtf8(ui::kSimulatedBand), client);
+        Label_Simulated->setObjectName(QStringLiteral("Label_Simulated"));
+        Label_Simulated->setGeometry(0, 0, 163, kSimulatedBandHeight);
+        Label_Simulated->setTextFormat(Qt::PlainText);
+        Label_Simulated->setWordWrap(true);
+        Label_Simulated->setAlignment(Qt::AlignCenter);
+        Label_Simulated->setAutoFillBackground(true);
+        // Black on amber in every style and palette, as a warning sign is.
+        Label_Simulated->setStyleSheet(QStringLiteral("QLabel { background: #FFC000; color: #000000; }"));
+        QFont band = WindowFont();
+        band.setBold(true);
+        Label_Simulated->setFont(band);
+    }
 
     // The panel is 167 wide and aligned right in the 163-pixel client area.
     Panel_Buttons = new QWidget(client);
     Panel_Buttons->setObjectName(QStringLiteral("Panel_Buttons"));
-    Panel_Buttons->setGeometry(163 - 167, 0, 167, 333);
+    Panel_Buttons->setGeometry(163 - 167, top, 167, 333);
 
     Label1 = new DeviceLabel(QStringLiteral("Device"), Panel_Buttons);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -231,11 +252,11 @@ void TForm_MAIN::BuildControls() {
 
     LMDStatusBar_Devices = new StatusPathBar(client);
     LMDStatusBar_Devices->setObjectName(QStringLiteral("LMDStatusBar_Devices"));
-    LMDStatusBar_Devices->setGeometry(0, 333, 163, 19);
+    LMDStatusBar_Devices->setGeometry(0, top + 333, 163, 19);
     LMDStatusBar_Devices->setAccessibleName(QStringLiteral("Code buffer"));
     Label_Status = new QLabel(client);
     Label_Status->setObjectName(QStringLiteral("Label_Status"));
-    Label_Status->setGeometry(0, kColumnHeight, 163, kStatusLineHeight);
+    Label_Status->setGeometry(0, top + kColumnHeight, 163, statusHeight);
     Label_Status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Label_Status->setTextFormat(Qt::PlainText);
     Label_Status->setWordWrap(true);
@@ -243,43 +264,39 @@ void TForm_MAIN::BuildControls() {
     Label_Status->setIndent(2);
     Label_Status->setAccessibleName(QStringLiteral("Status"));
 
-    // The hint set, in its order.
-    const auto hint = [](const char* title, const char* notes) {
-        return ui::OfficeHintHtml(QString::fromLatin1(title), QString::fromLatin1(notes));
+    // The hint set, in its order; assistive technology reads each as plain text, whether or
+    // not hints show and whether or not the control is shown.
+    struct Hint {
+        QWidget* control;
+        const char* title;
+        const char* notes; // nullptr: the title is the whole hint, as plain text
     };
-    hints_ = {
-        {SpeedButton_RD, hint("Read from MCU", "With this function you can read code from MCU")},
-        {SpeedButton_WR, hint("Write Code", "Write your code to MCU")},
-        {SpeedButton_ERASE, hint("Erase", "Erase your MCU")},
-        {SpeedButton_HEXload, hint("Load", "Load HEX File")},
-        {SpeedButton_HEXsave, hint("Save", "Save HEX File")},
-        {SpeedButton_VERIFY, hint("Verify", "Verify Programing")},
-        {Gauge, QStringLiteral("Indicate progress of programming")},
-        {SpeedButton_CODE, hint("Code", "Code Buffer Map")},
-        {SpeedButton_Options, hint("Options", "Open options Menu")},
-        {SpeedButton_BLANK, hint("Blank", "Check if your MCU is blank")},
-        {SpeedButton_HEXreload, hint("Reload", "Reload HEX File")},
-        {SpeedButton_RESET, hint("Reset", "Reset your MCU")},
-        {LMDStatusBar_Devices, hint("HEX File Path", "")},
+    const Hint hintTable[] = {
+        {SpeedButton_RD, "Read from MCU", "With this function you can read code from MCU"},
+        {SpeedButton_WR, "Write Code", "Write your code to MCU"},
+        {SpeedButton_ERASE, "Erase", "Erase your MCU"},
+        {SpeedButton_HEXload, "Load", "Load HEX File"},
+        {SpeedButton_HEXsave, "Save", "Save HEX File"},
+        {SpeedButton_VERIFY, "Verify", "Verify Programing"},
+        {Gauge, "Indicate progress of programming", nullptr},
+        {SpeedButton_CODE, "Code", "Code Buffer Map"},
+        {SpeedButton_Options, "Options", "Open options Menu"},
+        {SpeedButton_BLANK, "Blank", "Check if your MCU is blank"},
+        {SpeedButton_HEXreload, "Reload", "Reload HEX File"},
+        {SpeedButton_RESET, "Reset", "Reset your MCU"},
+        {LMDStatusBar_Devices, "HEX File Path", ""},
     };
-    EnableHints();
-    // Assistive technology reads the hints as plain text, whether or not hints show.
-    const auto plain = [](const char* title, const char* notes) {
-        return ui::OfficeHintPlain(QString::fromLatin1(title), QString::fromLatin1(notes));
-    };
-    for (auto [control, description] :
-         {std::pair{static_cast<QWidget*>(SpeedButton_WR), plain("Write Code", "Write your code to MCU")},
-          std::pair{static_cast<QWidget*>(SpeedButton_ERASE), plain("Erase", "Erase your MCU")},
-          std::pair{static_cast<QWidget*>(SpeedButton_HEXload), plain("Load", "Load HEX File")},
-          std::pair{static_cast<QWidget*>(SpeedButton_HEXsave), plain("Save", "Save HEX File")},
-          std::pair{static_cast<QWidget*>(Gauge), plain("Indicate progress of programming", "")},
-          std::pair{static_cast<QWidget*>(SpeedButton_CODE), plain("Code", "Code Buffer Map")},
-          std::pair{static_cast<QWidget*>(SpeedButton_HEXreload), plain("Reload", "Reload HEX File")},
-          std::pair{static_cast<QWidget*>(SpeedButton_RESET), plain("Reset", "Reset your MCU")},
-          std::pair{static_cast<QWidget*>(AdvGlowButton_Detect),
-                    plain("Detect MCU", "Read the chip identity")}}) {
-        control->setAccessibleDescription(description);
+    for (const Hint& entry : hintTable) {
+        const QString title = QString::fromLatin1(entry.title);
+        const QString notes = QString::fromLatin1(entry.notes != nullptr ? entry.notes : "");
+        hints_.emplace_back(entry.control, entry.notes != nullptr ? ui::OfficeHintHtml(title, notes) : title);
+        if (entry.control != LMDStatusBar_Devices) { // the panel describes what the buffer holds
+            entry.control->setAccessibleDescription(ui::OfficeHintPlain(title, notes));
+        }
     }
+    EnableHints();
+    AdvGlowButton_Detect->setAccessibleDescription(
+        ui::OfficeHintPlain(QStringLiteral("Detect MCU"), QStringLiteral("Read the chip identity")));
 
     connect(AdvGlowButton_Detect, &QPushButton::clicked, this, [this] { AdvGlowButton_DetectClick(); });
     connect(SpeedButton_WR, &QPushButton::clicked, this, [this] { SpeedButton_WRClick(); });
@@ -373,7 +390,7 @@ void TForm_MAIN::BuildMenus() {
         menu->setFont(font);
     }
     // The client area is fixed; the window is as tall as the menu bar and the client area.
-    setFixedSize(163, kClientHeight + bar->sizeHint().height());
+    setFixedSize(163, centralWidget()->height() + bar->sizeHint().height());
 }
 
 // Start-up before the window shows: the stored history and position, drops, and the
@@ -577,6 +594,9 @@ void TForm_MAIN::DisableControls() {
           SpeedButton_BLANK, SpeedButton_Options}) {
         button->setEnabled(false);
     }
+    // The reset mode is the operation's setting: neither the focus nor a click changes it now.
+    rbnResetHW->setEnabled(false);
+    rbnResetSW->setEnabled(false);
     LMDStatusBar_Devices->setEnabled(false);
     LMDStatusBar_Devices->repaint();
 }
@@ -589,6 +609,8 @@ void TForm_MAIN::EnableControls() {
          {AdvGlowButton_Detect, SpeedButton_WR, SpeedButton_ERASE, SpeedButton_RESET, SpeedButton_HEXload}) {
         button->setEnabled(true);
     }
+    rbnResetHW->setEnabled(true);
+    rbnResetSW->setEnabled(true);
     RebuildRecentMenu(); // Reload: exactly when a recent entry is not empty
     SpeedButton_HEXsave->setEnabled(true);
     SpeedButton_CODE->setEnabled(true);
@@ -647,6 +669,7 @@ void TForm_MAIN::RunOnWorker(std::optional<ui::OperationKind> kind,
     progressDone_ = 0;
     writeStartMs_ = -1;
     operationClock_.start();
+    boxOpenMs_ = 0;
     lastSign_.store(0);
     UpdateRunningStatus();
     runningTimer_->start();
@@ -658,7 +681,7 @@ void TForm_MAIN::RunOnWorker(std::optional<ui::OperationKind> kind,
         runningTimer_->stop();
         throw;
     }
-    const double seconds = static_cast<double>(operationClock_.elapsed()) / 1000.0;
+    const double seconds = static_cast<double>(operationClock_.elapsed() - boxOpenMs_) / 1000.0;
     runningTimer_->stop();
     operationRunning_ = false;
     Label_Rate->hide();
@@ -678,6 +701,7 @@ void TForm_MAIN::RunOnWorker(std::optional<ui::OperationKind> kind,
         report.resetMode = GetResetMode();
         report.firstError = firstError_;
         report.seconds = seconds;
+        report.simulated = simulated_;
         ShowStatus(FromBytes(ui::ResultText(report)));
     }
 
@@ -707,7 +731,7 @@ ui::RunningState TForm_MAIN::RunningNow() const {
         state.progress = ui::ProgressText(progressDone_, progressTotal_,
                                           static_cast<double>(now - writeStartMs_) / 1000.0);
     }
-    state.seconds = static_cast<double>(now) / 1000.0;
+    state.seconds = static_cast<double>(now - boxOpenMs_) / 1000.0;
     state.quietSeconds = static_cast<double>(now - lastSign_.load()) / 1000.0;
     state.closePending = closePending_;
     return state;
@@ -757,6 +781,7 @@ void TForm_MAIN::AskToEndProgram() {
     box->setDefaultButton(wait);
     box->setEscapeButton(wait);
     box->setWindowModality(Qt::ApplicationModal);
+    ui::OpenAboveProgram(*box, this);
     connect(box, &QMessageBox::buttonClicked, this, [this, end](QAbstractButton* clicked) {
         if (clicked == end && operationRunning_) {
             EndProgramNow();
@@ -778,26 +803,30 @@ void TForm_MAIN::AdvGlowButton_DetectClick() {
     RunOperation(ui::OperationKind::Detect, &ProgrammingOperations::Detect);
 }
 void TForm_MAIN::SpeedButton_WRClick() {
-    if (operationRunning_ || closed_ || !ConfirmWrite()) {
+    if (operationRunning_ || closed_ || !ConfirmBufferUse(BufferUse::Write)) {
         return;
     }
     RunOperation(ui::OperationKind::Write, &ProgrammingOperations::Write);
 }
 void TForm_MAIN::SpeedButton_ERASEClick() {
+    if (operationRunning_ || closed_ || !ConfirmErase()) {
+        return;
+    }
     RunOperation(ui::OperationKind::Erase, &ProgrammingOperations::Erase);
 }
 void TForm_MAIN::SpeedButton_RESETClick() {
     RunOperation(ui::OperationKind::Reset, &ProgrammingOperations::Reset);
 }
 
-bool TForm_MAIN::ConfirmWrite() {
+bool TForm_MAIN::ConfirmBufferUse(BufferUse use) {
     const BufferOrigin origin = files_.Origin();
     const FileStamp now = origin.content == BufferContent::File ? StampOf(origin.path) : FileStamp{};
-    const WriteQuestion question = QuestionBeforeWrite(origin, now);
+    const WriteQuestion question =
+        use == BufferUse::Write ? QuestionBeforeWrite(origin, now) : QuestionBeforeVerify(origin, now);
     if (question == WriteQuestion::None) {
         return true;
     }
-    const WriteQuestionBox box = QuestionBoxFor(question, origin);
+    const WriteQuestionBox box = QuestionBoxFor(question, origin, use);
     QStringList buttons;
     int escape = 0;
     for (std::size_t i = 0; i < box.buttons.size(); ++i) {
@@ -823,8 +852,29 @@ bool TForm_MAIN::ConfirmWrite() {
     case WriteChoice::Cancel:
         break;
     }
-    ShowStatus(QStringLiteral("Write cancelled: nothing was written"));
+    ShowStatus(use == BufferUse::Write ? QStringLiteral("Write cancelled: nothing was written")
+                                       : QStringLiteral("Verify cancelled: nothing was compared"));
     return false;
+}
+
+bool TForm_MAIN::ConfirmErase() {
+    if (!peers_.AskBeforeEraseChecked()) {
+        return true;
+    }
+    const QStringList buttons{QStringLiteral("Yes"), QStringLiteral("No")};
+    if (ui::Boxes().Question(this, QString::fromLatin1(ui::kEraseQuestion), buttons, 1, 1) == 0) {
+        return true;
+    }
+    ShowStatus(QStringLiteral("Erase cancelled: the flash was not changed"));
+    return false;
+}
+
+QString TForm_MAIN::ComparedImage() const {
+    const BufferOrigin& origin = files_.Origin();
+    const QString clock =
+        origin.loadedAt > 0 ? QDateTime::fromSecsSinceEpoch(origin.loadedAt).toString(QStringLiteral("HH:mm"))
+                            : QString();
+    return FromBytes(ComparedImageName(origin, ToBytes(clock)));
 }
 
 void TForm_MAIN::BufferEditedInDump() {
@@ -916,16 +966,37 @@ void TForm_MAIN::ShowError(std::string_view text) {
     if (operationRunning_ && firstError_.empty()) {
         firstError_ = std::string(text);
     }
+    QElapsedTimer open;
+    open.start();
     ui::Boxes().ErrorBox(this, FromBytes(ui::ErrorBoxText(std::string(text))));
+    if (operationRunning_) {
+        boxOpenMs_ += open.elapsed(); // the operation's duration leaves the box out
+    }
     NoteLibrarySign(); // the time the box was open is not the library's
 }
 
 // ---- file actions
 
 bool TForm_MAIN::LoadCodeFile(const std::string& path) {
+    const std::uint64_t before = files_.GoodLoads();
     const bool loaded = files_.LoadCodeFile(path);
     RefreshBufferPanel();
+    ShowLoadStatus(before, path);
     return loaded;
+}
+
+// The status line after a load was asked for: what the buffer now holds, that a missing
+// file was not there, or that the buffer kept what it held.
+void TForm_MAIN::ShowLoadStatus(std::uint64_t goodLoadsBefore, const std::string& asked) {
+    const QString holds = FromBytes(BufferOriginText(files_.Origin()));
+    if (files_.GoodLoads() != goodLoadsBefore) {
+        ShowStatus(QStringLiteral("Loaded ") + holds);
+    } else if (!asked.empty() && !QFileInfo::exists(FromBytes(asked))) {
+        ShowStatus(FromBytes(FileNameOf(asked)) + QStringLiteral(" no longer exists: the buffer holds ") +
+                   holds);
+    } else if (!asked.empty()) {
+        ShowStatus(QStringLiteral("Load failed: the buffer holds ") + holds);
+    }
 }
 
 void TForm_MAIN::SpeedButton_HEXloadClick() {
@@ -939,7 +1010,7 @@ void TForm_MAIN::SpeedButton_HEXloadClick() {
     }
     openFolder_ = QFileInfo(chosen).absolutePath();
     const std::string path = NormalisePathCase(ToBytes(chosen));
-    LoadCodeFile(path); // the status bar then names what the buffer holds
+    LoadCodeFile(path); // the status bar and the status line then name what the buffer holds
 }
 
 void TForm_MAIN::SpeedButton_HEXsaveClick() {
@@ -965,20 +1036,33 @@ void TForm_MAIN::SpeedButton_HEXsaveClick() {
         return;
     }
     if (!result.ok()) {
+        ShowStatus(QStringLiteral("Save failed: ") + FromBytes(FileNameOf(path)) +
+                   QStringLiteral(" not written"));
         ui::Boxes().ErrorBox(this, QString::fromStdString(result.error().message) + QLatin1Char('\n') +
                                        FromBytes(path));
+        return;
     }
+    ShowStatus(QStringLiteral("Saved the buffer to ") + FromBytes(FileNameOf(path)));
 }
 
 void TForm_MAIN::ReloadCurrentFile() {
+    const std::uint64_t before = files_.GoodLoads();
+    const std::string asked = files_.CurrentFile();
     files_.ReloadCurrentFile();
     RefreshBufferPanel();
+    ShowLoadStatus(before, asked);
 }
 
 void TForm_MAIN::MenuItem_HistxClick(int tag) {
     QCoreApplication::processEvents(); // the menu closes first
-    files_.PickRecentFile(static_cast<std::size_t>(tag));
+    const std::uint64_t before = files_.GoodLoads();
+    const std::size_t number = static_cast<std::size_t>(tag);
+    const std::string asked = number >= 1 && number <= files_.RecentFiles().size()
+                                  ? files_.RecentFiles()[number - 1]
+                                  : std::string();
+    files_.PickRecentFile(number);
     RefreshBufferPanel();
+    ShowLoadStatus(before, asked);
 }
 
 void TForm_MAIN::MenuItem_ClearHistClick() {
@@ -1025,13 +1109,17 @@ void TForm_MAIN::DropFiles(const QStringList& paths) {
     for (const QString& path : paths) {
         dropped.push_back(ToBytes(path));
     }
+    const std::uint64_t before = files_.GoodLoads();
     files_.DropFiles(dropped);
     RefreshBufferPanel();
+    ShowLoadStatus(before, dropped.empty() ? std::string() : dropped.back());
 }
 
 void TForm_MAIN::OpenDroppedFile(const QString& path) {
+    const std::uint64_t before = files_.GoodLoads();
     files_.OpenDroppedFile(ToBytes(path));
     RefreshBufferPanel();
+    ShowLoadStatus(before, ToBytes(path));
 }
 
 // ---- the file session's view
@@ -1133,8 +1221,8 @@ void TForm_MAIN::ShowFileInStatusBar(const std::string& /*path*/) {
     RefreshBufferPanel();
 }
 
-void TForm_MAIN::RunErase() {
-    SpeedButton_ERASEClick();
+void TForm_MAIN::RunErase() { // the job asked for it: no question
+    RunOperation(ui::OperationKind::Erase, &ProgrammingOperations::Erase);
 }
 void TForm_MAIN::RunWrite() {
     SpeedButton_WRClick();

@@ -5,8 +5,8 @@
 // Reset of device/programming_operations.h move them through ui/device_controls.h) and is its
 // JobHost (the command job runner of automation/job_runner.h runs one step per job-step event
 // posted to it). The other windows and the settings store are reached through
-// MainWindowPeers; modal boxes and file dialogs through ui/modal_boxes.h. The current file, the recent files and every
-// load belong to its FileSession (session/file_session.h); the window shows what it reports.
+// MainWindowPeers; modal boxes and file dialogs through ui/modal_boxes.h. The current file, the recent files
+// and every load belong to its FileSession (session/file_session.h); the window shows what it reports.
 //
 // Start-up: the constructor is FormCreate (reset mode Software, recent files and position
 // read, drops accepted, the deferred activation event posted). FormActivate runs once, on the
@@ -104,8 +104,9 @@ class TForm_MAIN : public QMainWindow, public ui::DeviceControls, public JobHost
     QPushButton* SpeedButton_BLANK = nullptr;
     QPushButton* SpeedButton_Options = nullptr;
     StatusPathBar* LMDStatusBar_Devices = nullptr;
-    QLabel* Label_Rate = nullptr;   // a write's percentage, speed and time left, above the bar
-    QLabel* Label_Status = nullptr; // the status line: results, running time, a pending close
+    QLabel* Label_Rate = nullptr;      // a write's percentage, speed and time left, above the bar
+    QLabel* Label_Status = nullptr;    // the status line: results, running time, a pending close
+    QLabel* Label_Simulated = nullptr; // the simulated target's band (only there)
 
     // Main menu and context menu.
     QMenu* MenuItem_File = nullptr;
@@ -215,6 +216,11 @@ class TForm_MAIN : public QMainWindow, public ui::DeviceControls, public JobHost
     void RunDeviceTask(const std::function<void()>& body);
     // The status line under the buttons: the result of the last operation.
     void ShowStatus(const QString& text);
+    // Asks before a write or a verify where the buffer is not what the user would expect
+    // (session/buffer_origin.h); false when nothing is to be done.
+    bool ConfirmBufferUse(BufferUse use);
+    // What a verify compares the flash with: "fw.hex as loaded at 10:42".
+    QString ComparedImage() const;
     ui::FlashCheckActions& FlashChecks() { return *flashChecks_; } // Verify, Blank check
     JobRunner& Jobs() { return *jobs_; }
     const RecentAndPositions& Positions() const { return positions_; }
@@ -259,10 +265,11 @@ class TForm_MAIN : public QMainWindow, public ui::DeviceControls, public JobHost
     void RunOperation(ui::OperationKind kind, OperationResult (ProgrammingOperations::*operation)());
     // What RunOperation and RunDeviceTask share; with a kind, the result goes into the status line.
     void RunOnWorker(std::optional<ui::OperationKind> kind, const std::function<OperationResult()>& body);
-    // Asks before a write where the buffer is not what the user would expect; false when
-    // nothing is to be written.
-    bool ConfirmWrite();
+    // Asks before an erase unless the Options turned the question off; false when nothing
+    // is to be erased.
+    bool ConfirmErase();
     void RefreshBufferPanel();
+    void ShowLoadStatus(std::uint64_t goodLoadsBefore, const std::string& asked);
     ui::RunningState RunningNow() const;
     void UpdateRunningStatus();
     void AskToEndProgram();
@@ -285,6 +292,7 @@ class TForm_MAIN : public QMainWindow, public ui::DeviceControls, public JobHost
     std::string runningWritten_;
     std::string firstError_; // of the running operation
     QElapsedTimer operationClock_;
+    qint64 boxOpenMs_ = 0;                    // how long the running operation's error boxes were open
     mutable std::atomic<qint64> lastSign_{0}; // ms on operationClock_ of the library's last sign
     QTimer* runningTimer_ = nullptr;
     std::int64_t progressTotal_ = 0;

@@ -19,7 +19,6 @@ QString OfficeHintHtml(const QString& title, const QString& notes) {
     if (!notes.isEmpty()) {
         html += QStringLiteral("<br>%1").arg(notes.toHtmlEscaped());
     }
-    html += QStringLiteral("<hr><small>%1</small>").arg(QString::fromLatin1(kHintFooter));
     return html;
 }
 

@@ -2,6 +2,7 @@
 #include "ui/window_placement.h"
 
 #include <QRegion>
+#include <QWidget>
 #include <algorithm>
 #include <limits>
 
@@ -42,6 +43,20 @@ QPoint PlaceOnScreens(const QRect& frame, const QList<QRect>& screens) {
         }
     }
     return best;
+}
+
+void OpenAboveProgram(QWidget& dialog, const QWidget* anchor) {
+    if (!dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    }
+    // A dialog with a parent is centred on it by the toolkit, once its size is final.
+    if (anchor == nullptr || !anchor->isVisible() || dialog.parentWidget() != nullptr) {
+        return;
+    }
+    dialog.ensurePolished();
+    dialog.adjustSize();
+    const QRect frame = anchor->frameGeometry();
+    dialog.move(frame.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
 }
 
 } // namespace haldrix::ui

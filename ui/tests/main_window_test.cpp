@@ -75,7 +75,10 @@ TEST_F(MainWindowLayout, ControlsHaveTheirCaptionsPlacesStatesAndHints) {
         } else {
             const QStringList parts = hint.split(QLatin1Char('|'));
             EXPECT_EQ(widget->toolTip(), ui::OfficeHintHtml(parts[0], parts[1]));
-            EXPECT_TRUE(widget->toolTip().contains(QStringLiteral("Press F1 for more help")));
+            EXPECT_FALSE(widget->toolTip().contains(QStringLiteral("F1"))); // no help to open
+            // Assistive technology reads plain text, never the hint's markup.
+            EXPECT_FALSE(widget->accessibleDescription().contains(QLatin1Char('<')));
+            EXPECT_FALSE(widget->accessibleDescription().isEmpty());
         }
     }
     EXPECT_TRUE(form.rbnResetSW->isChecked());
@@ -188,13 +191,14 @@ TEST_F(MainWindowLayout, HintSetsActOnExactlyThirteenControls) {
 
 TEST_F(MainWindowLayout, BusyAndIdleSets) {
     TForm_MAIN& form = Open();
-    const std::vector<QWidget*> commands = {form.AdvGlowButton_Detect, form.SpeedButton_WR,
-                                            form.SpeedButton_ERASE,    form.SpeedButton_RESET,
-                                            form.SpeedButton_HEXload,  form.SpeedButton_HEXsave,
-                                            form.SpeedButton_CODE,     form.LMDStatusBar_Devices};
+    const std::vector<QWidget*> commands = {
+        form.AdvGlowButton_Detect, form.SpeedButton_WR, form.SpeedButton_ERASE, form.SpeedButton_RESET,
+        form.SpeedButton_HEXload, form.SpeedButton_HEXsave, form.SpeedButton_CODE, form.LMDStatusBar_Devices,
+        // the reset mode: no focus or click changes it during an operation
+        form.rbnResetHW, form.rbnResetSW};
     const std::vector<QAction*> menus = {form.MenuItem_File->menuAction(), form.MenuItem_About,
                                          form.MenuItem_History};
-    const std::vector<QWidget*> untouched = {form.rbnResetHW, form.rbnResetSW, form.Gauge, form.Label1};
+    const std::vector<QWidget*> untouched = {form.Gauge, form.Label1};
     for (const bool hasHistory : {false, true}) {
         SCOPED_TRACE(hasHistory);
         RecentFileList recent{};
