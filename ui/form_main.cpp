@@ -262,7 +262,9 @@ void TForm_MAIN::BuildControls() {
     Label_Status->setWordWrap(true);
     Label_Status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label_Status->setIndent(2);
-    Label_Status->setAccessibleName(QStringLiteral("Status"));
+    // Assistive technology reads the status line's text as its name (each change is announced
+    // as a name change) and "Status" as its description.
+    Label_Status->setAccessibleDescription(QStringLiteral("Status"));
 
     // The hint set, in its order; assistive technology reads each as plain text, whether or
     // not hints show and whether or not the control is shown.
@@ -759,6 +761,7 @@ void TForm_MAIN::ShowStatus(const QString& text) {
     }
     Label_Status->setText(text);
     Label_Status->setToolTip(text);
+    Label_Status->setAccessibleName(text); // sends the name change
     LogStatusForTests(text);
 }
 
@@ -923,7 +926,7 @@ void TForm_MAIN::SetGaugePosition(std::int32_t position) {
         progressDone_ = position;
         UpdateRunningStatus();
     }
-    Gauge->setValue(position);
+    Gauge->setValue(position); // assistive technology hears the value change
     const std::int32_t step = std::max(1, Gauge->maximum() / 128);
     if (position == 0 || position >= Gauge->maximum() || std::abs(position - gaugePainted_) >= step) {
         gaugePainted_ = position;
