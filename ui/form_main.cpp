@@ -118,6 +118,12 @@ unsigned ModifierBits(Qt::KeyboardModifiers modifiers) {
     return bits;
 }
 
+// Where the status line's text goes: its contents less the indent on each side.
+QSize StatusTextArea(const QLabel& label) {
+    const QRect area = label.contentsRect();
+    return {area.width() - 2 * std::max(0, label.indent()), area.height()};
+}
+
 } // namespace
 
 TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, std::string commandLine,
@@ -756,10 +762,12 @@ void TForm_MAIN::UpdateRunningStatus() {
 }
 
 void TForm_MAIN::ShowStatus(const QString& text) {
-    if (Label_Status->text() == text) {
+    if (Label_Status->toolTip() == text) {
         return;
     }
-    Label_Status->setText(text);
+    // A long file name gives way in its middle; the hint and assistive technology keep it whole.
+    Label_Status->setText(
+        ui::FitStatusText(text, Label_Status->fontMetrics(), StatusTextArea(*Label_Status)));
     Label_Status->setToolTip(text);
     Label_Status->setAccessibleName(text); // sends the name change
     LogStatusForTests(text);

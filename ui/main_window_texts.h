@@ -5,6 +5,7 @@
 #include <QString>
 
 class QFontMetrics;
+class QSize;
 
 namespace haldrix::ui {
 
@@ -32,5 +33,11 @@ QString OfficeHintPlain(const QString& title, const QString& notes);
 // can: "/.../b/c/file.hex", then ".../file.hex"); a file name that does not fit alone is
 // shortened at its start so that the extension stays visible.
 QString ShortenPathToWidth(const QString& path, const QFontMetrics& metrics, int width);
+
+// A status line's text as it fits in `box` (wrapped at words by `metrics`): unchanged when it
+// fits; otherwise its longest words (a file name, as a rule) are elided in the middle, the
+// longest first, until the whole text fits, so that what follows the name (a result's
+// "verified" and its time) always shows.
+QString FitStatusText(const QString& text, const QFontMetrics& metrics, const QSize& box);
 
 } // namespace haldrix::ui
