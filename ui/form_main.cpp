@@ -86,7 +86,8 @@ constexpr int kSimulatedBandHeight = 30;
 constexpr int kClientHeight = kColumnHeight + kStatusLineHeight;
 
 // Every status line, one a line, in the file HALDRIX_TEST_STATUS_LOG names (end-to-end
-// tests read what the window said there); what the buffer holds as "buffer: " lines.
+// tests read what the window said there); what the buffer holds as "buffer: " lines, and a
+// status line shortened to fit as "shown: " lines.
 void LogStatusForTests(const QString& text) {
     static const QString path = qEnvironmentVariable("HALDRIX_TEST_STATUS_LOG");
     if (path.isEmpty()) {
@@ -771,6 +772,9 @@ void TForm_MAIN::ShowStatus(const QString& text) {
     Label_Status->setToolTip(text);
     Label_Status->setAccessibleName(text); // sends the name change
     LogStatusForTests(text);
+    if (Label_Status->text() != text) {
+        LogStatusForTests(QStringLiteral("shown: ") + Label_Status->text());
+    }
 }
 
 // Not modal for the operation: the box stays open while the call runs, and the end of the

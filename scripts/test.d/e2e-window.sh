@@ -3,7 +3,8 @@
 # as an IDE starts it (F<file> W), loads a HEX file, writes it with a moving progress bar,
 # and is closed by a second start (Q) through the single-instance hand-off. Checks the
 # simulator's flash, the exit statuses and the stored recent file; keeps a screenshot of
-# the window as artifacts/main-window.png.
+# the window as artifacts/main-window.png. A later start then writes a file with a long
+# name, which the status line shortens in its middle (artifacts/main-window-long-name.png).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 suite=e2e-window
@@ -45,8 +46,25 @@ grep -qs "^FT9_CloseProg" "$FT9SIM_LOG" || fail "the programmer was not closed"
 
 mkdir -p "$root/artifacts"
 if command -v import >/dev/null; then
-  import -window root -crop 170x430+0+0 +repage "$root/artifacts/main-window.png"
+  import -window root -crop 170x480+0+0 +repage "$root/artifacts/main-window.png"
   echo "e2e-window: screenshot in artifacts/main-window.png"
+fi
+
+# A later start writes a file with a long name: the status line shortens the name in its
+# middle, and "verified" and the time still show (artifacts/main-window-long-name.png).
+long=$work/firmware-for-the-production-line-board-rev-c-final-build.hex
+cp "$hex" "$long"
+"$bin/haldrix" "F$long" W >"$work/$row/long.log" 2>&1
+if wait_until 10 grep -qs "^Wrote firmware-for-the-production" "$HALDRIX_TEST_STATUS_LOG"; then
+  shown=$(grep '^shown: Wrote ' "$HALDRIX_TEST_STATUS_LOG" | tail -1)
+  echo "e2e-window: long name: $shown"
+  grep -Eq '^shown: Wrote firm.*build\.hex \(262144 bytes\), CRC 0x[0-9A-F]{4} verified, [0-9.]+ s' <<<"$shown" ||
+    fail "the long name was not shortened in its middle: '$shown'"
+  if command -v import >/dev/null; then
+    import -window root -crop 170x480+0+0 +repage "$root/artifacts/main-window-long-name.png"
+  fi
+else
+  fail "no result of the long name's write: $(tail -1 "$HALDRIX_TEST_STATUS_LOG" 2>/dev/null)"
 fi
 
 # A second start with Q hands its command line over and ends; the first one closes.
