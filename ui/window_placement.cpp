@@ -1,7 +1,9 @@
 // The stored window place, moved back onto the screens when it would hide the window.
 #include "ui/window_placement.h"
 
+#include <QGuiApplication>
 #include <QRegion>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <limits>
@@ -56,7 +58,12 @@ void OpenAboveProgram(QWidget& dialog, const QWidget* anchor) {
     dialog.ensurePolished();
     dialog.adjustSize();
     const QRect frame = anchor->frameGeometry();
-    dialog.move(frame.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+    const QPoint centred = frame.center() - QPoint(dialog.width() / 2, dialog.height() / 2);
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens << screen->availableGeometry();
+    }
+    dialog.move(PlaceOnScreens(QRect(centred, dialog.size()), screens)); // whole on a screen
 }
 
 } // namespace haldrix::ui
