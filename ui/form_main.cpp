@@ -41,11 +41,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QThread>
-#include <QTimer>
 #include <QUrl>
 #include <QWindow>
-#include <cstdlib>
 
 namespace haldrix {
 namespace {
@@ -138,19 +135,20 @@ TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, std::stri
     BuildControls();
     BuildMenus();
 
-    controlsView_ = std::make_unique<ui::ControlsView>(*this);
-    auto threadView = std::make_unique<ui::UiThreadView>(*controlsView_);
-    operations_ = std::make_unique<ProgrammingOperations>(programmer, *threadView);
-    threadView_ = std::move(threadView);
+    ui::OperationWidgets widgets;
+    widgets.window = this;
+    widgets.deviceLabel = static_cast<DeviceLabel*>(Label1);
+    widgets.gauge = Gauge;
+    widgets.progressCaption = Label_PROGRESS;
+    widgets.rate = Label_Rate;
+    widgets.resetHardware = rbnResetHW;
+    widgets.resetSoftware = rbnResetSW;
+    runner_ = std::make_unique<ui::OperationRunner>(programmer, widgets,
+                                                    static_cast<ui::OperationWindow&>(*this), simulated_);
     flashChecks_ = std::make_unique<ui::FlashCheckActions>(*this, programmer);
     ParseInputs inputs;
     inputs.programName = std::move(programName);
     jobs_ = std::make_unique<JobRunner>(*this, inputs);
-
-    runningTimer_ = new QTimer(this);
-    runningTimer_->setInterval(1000);
-    connect(runningTimer_, &QTimer::timeout, this, [this] { UpdateRunningStatus(); });
-    ender_ = [] { std::_Exit(0); };
 
     QApplication::instance()->installEventFilter(this);
     FormCreate();
@@ -458,18 +456,14 @@ bool TForm_MAIN::FormCloseQuery() {
 // A close request while an operation runs is carried out when it ends; a further one asks
 // whether to end the program now (a library call that does not return cannot be cancelled).
 void TForm_MAIN::closeEvent(QCloseEvent* event) {
-    if (operationRunning_) {
+    if (runner_->Running()) {
         event->ignore();
-        if (!closePending_) {
-            closePending_ = true;
-            UpdateRunningStatus();
-        } else {
-            AskToEndProgram();
-        }
+        runner_->CloseRequested();
         return;
     }
     FormCloseQuery();
     closed_ = true;
+    runner_->Stop();
     event->accept();
     emit closed();
 }
@@ -544,7 +538,7 @@ bool TForm_MAIN::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TForm_MAIN::DroppedWhileBusy(QObject* watched, QEvent* event) const {
-    if (!operationRunning_ || !ui::IsUserInput(event->type())) {
+    if (!runner_->Running() || !ui::IsUserInput(event->type())) {
         return false;
     }
     // An error box of the operation takes its own input.
@@ -650,7 +644,7 @@ void TForm_MAIN::ApplyHintState(bool disabled) {
 // ---- programming operations
 
 void TForm_MAIN::RunOperation(ui::OperationKind kind, OperationResult (ProgrammingOperations::*operation)()) {
-    RunOnWorker(kind, [this, operation] { return (operations_.get()->*operation)(); });
+    RunOnWorker(kind, [this, operation] { return (runner_->Operations().*operation)(); });
 }
 
 void TForm_MAIN::RunDeviceTask(const std::function<void()>& body) {
@@ -662,104 +656,25 @@ void TForm_MAIN::RunDeviceTask(const std::function<void()>& body) {
 
 void TForm_MAIN::RunOnWorker(std::optional<ui::OperationKind> kind,
                              const std::function<OperationResult()>& body) {
-    if (operationRunning_ || closed_) {
+    if (runner_->Running()) {
         return;
     }
-    operationRunning_ = true;
     // The control that had the focus gets it back (disabling it moved the focus on).
     QPointer<QWidget> focus = QApplication::focusWidget();
     if (focus != nullptr && focus->window() != this) {
         focus = nullptr;
     }
-    runningKind_ = kind.value_or(ui::OperationKind::Detect);
-    runningWritten_ = kind == ui::OperationKind::Write ? ui::WrittenName(files_.Origin()) : std::string();
-    firstError_.clear();
-    progressTotal_ = 0;
-    progressDone_ = 0;
-    writeStartMs_ = -1;
-    operationClock_.start();
-    boxOpenMs_ = 0;
-    lastSign_.store(0);
-    UpdateRunningStatus();
-    runningTimer_->start();
-    OperationResult result;
-    try {
-        ui::RunOnWorker([&body, &result] { result = body(); });
-    } catch (...) {
-        operationRunning_ = false;
-        runningTimer_->stop();
-        throw;
-    }
-    const double seconds = static_cast<double>(operationClock_.elapsed() - boxOpenMs_) / 1000.0;
-    runningTimer_->stop();
-    operationRunning_ = false;
-    Label_Rate->hide();
-    Label_PROGRESS->show();
-    if (endBox_ != nullptr) {
-        endBox_->close(); // the question is answered by the end itself
-    }
-
-    if (kind) { // a task's caller shows its own result
-        ui::OperationReport report;
-        report.kind = *kind;
-        report.result = result;
-        report.written = runningWritten_;
-        if (kind == ui::OperationKind::Write && result.outcome == OperationOutcome::Success) {
-            report.crc = result.imageCrc;
-        }
-        report.resetMode = GetResetMode();
-        report.firstError = firstError_;
-        report.seconds = seconds;
-        report.simulated = simulated_;
-        ShowStatus(FromBytes(ui::ResultText(report)));
-    }
-
+    const std::string written =
+        kind == ui::OperationKind::Write ? ui::WrittenName(files_.Origin()) : std::string();
+    const bool closeNow = runner_->Run(kind, written, body);
     if (focus != nullptr && focus->isEnabled() && focus->isVisible()) {
         focus->setFocus(Qt::OtherFocusReason);
     }
-    if (closePending_) {
-        closePending_ = false;
+    if (closeNow) {
         close();
         return;
     }
     jobs_->OperationEnded();
-}
-
-void TForm_MAIN::NoteLibrarySign() const {
-    if (operationRunning_) {
-        lastSign_.store(operationClock_.elapsed());
-    }
-}
-
-ui::RunningState TForm_MAIN::RunningNow() const {
-    ui::RunningState state;
-    state.kind = runningKind_;
-    state.written = runningWritten_;
-    const qint64 now = operationClock_.isValid() ? operationClock_.elapsed() : 0;
-    if (progressTotal_ > 0 && writeStartMs_ >= 0) {
-        state.progress = ui::ProgressText(progressDone_, progressTotal_,
-                                          static_cast<double>(now - writeStartMs_) / 1000.0);
-    }
-    state.seconds = static_cast<double>(now - boxOpenMs_) / 1000.0;
-    state.quietSeconds = static_cast<double>(now - lastSign_.load()) / 1000.0;
-    state.closePending = closePending_;
-    return state;
-}
-
-void TForm_MAIN::UpdateRunningStatus() {
-    if (!operationRunning_) {
-        return;
-    }
-    const ui::RunningState state = RunningNow();
-    ShowStatus(FromBytes(ui::RunningText(state)));
-    if (!state.progress.empty()) {
-        Label_PROGRESS->hide();
-        Label_Rate->setText(FromBytes(state.progress));
-        Label_Rate->show();
-    }
-    if (endBox_ != nullptr) {
-        endBox_->setText(FromBytes(ui::EndProgramQuestion(state)));
-    }
 }
 
 void TForm_MAIN::ShowStatus(const QString& text) {
@@ -777,54 +692,17 @@ void TForm_MAIN::ShowStatus(const QString& text) {
     }
 }
 
-// Not modal for the operation: the box stays open while the call runs, and the end of the
-// operation closes it (the remembered close then closes the window).
-void TForm_MAIN::AskToEndProgram() {
-    if (endBox_ != nullptr) {
-        endBox_->raise();
-        endBox_->activateWindow();
-        return;
-    }
-    auto* box = new QMessageBox(QMessageBox::Warning, ui::BoxTitle(),
-                                FromBytes(ui::EndProgramQuestion(RunningNow())), QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("EndProgramBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QAbstractButton* end = box->addButton(QStringLiteral("&") + QString::fromLatin1(ui::kEndProgramButton),
-                                          QMessageBox::DestructiveRole);
-    QPushButton* wait = box->addButton(QStringLiteral("&") + QString::fromLatin1(ui::kKeepWaitingButton),
-                                       QMessageBox::RejectRole);
-    box->setDefaultButton(wait);
-    box->setEscapeButton(wait);
-    box->setWindowModality(Qt::ApplicationModal);
-    ui::OpenAboveProgram(*box, this);
-    connect(box, &QMessageBox::buttonClicked, this, [this, end](QAbstractButton* clicked) {
-        if (clicked == end && operationRunning_) {
-            EndProgramNow();
-        }
-    });
-    endBox_ = box;
-    box->show();
-}
-
-// The settings are saved as on every close; then the process ends where the call stands.
-void TForm_MAIN::EndProgramNow() {
-    FormCloseQuery();
-    closed_ = true;
-    ShowStatus(QStringLiteral("Ended by the user while the operation ran"));
-    ender_();
-}
-
 void TForm_MAIN::AdvGlowButton_DetectClick() {
     RunOperation(ui::OperationKind::Detect, &ProgrammingOperations::Detect);
 }
 void TForm_MAIN::SpeedButton_WRClick() {
-    if (operationRunning_ || closed_ || !ConfirmBufferUse(BufferUse::Write)) {
+    if (runner_->Running() || closed_ || !ConfirmBufferUse(BufferUse::Write)) {
         return;
     }
     RunOperation(ui::OperationKind::Write, &ProgrammingOperations::Write);
 }
 void TForm_MAIN::SpeedButton_ERASEClick() {
-    if (operationRunning_ || closed_ || !ConfirmErase()) {
+    if (runner_->Running() || closed_ || !ConfirmErase()) {
         return;
     }
     RunOperation(ui::OperationKind::Erase, &ProgrammingOperations::Erase);
@@ -912,82 +790,21 @@ void TForm_MAIN::RefreshBufferPanel() {
     LogStatusForTests(QStringLiteral("buffer: ") + LMDStatusBar_Devices->accessibleDescription());
 }
 
-void TForm_MAIN::SetDeviceLabel(std::string_view text, ui::Rgb colour) {
-    NoteLibrarySign();
-    Label1->setText(FromBytes(text));
-    static_cast<DeviceLabel*>(Label1)->SetTextColour(qRgb(colour.r, colour.g, colour.b));
-    Label1->repaint();
-}
-
-void TForm_MAIN::SetGaugeMax(std::int32_t maximum) {
-    NoteLibrarySign();
-    if (operationRunning_) { // a write begins: its progress is measured from here
-        progressTotal_ = maximum;
-        progressDone_ = 0;
-        writeStartMs_ = operationClock_.elapsed();
-    }
-    Gauge->setMaximum(maximum);
-    gaugePainted_ = Gauge->value();
-}
-
-// Positions of a running write come through the event queue; the bar paints at once, at
-// least every 1/128 of the range, and at both ends.
-void TForm_MAIN::SetGaugePosition(std::int32_t position) {
-    NoteLibrarySign();
-    if (operationRunning_ && progressTotal_ > 0 && position > progressDone_) {
-        progressDone_ = position;
-        UpdateRunningStatus();
-    }
-    Gauge->setValue(position); // assistive technology hears the value change
-    const std::int32_t step = std::max(1, Gauge->maximum() / 128);
-    if (position == 0 || position >= Gauge->maximum() || std::abs(position - gaugePainted_) >= step) {
-        gaugePainted_ = position;
-        Gauge->repaint();
-    }
-}
-
-ResetMode TForm_MAIN::GetResetMode() const {
-    NoteLibrarySign();
-    if (rbnResetHW->isChecked()) {
-        return ResetMode::Hardware;
-    }
-    if (rbnResetSW->isChecked()) {
-        return ResetMode::Software;
-    }
-    return ResetMode::None;
-}
-
-void TForm_MAIN::SetResetMode(ResetMode mode) {
-    NoteLibrarySign();
-    rbnResetHW->setAutoExclusive(false);
-    rbnResetSW->setAutoExclusive(false);
-    rbnResetHW->setChecked(mode == ResetMode::Hardware);
-    rbnResetSW->setChecked(mode == ResetMode::Software);
-    rbnResetHW->setAutoExclusive(true);
-    rbnResetSW->setAutoExclusive(true);
-}
-
-void TForm_MAIN::PauseOperation(std::chrono::milliseconds duration) {
-    lastSign_.store(operationClock_.elapsed()); // on the worker: a call has just returned
-    if (sleeper_) {
-        sleeper_(duration);
-    } else {
-        QThread::msleep(static_cast<unsigned long>(duration.count()));
-    }
-}
-
 void TForm_MAIN::ShowError(std::string_view text) {
-    NoteLibrarySign();
-    if (operationRunning_ && firstError_.empty()) {
-        firstError_ = std::string(text);
+    runner_->ShowError(text);
+}
+
+void TForm_MAIN::ShowBusy(bool busy) {
+    if (busy) {
+        DisableControls();
+    } else {
+        EnableControls();
     }
-    QElapsedTimer open;
-    open.start();
-    ui::Boxes().ErrorBox(this, FromBytes(ui::ErrorBoxText(std::string(text))));
-    if (operationRunning_) {
-        boxOpenMs_ += open.elapsed(); // the operation's duration leaves the box out
-    }
-    NoteLibrarySign(); // the time the box was open is not the library's
+}
+
+void TForm_MAIN::PrepareToEnd() {
+    FormCloseQuery();
+    closed_ = true;
 }
 
 // ---- file actions
@@ -1243,7 +1060,7 @@ void TForm_MAIN::RunWrite() {
     SpeedButton_WRClick();
 }
 void TForm_MAIN::SetIncludeBootFile(bool include) {
-    operations_->SetIncludeBootFile(include);
+    runner_->Operations().SetIncludeBootFile(include);
 }
 void TForm_MAIN::ProcessPendingEvents() {
     QCoreApplication::processEvents();
@@ -1290,15 +1107,15 @@ void TForm_MAIN::ReceiveHandOff(const std::string& commandLine) {
 }
 
 void TForm_MAIN::SetSleeper(std::function<void(std::chrono::milliseconds)> sleeper) {
-    sleeper_ = std::move(sleeper);
+    runner_->SetSleeper(std::move(sleeper));
 }
 
 QMessageBox* TForm_MAIN::EndProgramBox() const {
-    return endBox_.data();
+    return runner_->EndProgramBox();
 }
 
 void TForm_MAIN::SetProgramEnder(std::function<void()> ender) {
-    ender_ = std::move(ender);
+    runner_->SetProgramEnder(std::move(ender));
 }
 
 } // namespace haldrix
