@@ -85,8 +85,7 @@ grep -q "firmware.hex" "$settings" || fail "the recent file was not stored"
 row=dark-desktop
 mkdir -p "$work/$row"
 private_target "$work/$row"
-if [ -e /usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so ] ||
-  compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so" >/dev/null; then
+if compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so" >/dev/null && command -v convert >/dev/null; then
   QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark start_bg
   app_pid=$started
   if wait_window '^Haldrix Suite for FT900' 10; then
@@ -119,7 +118,7 @@ if [ -e /usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so ] ||
   wait_end "$app_pid" 10
   [ "$status" = 0 ] || fail "the dark desktop's instance did not end with 0 (status '${status:-running}')"
 else
-  echo "e2e-window: $row: skipped (no Qt GTK platform theme; scripts/install-deps.sh installs it)"
+  echo "e2e-window: $row: skipped (no Qt GTK platform theme or ImageMagick; scripts/install-deps.sh installs them)"
 fi
 if [ "$failures" -gt 0 ]; then
   echo "e2e-window: $failures failure(s)" >&2

@@ -236,7 +236,10 @@ if command -v openbox >/dev/null; then
     WIDTH=$(awk '/Width:/ {print $2}' <<<"$info")
     HEIGHT=$(awk '/Height:/ {print $2}' <<<"$info")
   }
-  shot() { command -v import >/dev/null && mkdir -p "$root/artifacts" && import -window root "$root/artifacts/$1"; }
+  shot() {
+    command -v import >/dev/null || return 0
+    mkdir -p "$root/artifacts" && import -window root "$root/artifacts/$1"
+  }
   if wait_window "$main_title" 30 && wait_status '^Wrote firmware\.hex' 30; then
     main=$window
     geometry "$main"
