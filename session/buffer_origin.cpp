@@ -98,6 +98,19 @@ std::string BufferOriginText(const BufferOrigin& origin) {
     return {};
 }
 
+std::string LoadResultText(const BufferOrigin& now, bool loaded, const std::string& asked, bool askedExists) {
+    const std::string holds = BufferOriginText(now);
+    if (loaded) {
+        return "Loaded " + holds;
+    }
+    if (asked.empty()) {
+        return {};
+    }
+    const std::string still =
+        now.content == BufferContent::Nothing ? ": no file loaded" : ": the buffer holds " + holds;
+    return (askedExists ? "Load failed" : FileNameOf(asked) + " no longer exists") + still;
+}
+
 std::string FileNameOf(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -90,6 +90,13 @@ std::string ComparedImageName(const BufferOrigin& origin, const std::string& clo
 // it was read), "no file loaded", "changed in the dump window".
 std::string BufferOriginText(const BufferOrigin& origin);
 
+// The status line after a load was asked for (asked: the path; empty when none was): "Loaded
+// fw.hex, 1536 bytes" when the buffer took the file (loaded), "fw.hex no longer exists: the
+// buffer holds ..." when nothing is there (askedExists false), "Load failed: the buffer holds
+// ..." otherwise (the buffer kept what it held; its box said why), ": no file loaded" in place
+// of what the buffer holds when it holds nothing; "" when nothing was asked.
+std::string LoadResultText(const BufferOrigin& now, bool loaded, const std::string& asked, bool askedExists);
+
 // The file name of a path (after the last '/' or '\').
 std::string FileNameOf(const std::string& path);
 

@@ -820,14 +820,10 @@ bool TForm_MAIN::LoadCodeFile(const std::string& path) {
 // The status line after a load was asked for: what the buffer now holds, that a missing
 // file was not there, or that the buffer kept what it held.
 void TForm_MAIN::ShowLoadStatus(std::uint64_t goodLoadsBefore, const std::string& asked) {
-    const QString holds = FromBytes(BufferOriginText(files_.Origin()));
-    if (files_.GoodLoads() != goodLoadsBefore) {
-        ShowStatus(QStringLiteral("Loaded ") + holds);
-    } else if (!asked.empty() && !QFileInfo::exists(FromBytes(asked))) {
-        ShowStatus(FromBytes(FileNameOf(asked)) + QStringLiteral(" no longer exists: the buffer holds ") +
-                   holds);
-    } else if (!asked.empty()) {
-        ShowStatus(QStringLiteral("Load failed: the buffer holds ") + holds);
+    const std::string text = LoadResultText(files_.Origin(), files_.GoodLoads() != goodLoadsBefore, asked,
+                                            !asked.empty() && QFileInfo::exists(FromBytes(asked)));
+    if (!text.empty()) {
+        ShowStatus(FromBytes(text));
     }
 }
 

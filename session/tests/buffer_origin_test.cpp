@@ -107,6 +107,27 @@ TEST(BufferOriginTest, QuestionBoxesAndTexts) {
     EXPECT_EQ(FileNameOf("C:\\fw\\A.BIN"), "A.BIN");
 }
 
+TEST(BufferOriginTest, LoadResultTexts) {
+    const BufferOrigin file{BufferContent::File, "/p/fw.hex", {true, 1536, 1}, 1};
+    struct Row {
+        BufferOrigin now;
+        bool loaded;
+        std::string asked;
+        bool exists;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {file, true, "/p/fw.hex", true, "Loaded fw.hex, 1536 bytes"},
+        {file, false, "/p/old.hex", false, "old.hex no longer exists: the buffer holds fw.hex, 1536 bytes"},
+        {{}, false, "/p/bad.hex", true, "Load failed: no file loaded"},
+        {{}, false, "/p/gone.hex", false, "gone.hex no longer exists: no file loaded"},
+        {file, false, "", false, ""}, // nothing was asked (an empty current file on Reload)
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(LoadResultText(row.now, row.loaded, row.asked, row.exists), row.expected) << row.asked;
+    }
+}
+
 class NoView : public FileSessionView {
   public:
     bool CanStorePath(const std::string&) override { return true; }
