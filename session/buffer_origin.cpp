@@ -34,14 +34,20 @@ WriteQuestion QuestionBeforeWrite(const BufferOrigin& origin, const FileStamp& n
     case BufferContent::Nothing:
         return WriteQuestion::EmptyBuffer;
     case BufferContent::EditedInDump:
-        return WriteQuestion::None; // the user made these contents on purpose
+        return WriteQuestion::EditedInDump; // random or erased bytes are rarely meant for a board
     case BufferContent::File:
         return now == origin.stamp ? WriteQuestion::None : WriteQuestion::ChangedOnDisk;
     }
     return WriteQuestion::None;
 }
 
-WriteQuestionBox QuestionBoxFor(WriteQuestion question, const BufferOrigin& origin) {
+WriteQuestion QuestionBeforeVerify(const BufferOrigin& origin, const FileStamp& now) {
+    const WriteQuestion question = QuestionBeforeWrite(origin, now);
+    return question == WriteQuestion::ChangedOnDisk ? question : WriteQuestion::None;
+}
+
+WriteQuestionBox QuestionBoxFor(WriteQuestion question, const BufferOrigin& origin, BufferUse use) {
+    const bool verify = use == BufferUse::Verify;
     WriteQuestionBox box;
     switch (question) {
     case WriteQuestion::None:
@@ -53,13 +59,30 @@ WriteQuestionBox QuestionBoxFor(WriteQuestion question, const BufferOrigin& orig
         break;
     case WriteQuestion::ChangedOnDisk:
         box.text = FileNameOf(origin.path) + " changed on disk since it was loaded.";
-        box.buttons = {{"Reload and write", WriteChoice::ReloadAndWrite},
-                       {"Write the loaded image", WriteChoice::Write},
+        box.buttons = {{verify ? "Reload and verify" : "Reload and write", WriteChoice::ReloadAndWrite},
+                       {verify ? "Verify the loaded image" : "Write the loaded image", WriteChoice::Write},
                        {"Cancel", WriteChoice::Cancel}};
         box.defaultButton = 0;
         break;
+    case WriteQuestion::EditedInDump:
+        box.text = "The buffer was changed in the dump window: write it anyway?";
+        box.buttons = {{"Yes", WriteChoice::Write}, {"No", WriteChoice::Cancel}};
+        box.defaultButton = 1;
+        break;
     }
     return box;
+}
+
+std::string ComparedImageName(const BufferOrigin& origin, const std::string& clock) {
+    switch (origin.content) {
+    case BufferContent::Nothing:
+        return "the empty buffer";
+    case BufferContent::EditedInDump:
+        return "the buffer changed in the dump window";
+    case BufferContent::File:
+        return FileNameOf(origin.path) + (clock.empty() ? "" : " as loaded at " + clock);
+    }
+    return {};
 }
 
 std::string BufferOriginText(const BufferOrigin& origin) {
@@ -73,6 +96,19 @@ std::string BufferOriginText(const BufferOrigin& origin) {
                (origin.stamp.size == 1 ? " byte" : " bytes");
     }
     return {};
+}
+
+std::string LoadResultText(const BufferOrigin& now, bool loaded, const std::string& asked, bool askedExists) {
+    const std::string holds = BufferOriginText(now);
+    if (loaded) {
+        return "Loaded " + holds;
+    }
+    if (asked.empty()) {
+        return {};
+    }
+    const std::string still =
+        now.content == BufferContent::Nothing ? ": no file loaded" : ": the buffer holds " + holds;
+    return (askedExists ? "Load failed" : FileNameOf(asked) + " no longer exists") + still;
 }
 
 std::string FileNameOf(const std::string& path) {

@@ -6,7 +6,18 @@
 #include "platform/command_line.h"
 #include "platform/file_reading.h"
 
+#include <chrono>
+
 namespace haldrix {
+namespace {
+
+std::int64_t SecondsSinceEpoch() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
 
 bool FileSession::LoadCodeFile(const std::string& path) {
     if (path.empty()) {
@@ -29,7 +40,8 @@ bool FileSession::LoadCodeFile(const std::string& path) {
     }
     currentFile_ = kept;
     if (result.ok()) {
-        origin_ = {BufferContent::File, full, before};
+        origin_ = {BufferContent::File, full, before, SecondsSinceEpoch()};
+        ++goodLoads_;
     }
     view_.ShowCodeBuffer();
     PromoteRecentFile(recentFiles_, currentFile_);

@@ -21,6 +21,7 @@
 #include "session/recent_files.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,10 @@ class FileSession {
     // What the code buffer holds: the last file read into it whole (stamped just before
     // the read), nothing, or contents the dump window made (MarkBufferEdited).
     const BufferOrigin& Origin() const { return origin_; }
-    void MarkBufferEdited() { origin_ = {BufferContent::EditedInDump, {}, {}}; }
+    void MarkBufferEdited() { origin_ = {BufferContent::EditedInDump, {}, {}, 0}; }
+    // How many loads put a file into the code buffer so far (a window tells a load that
+    // happened from one that failed or never ran).
+    std::uint64_t GoodLoads() const { return goodLoads_; }
 
     // The state as read from the settings store at start-up; nothing is stored or shown.
     void SetCurrentFile(std::string path) { currentFile_ = std::move(path); }
@@ -99,6 +103,7 @@ class FileSession {
     std::string currentFile_;
     RecentFileList recentFiles_{};
     BufferOrigin origin_;
+    std::uint64_t goodLoads_ = 0;
 };
 
 } // namespace haldrix

@@ -22,6 +22,7 @@ constexpr auto kAutoHexReload = "Auto HEX Reload";
 constexpr auto kClearBuffers = "Clr Buffs PreLoad";
 constexpr auto kHintsDisabled = "Hints Disabled";
 constexpr auto kTheme = "Theme";
+constexpr auto kAskBeforeErase = "Ask Before Erase";
 
 SettingsStoreFactory& Factory() {
     static SettingsStoreFactory factory;
@@ -184,7 +185,20 @@ bool ReadOptions(QSettings& store, OptionValues& values) {
                 return false;
             }
         }
-        return ReadInteger(store, QString::fromLatin1(kTheme), values.theme) != Presence::WrongKind;
+        if (ReadInteger(store, QString::fromLatin1(kTheme), values.theme) == Presence::WrongKind) {
+            return false;
+        }
+        int ask = 0;
+        switch (ReadInteger(store, QString::fromLatin1(kAskBeforeErase), ask)) {
+        case Presence::Missing:
+            return true;
+        case Presence::Good:
+            values.askBeforeErase = ask != 0;
+            return true;
+        case Presence::WrongKind:
+            return false;
+        }
+        return true;
     });
 }
 
@@ -195,6 +209,7 @@ void WriteOptions(QSettings& store, const OptionValues& values) {
         store.setValue(QString::fromLatin1(kClearBuffers), values.clearBuffersPreLoad ? 1 : 0);
         store.setValue(QString::fromLatin1(kTheme), values.theme);
         store.setValue(QString::fromLatin1(kHintsDisabled), values.hintsDisabled ? 1 : 0);
+        store.setValue(QString::fromLatin1(kAskBeforeErase), values.askBeforeErase ? 1 : 0);
     });
 }
 

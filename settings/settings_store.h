@@ -10,9 +10,9 @@
 //   recent files and positions: "LastFile1" .. "LastFile10" (text), "WindowPos Top",
 //     "WindowPos Left", "WindowPos CODE Top", "WindowPos CODE Left" (integers)
 //   options, read:  "Verify Writes", "Auto HEX Reload", "Clr Buffs PreLoad",
-//     "Hints Disabled" (booleans), "Theme" (integer)
+//     "Hints Disabled" (booleans), "Theme" (integer), "Ask Before Erase" (boolean)
 //   options, write: "Verify Writes", "Auto HEX Reload", "Clr Buffs PreLoad", "Theme",
-//     "Hints Disabled"
+//     "Hints Disabled", "Ask Before Erase"
 // Booleans are written as 0 and 1 and read as true for any non-zero integer. A missing
 // value leaves its field as it was (a missing "LastFile" n empties entry n). A value of
 // the wrong kind (text where an integer belongs - in the Linux file, whose values are all
@@ -43,13 +43,14 @@ struct RecentAndPositions {
     friend bool operator==(const RecentAndPositions&, const RecentAndPositions&) = default;
 };
 
-// The five option values; the defaults are the Options dialog's design states.
+// The six option values; the defaults are the Options dialog's design states.
 struct OptionValues {
     bool verifyWrites = true;
     bool autoHexReload = true;
     bool clearBuffersPreLoad = true;
     bool hintsDisabled = false;
-    int theme = 0; // StyleTable number; any other number is kept and written back as it is
+    int theme = 0;              // StyleTable number; any other number is kept and written back as it is
+    bool askBeforeErase = true; // Erase asks first when the user starts it
     friend bool operator==(const OptionValues&, const OptionValues&) = default;
 };
 

@@ -8,7 +8,6 @@
 #include "ui/status_path_bar.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QMenu>
 
 namespace haldrix::ui {
@@ -54,12 +53,15 @@ void FlashCheckActions::Check(bool blank) {
         window_.ShowError(FlashCheckDetails(check, blank));
         return;
     }
+    // A verify of a file changed on the disk asks as a write does; the name says which image
+    // was compared, as it stood when it was loaded.
+    if (!blank && !window_.ConfirmBufferUse(BufferUse::Verify)) {
+        return;
+    }
     const std::span<const std::uint8_t> image =
         blank ? ErasedImage() : std::span<const std::uint8_t>(CodeBuffer);
     window_.RunDeviceTask([&] { check = CheckFlash(window_.Operations(), choice, image); });
-    const std::string current = window_.CurrentFile();
-    const QString name = current.empty() ? QStringLiteral("the code buffer")
-                                         : QFileInfo(QString::fromLocal8Bit(current.c_str())).fileName();
+    const QString name = blank ? QString() : window_.ComparedImage();
     const std::string text = FlashCheckStatusText(check, name.toLocal8Bit().toStdString(), blank);
     if (!text.empty()) {
         // The status line shows the verdict with the CRCs; LastResult() keeps the same.

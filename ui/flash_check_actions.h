@@ -1,7 +1,9 @@
 // Verify and Blank check in the main window: the popup menu's Verify and Blank check
 // entries and two File menu entries, run as the other operations run (on the worker, not
 // while another runs), with the verdict in the status line (the CRCs in LastResult()) and
-// an error box when the library's CRC is not known. Also learns the library's CRC
+// an error box when the library's CRC is not known. Verify of a file that changed on the
+// disk since it was loaded asks first, as Write does; its verdict names the image compared
+// ("Flash matches fw.hex as loaded at 10:42"). Also learns the library's CRC
 // from every good write of the window's operations (device/library_crc.h).
 //
 // What a match means: a 16-bit CRC over the 256 KiB flash agrees; a different image has a
@@ -34,7 +36,7 @@ class FlashCheckActions : public QObject {
     QAction* FileVerify = nullptr;
     QAction* FileBlankCheck = nullptr;
 
-    // The last result in full: "Flash matches FW.HEX (CRC-16/IBM-3740 0x3A7C)".
+    // The last result in full: "Flash matches fw.hex as loaded at 10:42 (CRC-16/IBM-3740 0x3A7C)".
     const QString& LastResult() const { return details_; }
 
   private:

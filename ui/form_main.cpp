@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -40,11 +41,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QThread>
-#include <QTimer>
 #include <QUrl>
 #include <QWindow>
-#include <cstdlib>
 
 namespace haldrix {
 namespace {
@@ -75,13 +73,18 @@ QPushButton* GlowButton(QWidget* parent, const char* name, const char* caption, 
     return button;
 }
 
-// The client area: the column of 352 pixels, and the status line below it.
+// The client area: the column of 352 pixels, and the status line below it; on the simulated
+// target a band above the column says so, and the status line has a fourth line for the
+// result's mark.
 constexpr int kColumnHeight = 352;
 constexpr int kStatusLineHeight = 44; // three lines of the window's font
+constexpr int kStatusLineLine = 14;
+constexpr int kSimulatedBandHeight = 30;
 constexpr int kClientHeight = kColumnHeight + kStatusLineHeight;
 
 // Every status line, one a line, in the file HALDRIX_TEST_STATUS_LOG names (end-to-end
-// tests read what the window said there); what the buffer holds as "buffer: " lines.
+// tests read what the window said there); what the buffer holds as "buffer: " lines, and a
+// status line shortened to fit as "shown: " lines.
 void LogStatusForTests(const QString& text) {
     static const QString path = qEnvironmentVariable("HALDRIX_TEST_STATUS_LOG");
     if (path.isEmpty()) {
@@ -113,6 +116,12 @@ unsigned ModifierBits(Qt::KeyboardModifiers modifiers) {
     return bits;
 }
 
+// Where the status line's text goes: its contents less the indent on each side.
+QSize StatusTextArea(const QLabel& label) {
+    const QRect area = label.contentsRect();
+    return {area.width() - 2 * std::max(0, label.indent()), area.height()};
+}
+
 } // namespace
 
 TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, std::string commandLine,
@@ -126,19 +135,20 @@ TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, std::stri
     BuildControls();
     BuildMenus();
 
-    controlsView_ = std::make_unique<ui::ControlsView>(*this);
-    auto threadView = std::make_unique<ui::UiThreadView>(*controlsView_);
-    operations_ = std::make_unique<ProgrammingOperations>(programmer, *threadView);
-    threadView_ = std::move(threadView);
+    ui::OperationWidgets widgets;
+    widgets.window = this;
+    widgets.deviceLabel = static_cast<DeviceLabel*>(Label1);
+    widgets.gauge = Gauge;
+    widgets.progressCaption = Label_PROGRESS;
+    widgets.rate = Label_Rate;
+    widgets.resetHardware = rbnResetHW;
+    widgets.resetSoftware = rbnResetSW;
+    runner_ = std::make_unique<ui::OperationRunner>(programmer, widgets,
+                                                    static_cast<ui::OperationWindow&>(*this), simulated_);
     flashChecks_ = std::make_unique<ui::FlashCheckActions>(*this, programmer);
     ParseInputs inputs;
     inputs.programName = std::move(programName);
     jobs_ = std::make_unique<JobRunner>(*this, inputs);
-
-    runningTimer_ = new QTimer(this);
-    runningTimer_->setInterval(1000);
-    connect(runningTimer_, &QTimer::timeout, this, [this] { UpdateRunningStatus(); });
-    ender_ = [] { std::_Exit(0); };
 
     QApplication::instance()->installEventFilter(this);
     FormCreate();
@@ -153,13 +163,29 @@ TForm_MAIN::~TForm_MAIN() {
 void TForm_MAIN::BuildControls() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
-    client->setFixedSize(163, kClientHeight);
+    const int top = simulated_ ? kSimulatedBandHeight : 0;
+    const int statusHeight = kStatusLineHeight + (simulated_ ? kStatusLineLine : 0);
+    client->setFixedSize(163, top + kColumnHeight + statusHeight);
     setCentralWidget(client);
+    if (simulated_) {
+        Label_Simulated = new QLabel(QString::fromUtf8(ui::kSimulatedBand), client);
+        Label_Simulated->setObjectName(QStringLiteral("Label_Simulated"));
+        Label_Simulated->setGeometry(0, 0, 163, kSimulatedBandHeight);
+        Label_Simulated->setTextFormat(Qt::PlainText);
+        Label_Simulated->setWordWrap(true);
+        Label_Simulated->setAlignment(Qt::AlignCenter);
+        Label_Simulated->setAutoFillBackground(true);
+        // Black on amber in every style and palette, as a warning sign is.
+        Label_Simulated->setStyleSheet(QStringLiteral("QLabel { background: #FFC000; color: #000000; }"));
+        QFont band = WindowFont();
+        band.setBold(true);
+        Label_Simulated->setFont(band);
+    }
 
     // The panel is 167 wide and aligned right in the 163-pixel client area.
     Panel_Buttons = new QWidget(client);
     Panel_Buttons->setObjectName(QStringLiteral("Panel_Buttons"));
-    Panel_Buttons->setGeometry(163 - 167, 0, 167, 333);
+    Panel_Buttons->setGeometry(163 - 167, top, 167, 333);
 
     Label1 = new DeviceLabel(QStringLiteral("Device"), Panel_Buttons);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -231,55 +257,53 @@ void TForm_MAIN::BuildControls() {
 
     LMDStatusBar_Devices = new StatusPathBar(client);
     LMDStatusBar_Devices->setObjectName(QStringLiteral("LMDStatusBar_Devices"));
-    LMDStatusBar_Devices->setGeometry(0, 333, 163, 19);
+    LMDStatusBar_Devices->setGeometry(0, top + 333, 163, 19);
     LMDStatusBar_Devices->setAccessibleName(QStringLiteral("Code buffer"));
     Label_Status = new QLabel(client);
     Label_Status->setObjectName(QStringLiteral("Label_Status"));
-    Label_Status->setGeometry(0, kColumnHeight, 163, kStatusLineHeight);
+    Label_Status->setGeometry(0, top + kColumnHeight, 163, statusHeight);
     Label_Status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Label_Status->setTextFormat(Qt::PlainText);
     Label_Status->setWordWrap(true);
     Label_Status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label_Status->setIndent(2);
-    Label_Status->setAccessibleName(QStringLiteral("Status"));
+    // Assistive technology reads the status line's text as its name (each change is announced
+    // as a name change) and "Status" as its description.
+    Label_Status->setAccessibleDescription(QStringLiteral("Status"));
 
-    // The hint set, in its order.
-    const auto hint = [](const char* title, const char* notes) {
-        return ui::OfficeHintHtml(QString::fromLatin1(title), QString::fromLatin1(notes));
+    // The hint set, in its order; assistive technology reads each as plain text, whether or
+    // not hints show and whether or not the control is shown.
+    struct Hint {
+        QWidget* control;
+        const char* title;
+        const char* notes; // nullptr: the title is the whole hint, as plain text
     };
-    hints_ = {
-        {SpeedButton_RD, hint("Read from MCU", "With this function you can read code from MCU")},
-        {SpeedButton_WR, hint("Write Code", "Write your code to MCU")},
-        {SpeedButton_ERASE, hint("Erase", "Erase your MCU")},
-        {SpeedButton_HEXload, hint("Load", "Load HEX File")},
-        {SpeedButton_HEXsave, hint("Save", "Save HEX File")},
-        {SpeedButton_VERIFY, hint("Verify", "Verify Programing")},
-        {Gauge, QStringLiteral("Indicate progress of programming")},
-        {SpeedButton_CODE, hint("Code", "Code Buffer Map")},
-        {SpeedButton_Options, hint("Options", "Open options Menu")},
-        {SpeedButton_BLANK, hint("Blank", "Check if your MCU is blank")},
-        {SpeedButton_HEXreload, hint("Reload", "Reload HEX File")},
-        {SpeedButton_RESET, hint("Reset", "Reset your MCU")},
-        {LMDStatusBar_Devices, hint("HEX File Path", "")},
+    const Hint hintTable[] = {
+        {SpeedButton_RD, "Read from MCU", "With this function you can read code from MCU"},
+        {SpeedButton_WR, "Write Code", "Write your code to MCU"},
+        {SpeedButton_ERASE, "Erase", "Erase your MCU"},
+        {SpeedButton_HEXload, "Load", "Load HEX File"},
+        {SpeedButton_HEXsave, "Save", "Save HEX File"},
+        {SpeedButton_VERIFY, "Verify", "Verify Programing"},
+        {Gauge, "Indicate progress of programming", nullptr},
+        {SpeedButton_CODE, "Code", "Code Buffer Map"},
+        {SpeedButton_Options, "Options", "Open options Menu"},
+        {SpeedButton_BLANK, "Blank", "Check if your MCU is blank"},
+        {SpeedButton_HEXreload, "Reload", "Reload HEX File"},
+        {SpeedButton_RESET, "Reset", "Reset your MCU"},
+        {LMDStatusBar_Devices, "HEX File Path", ""},
     };
-    EnableHints();
-    // Assistive technology reads the hints as plain text, whether or not hints show.
-    const auto plain = [](const char* title, const char* notes) {
-        return ui::OfficeHintPlain(QString::fromLatin1(title), QString::fromLatin1(notes));
-    };
-    for (auto [control, description] :
-         {std::pair{static_cast<QWidget*>(SpeedButton_WR), plain("Write Code", "Write your code to MCU")},
-          std::pair{static_cast<QWidget*>(SpeedButton_ERASE), plain("Erase", "Erase your MCU")},
-          std::pair{static_cast<QWidget*>(SpeedButton_HEXload), plain("Load", "Load HEX File")},
-          std::pair{static_cast<QWidget*>(SpeedButton_HEXsave), plain("Save", "Save HEX File")},
-          std::pair{static_cast<QWidget*>(Gauge), plain("Indicate progress of programming", "")},
-          std::pair{static_cast<QWidget*>(SpeedButton_CODE), plain("Code", "Code Buffer Map")},
-          std::pair{static_cast<QWidget*>(SpeedButton_HEXreload), plain("Reload", "Reload HEX File")},
-          std::pair{static_cast<QWidget*>(SpeedButton_RESET), plain("Reset", "Reset your MCU")},
-          std::pair{static_cast<QWidget*>(AdvGlowButton_Detect),
-                    plain("Detect MCU", "Read the chip identity")}}) {
-        control->setAccessibleDescription(description);
+    for (const Hint& entry : hintTable) {
+        const QString title = QString::fromLatin1(entry.title);
+        const QString notes = QString::fromLatin1(entry.notes != nullptr ? entry.notes : "");
+        hints_.emplace_back(entry.control, entry.notes != nullptr ? ui::OfficeHintHtml(title, notes) : title);
+        if (entry.control != LMDStatusBar_Devices) { // the panel describes what the buffer holds
+            entry.control->setAccessibleDescription(ui::OfficeHintPlain(title, notes));
+        }
     }
+    EnableHints();
+    AdvGlowButton_Detect->setAccessibleDescription(
+        ui::OfficeHintPlain(QStringLiteral("Detect MCU"), QStringLiteral("Read the chip identity")));
 
     connect(AdvGlowButton_Detect, &QPushButton::clicked, this, [this] { AdvGlowButton_DetectClick(); });
     connect(SpeedButton_WR, &QPushButton::clicked, this, [this] { SpeedButton_WRClick(); });
@@ -373,7 +397,7 @@ void TForm_MAIN::BuildMenus() {
         menu->setFont(font);
     }
     // The client area is fixed; the window is as tall as the menu bar and the client area.
-    setFixedSize(163, kClientHeight + bar->sizeHint().height());
+    setFixedSize(163, centralWidget()->height() + bar->sizeHint().height());
 }
 
 // Start-up before the window shows: the stored history and position, drops, and the
@@ -432,18 +456,14 @@ bool TForm_MAIN::FormCloseQuery() {
 // A close request while an operation runs is carried out when it ends; a further one asks
 // whether to end the program now (a library call that does not return cannot be cancelled).
 void TForm_MAIN::closeEvent(QCloseEvent* event) {
-    if (operationRunning_) {
+    if (runner_->Running()) {
         event->ignore();
-        if (!closePending_) {
-            closePending_ = true;
-            UpdateRunningStatus();
-        } else {
-            AskToEndProgram();
-        }
+        runner_->CloseRequested();
         return;
     }
     FormCloseQuery();
     closed_ = true;
+    runner_->Stop();
     event->accept();
     emit closed();
 }
@@ -518,7 +538,7 @@ bool TForm_MAIN::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TForm_MAIN::DroppedWhileBusy(QObject* watched, QEvent* event) const {
-    if (!operationRunning_ || !ui::IsUserInput(event->type())) {
+    if (!runner_->Running() || !ui::IsUserInput(event->type())) {
         return false;
     }
     // An error box of the operation takes its own input.
@@ -577,6 +597,9 @@ void TForm_MAIN::DisableControls() {
           SpeedButton_BLANK, SpeedButton_Options}) {
         button->setEnabled(false);
     }
+    // The reset mode is the operation's setting: neither the focus nor a click changes it now.
+    rbnResetHW->setEnabled(false);
+    rbnResetSW->setEnabled(false);
     LMDStatusBar_Devices->setEnabled(false);
     LMDStatusBar_Devices->repaint();
 }
@@ -589,6 +612,8 @@ void TForm_MAIN::EnableControls() {
          {AdvGlowButton_Detect, SpeedButton_WR, SpeedButton_ERASE, SpeedButton_RESET, SpeedButton_HEXload}) {
         button->setEnabled(true);
     }
+    rbnResetHW->setEnabled(true);
+    rbnResetSW->setEnabled(true);
     RebuildRecentMenu(); // Reload: exactly when a recent entry is not empty
     SpeedButton_HEXsave->setEnabled(true);
     SpeedButton_CODE->setEnabled(true);
@@ -619,7 +644,7 @@ void TForm_MAIN::ApplyHintState(bool disabled) {
 // ---- programming operations
 
 void TForm_MAIN::RunOperation(ui::OperationKind kind, OperationResult (ProgrammingOperations::*operation)()) {
-    RunOnWorker(kind, [this, operation] { return (operations_.get()->*operation)(); });
+    RunOnWorker(kind, [this, operation] { return (runner_->Operations().*operation)(); });
 }
 
 void TForm_MAIN::RunDeviceTask(const std::function<void()>& body) {
@@ -631,173 +656,70 @@ void TForm_MAIN::RunDeviceTask(const std::function<void()>& body) {
 
 void TForm_MAIN::RunOnWorker(std::optional<ui::OperationKind> kind,
                              const std::function<OperationResult()>& body) {
-    if (operationRunning_ || closed_) {
+    if (runner_->Running()) {
         return;
     }
-    operationRunning_ = true;
     // The control that had the focus gets it back (disabling it moved the focus on).
     QPointer<QWidget> focus = QApplication::focusWidget();
     if (focus != nullptr && focus->window() != this) {
         focus = nullptr;
     }
-    runningKind_ = kind.value_or(ui::OperationKind::Detect);
-    runningWritten_ = kind == ui::OperationKind::Write ? ui::WrittenName(files_.Origin()) : std::string();
-    firstError_.clear();
-    progressTotal_ = 0;
-    progressDone_ = 0;
-    writeStartMs_ = -1;
-    operationClock_.start();
-    lastSign_.store(0);
-    UpdateRunningStatus();
-    runningTimer_->start();
-    OperationResult result;
-    try {
-        ui::RunOnWorker([&body, &result] { result = body(); });
-    } catch (...) {
-        operationRunning_ = false;
-        runningTimer_->stop();
-        throw;
-    }
-    const double seconds = static_cast<double>(operationClock_.elapsed()) / 1000.0;
-    runningTimer_->stop();
-    operationRunning_ = false;
-    Label_Rate->hide();
-    Label_PROGRESS->show();
-    if (endBox_ != nullptr) {
-        endBox_->close(); // the question is answered by the end itself
-    }
-
-    if (kind) { // a task's caller shows its own result
-        ui::OperationReport report;
-        report.kind = *kind;
-        report.result = result;
-        report.written = runningWritten_;
-        if (kind == ui::OperationKind::Write && result.outcome == OperationOutcome::Success) {
-            report.crc = result.imageCrc;
-        }
-        report.resetMode = GetResetMode();
-        report.firstError = firstError_;
-        report.seconds = seconds;
-        ShowStatus(FromBytes(ui::ResultText(report)));
-    }
-
+    const std::string written =
+        kind == ui::OperationKind::Write ? ui::WrittenName(files_.Origin()) : std::string();
+    const bool closeNow = runner_->Run(kind, written, body);
     if (focus != nullptr && focus->isEnabled() && focus->isVisible()) {
         focus->setFocus(Qt::OtherFocusReason);
     }
-    if (closePending_) {
-        closePending_ = false;
+    if (closeNow) {
         close();
         return;
     }
     jobs_->OperationEnded();
 }
 
-void TForm_MAIN::NoteLibrarySign() const {
-    if (operationRunning_) {
-        lastSign_.store(operationClock_.elapsed());
-    }
-}
-
-ui::RunningState TForm_MAIN::RunningNow() const {
-    ui::RunningState state;
-    state.kind = runningKind_;
-    state.written = runningWritten_;
-    const qint64 now = operationClock_.isValid() ? operationClock_.elapsed() : 0;
-    if (progressTotal_ > 0 && writeStartMs_ >= 0) {
-        state.progress = ui::ProgressText(progressDone_, progressTotal_,
-                                          static_cast<double>(now - writeStartMs_) / 1000.0);
-    }
-    state.seconds = static_cast<double>(now) / 1000.0;
-    state.quietSeconds = static_cast<double>(now - lastSign_.load()) / 1000.0;
-    state.closePending = closePending_;
-    return state;
-}
-
-void TForm_MAIN::UpdateRunningStatus() {
-    if (!operationRunning_) {
-        return;
-    }
-    const ui::RunningState state = RunningNow();
-    ShowStatus(FromBytes(ui::RunningText(state)));
-    if (!state.progress.empty()) {
-        Label_PROGRESS->hide();
-        Label_Rate->setText(FromBytes(state.progress));
-        Label_Rate->show();
-    }
-    if (endBox_ != nullptr) {
-        endBox_->setText(FromBytes(ui::EndProgramQuestion(state)));
-    }
-}
-
 void TForm_MAIN::ShowStatus(const QString& text) {
-    if (Label_Status->text() == text) {
+    if (Label_Status->toolTip() == text) {
         return;
     }
-    Label_Status->setText(text);
+    // A long file name gives way in its middle; the hint and assistive technology keep it whole.
+    Label_Status->setText(
+        ui::FitStatusText(text, Label_Status->fontMetrics(), StatusTextArea(*Label_Status)));
     Label_Status->setToolTip(text);
+    Label_Status->setAccessibleName(text); // sends the name change
     LogStatusForTests(text);
-}
-
-// Not modal for the operation: the box stays open while the call runs, and the end of the
-// operation closes it (the remembered close then closes the window).
-void TForm_MAIN::AskToEndProgram() {
-    if (endBox_ != nullptr) {
-        endBox_->raise();
-        endBox_->activateWindow();
-        return;
+    if (Label_Status->text() != text) {
+        LogStatusForTests(QStringLiteral("shown: ") + Label_Status->text());
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, ui::BoxTitle(),
-                                FromBytes(ui::EndProgramQuestion(RunningNow())), QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("EndProgramBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QAbstractButton* end = box->addButton(QStringLiteral("&") + QString::fromLatin1(ui::kEndProgramButton),
-                                          QMessageBox::DestructiveRole);
-    QPushButton* wait = box->addButton(QStringLiteral("&") + QString::fromLatin1(ui::kKeepWaitingButton),
-                                       QMessageBox::RejectRole);
-    box->setDefaultButton(wait);
-    box->setEscapeButton(wait);
-    box->setWindowModality(Qt::ApplicationModal);
-    connect(box, &QMessageBox::buttonClicked, this, [this, end](QAbstractButton* clicked) {
-        if (clicked == end && operationRunning_) {
-            EndProgramNow();
-        }
-    });
-    endBox_ = box;
-    box->show();
-}
-
-// The settings are saved as on every close; then the process ends where the call stands.
-void TForm_MAIN::EndProgramNow() {
-    FormCloseQuery();
-    closed_ = true;
-    ShowStatus(QStringLiteral("Ended by the user while the operation ran"));
-    ender_();
 }
 
 void TForm_MAIN::AdvGlowButton_DetectClick() {
     RunOperation(ui::OperationKind::Detect, &ProgrammingOperations::Detect);
 }
 void TForm_MAIN::SpeedButton_WRClick() {
-    if (operationRunning_ || closed_ || !ConfirmWrite()) {
+    if (runner_->Running() || closed_ || !ConfirmBufferUse(BufferUse::Write)) {
         return;
     }
     RunOperation(ui::OperationKind::Write, &ProgrammingOperations::Write);
 }
 void TForm_MAIN::SpeedButton_ERASEClick() {
+    if (runner_->Running() || closed_ || !ConfirmErase()) {
+        return;
+    }
     RunOperation(ui::OperationKind::Erase, &ProgrammingOperations::Erase);
 }
 void TForm_MAIN::SpeedButton_RESETClick() {
     RunOperation(ui::OperationKind::Reset, &ProgrammingOperations::Reset);
 }
 
-bool TForm_MAIN::ConfirmWrite() {
+bool TForm_MAIN::ConfirmBufferUse(BufferUse use) {
     const BufferOrigin origin = files_.Origin();
     const FileStamp now = origin.content == BufferContent::File ? StampOf(origin.path) : FileStamp{};
-    const WriteQuestion question = QuestionBeforeWrite(origin, now);
+    const WriteQuestion question =
+        use == BufferUse::Write ? QuestionBeforeWrite(origin, now) : QuestionBeforeVerify(origin, now);
     if (question == WriteQuestion::None) {
         return true;
     }
-    const WriteQuestionBox box = QuestionBoxFor(question, origin);
+    const WriteQuestionBox box = QuestionBoxFor(question, origin, use);
     QStringList buttons;
     int escape = 0;
     for (std::size_t i = 0; i < box.buttons.size(); ++i) {
@@ -823,8 +745,29 @@ bool TForm_MAIN::ConfirmWrite() {
     case WriteChoice::Cancel:
         break;
     }
-    ShowStatus(QStringLiteral("Write cancelled: nothing was written"));
+    ShowStatus(use == BufferUse::Write ? QStringLiteral("Write cancelled: nothing was written")
+                                       : QStringLiteral("Verify cancelled: nothing was compared"));
     return false;
+}
+
+bool TForm_MAIN::ConfirmErase() {
+    if (!peers_.AskBeforeEraseChecked()) {
+        return true;
+    }
+    const QStringList buttons{QStringLiteral("Yes"), QStringLiteral("No")};
+    if (ui::Boxes().Question(this, QString::fromLatin1(ui::kEraseQuestion), buttons, 1, 1) == 0) {
+        return true;
+    }
+    ShowStatus(QStringLiteral("Erase cancelled: the flash was not changed"));
+    return false;
+}
+
+QString TForm_MAIN::ComparedImage() const {
+    const BufferOrigin& origin = files_.Origin();
+    const QString clock =
+        origin.loadedAt > 0 ? QDateTime::fromSecsSinceEpoch(origin.loadedAt).toString(QStringLiteral("HH:mm"))
+                            : QString();
+    return FromBytes(ComparedImageName(origin, ToBytes(clock)));
 }
 
 void TForm_MAIN::BufferEditedInDump() {
@@ -847,85 +790,41 @@ void TForm_MAIN::RefreshBufferPanel() {
     LogStatusForTests(QStringLiteral("buffer: ") + LMDStatusBar_Devices->accessibleDescription());
 }
 
-void TForm_MAIN::SetDeviceLabel(std::string_view text, ui::Rgb colour) {
-    NoteLibrarySign();
-    Label1->setText(FromBytes(text));
-    static_cast<DeviceLabel*>(Label1)->SetTextColour(qRgb(colour.r, colour.g, colour.b));
-    Label1->repaint();
-}
-
-void TForm_MAIN::SetGaugeMax(std::int32_t maximum) {
-    NoteLibrarySign();
-    if (operationRunning_) { // a write begins: its progress is measured from here
-        progressTotal_ = maximum;
-        progressDone_ = 0;
-        writeStartMs_ = operationClock_.elapsed();
-    }
-    Gauge->setMaximum(maximum);
-    gaugePainted_ = Gauge->value();
-}
-
-// Positions of a running write come through the event queue; the bar paints at once, at
-// least every 1/128 of the range, and at both ends.
-void TForm_MAIN::SetGaugePosition(std::int32_t position) {
-    NoteLibrarySign();
-    if (operationRunning_ && progressTotal_ > 0 && position > progressDone_) {
-        progressDone_ = position;
-        UpdateRunningStatus();
-    }
-    Gauge->setValue(position);
-    const std::int32_t step = std::max(1, Gauge->maximum() / 128);
-    if (position == 0 || position >= Gauge->maximum() || std::abs(position - gaugePainted_) >= step) {
-        gaugePainted_ = position;
-        Gauge->repaint();
-    }
-}
-
-ResetMode TForm_MAIN::GetResetMode() const {
-    NoteLibrarySign();
-    if (rbnResetHW->isChecked()) {
-        return ResetMode::Hardware;
-    }
-    if (rbnResetSW->isChecked()) {
-        return ResetMode::Software;
-    }
-    return ResetMode::None;
-}
-
-void TForm_MAIN::SetResetMode(ResetMode mode) {
-    NoteLibrarySign();
-    rbnResetHW->setAutoExclusive(false);
-    rbnResetSW->setAutoExclusive(false);
-    rbnResetHW->setChecked(mode == ResetMode::Hardware);
-    rbnResetSW->setChecked(mode == ResetMode::Software);
-    rbnResetHW->setAutoExclusive(true);
-    rbnResetSW->setAutoExclusive(true);
-}
-
-void TForm_MAIN::PauseOperation(std::chrono::milliseconds duration) {
-    lastSign_.store(operationClock_.elapsed()); // on the worker: a call has just returned
-    if (sleeper_) {
-        sleeper_(duration);
-    } else {
-        QThread::msleep(static_cast<unsigned long>(duration.count()));
-    }
-}
-
 void TForm_MAIN::ShowError(std::string_view text) {
-    NoteLibrarySign();
-    if (operationRunning_ && firstError_.empty()) {
-        firstError_ = std::string(text);
+    runner_->ShowError(text);
+}
+
+void TForm_MAIN::ShowBusy(bool busy) {
+    if (busy) {
+        DisableControls();
+    } else {
+        EnableControls();
     }
-    ui::Boxes().ErrorBox(this, FromBytes(ui::ErrorBoxText(std::string(text))));
-    NoteLibrarySign(); // the time the box was open is not the library's
+}
+
+void TForm_MAIN::PrepareToEnd() {
+    FormCloseQuery();
+    closed_ = true;
 }
 
 // ---- file actions
 
 bool TForm_MAIN::LoadCodeFile(const std::string& path) {
+    const std::uint64_t before = files_.GoodLoads();
     const bool loaded = files_.LoadCodeFile(path);
     RefreshBufferPanel();
+    ShowLoadStatus(before, path);
     return loaded;
+}
+
+// The status line after a load was asked for: what the buffer now holds, that a missing
+// file was not there, or that the buffer kept what it held.
+void TForm_MAIN::ShowLoadStatus(std::uint64_t goodLoadsBefore, const std::string& asked) {
+    const std::string text = LoadResultText(files_.Origin(), files_.GoodLoads() != goodLoadsBefore, asked,
+                                            !asked.empty() && QFileInfo::exists(FromBytes(asked)));
+    if (!text.empty()) {
+        ShowStatus(FromBytes(text));
+    }
 }
 
 void TForm_MAIN::SpeedButton_HEXloadClick() {
@@ -939,7 +838,7 @@ void TForm_MAIN::SpeedButton_HEXloadClick() {
     }
     openFolder_ = QFileInfo(chosen).absolutePath();
     const std::string path = NormalisePathCase(ToBytes(chosen));
-    LoadCodeFile(path); // the status bar then names what the buffer holds
+    LoadCodeFile(path); // the status bar and the status line then name what the buffer holds
 }
 
 void TForm_MAIN::SpeedButton_HEXsaveClick() {
@@ -966,20 +865,33 @@ void TForm_MAIN::SpeedButton_HEXsaveClick() {
         return;
     }
     if (!result.ok()) {
+        ShowStatus(QStringLiteral("Save failed: ") + FromBytes(FileNameOf(path)) +
+                   QStringLiteral(" not written"));
         ui::Boxes().ErrorBox(this, QString::fromStdString(result.error().message) + QLatin1Char('\n') +
                                        FromBytes(path));
+        return;
     }
+    ShowStatus(QStringLiteral("Saved the buffer to ") + FromBytes(FileNameOf(path)));
 }
 
 void TForm_MAIN::ReloadCurrentFile() {
+    const std::uint64_t before = files_.GoodLoads();
+    const std::string asked = files_.CurrentFile();
     files_.ReloadCurrentFile();
     RefreshBufferPanel();
+    ShowLoadStatus(before, asked);
 }
 
 void TForm_MAIN::MenuItem_HistxClick(int tag) {
     QCoreApplication::processEvents(); // the menu closes first
-    files_.PickRecentFile(static_cast<std::size_t>(tag));
+    const std::uint64_t before = files_.GoodLoads();
+    const std::size_t number = static_cast<std::size_t>(tag);
+    const std::string asked = number >= 1 && number <= files_.RecentFiles().size()
+                                  ? files_.RecentFiles()[number - 1]
+                                  : std::string();
+    files_.PickRecentFile(number);
     RefreshBufferPanel();
+    ShowLoadStatus(before, asked);
 }
 
 void TForm_MAIN::MenuItem_ClearHistClick() {
@@ -1026,13 +938,17 @@ void TForm_MAIN::DropFiles(const QStringList& paths) {
     for (const QString& path : paths) {
         dropped.push_back(ToBytes(path));
     }
+    const std::uint64_t before = files_.GoodLoads();
     files_.DropFiles(dropped);
     RefreshBufferPanel();
+    ShowLoadStatus(before, dropped.empty() ? std::string() : dropped.back());
 }
 
 void TForm_MAIN::OpenDroppedFile(const QString& path) {
+    const std::uint64_t before = files_.GoodLoads();
     files_.OpenDroppedFile(ToBytes(path));
     RefreshBufferPanel();
+    ShowLoadStatus(before, ToBytes(path));
 }
 
 // ---- the file session's view
@@ -1134,14 +1050,14 @@ void TForm_MAIN::ShowFileInStatusBar(const std::string& /*path*/) {
     RefreshBufferPanel();
 }
 
-void TForm_MAIN::RunErase() {
-    SpeedButton_ERASEClick();
+void TForm_MAIN::RunErase() { // the job asked for it: no question
+    RunOperation(ui::OperationKind::Erase, &ProgrammingOperations::Erase);
 }
 void TForm_MAIN::RunWrite() {
     SpeedButton_WRClick();
 }
 void TForm_MAIN::SetIncludeBootFile(bool include) {
-    operations_->SetIncludeBootFile(include);
+    runner_->Operations().SetIncludeBootFile(include);
 }
 void TForm_MAIN::ProcessPendingEvents() {
     QCoreApplication::processEvents();
@@ -1188,15 +1104,15 @@ void TForm_MAIN::ReceiveHandOff(const std::string& commandLine) {
 }
 
 void TForm_MAIN::SetSleeper(std::function<void(std::chrono::milliseconds)> sleeper) {
-    sleeper_ = std::move(sleeper);
+    runner_->SetSleeper(std::move(sleeper));
 }
 
 QMessageBox* TForm_MAIN::EndProgramBox() const {
-    return endBox_.data();
+    return runner_->EndProgramBox();
 }
 
 void TForm_MAIN::SetProgramEnder(std::function<void()> ender) {
-    ender_ = std::move(ender);
+    runner_->SetProgramEnder(std::move(ender));
 }
 
 } // namespace haldrix

@@ -1,27 +1,32 @@
 // The main window: a fixed narrow column of buttons, the File menu with the recent files,
 // a progress bar, the device label and a status bar that shows the current file.
 //
-// TForm_MAIN holds the program's device controls (the operations Detect, Write, Erase and
-// Reset of device/programming_operations.h move them through ui/device_controls.h) and is its
-// JobHost (the command job runner of automation/job_runner.h runs one step per job-step event
-// posted to it). The other windows and the settings store are reached through
-// MainWindowPeers; modal boxes and file dialogs through ui/modal_boxes.h. The current file, the recent files and every
-// load belong to its FileSession (session/file_session.h); the window shows what it reports.
+// TForm_MAIN builds the widgets and maps their events; its operations (Detect, Write, Erase
+// and Reset of device/programming_operations.h, and the flash checks) run through its
+// ui::OperationRunner (ui/operation_runner.h), which moves the widgets it is given, times
+// the operation and writes the status line's running and result texts. It is the JobHost (the command job
+// runner of automation/job_runner.h runs one step per job-step event posted to it). The other windows and the
+// settings store are reached through MainWindowPeers; modal boxes and file dialogs through ui/modal_boxes.h.
+// The current file, the recent files and every load belong to its FileSession (session/file_session.h); the
+// window shows what it reports.
 //
 // Start-up: the constructor is FormCreate (reset mode Software, recent files and position
 // read, drops accepted, the deferred activation event posted). FormActivate runs once, on the
 // first activation or that event: options read, the current file := entry 1, caption set,
 // recent menu rebuilt, the window shown and the program's own command line started as a job.
 // A close (close box, Exit, a job's Q) saves the recent files and positions and emits
-// closed(). A close request while an operation runs is remembered and carried out when the
-// operation ends (the status line says so); a further one asks whether to end the program
-// at once, since a library call that does not return cannot be cancelled.
+// closed(). A close request while an operation runs goes to the runner: remembered and
+// carried out when the operation ends, a further one asks whether to end the program.
 //
 // What a write would program is always shown: the file panel of the status bar names what
 // the code buffer holds (the file and its size, "no file loaded" or "changed in the dump
-// window"), and Write asks first when nothing is loaded or the file changed on the disk
-// (session/buffer_origin.h). The status line below it shows the result of every operation,
-// and while one runs, how long it has run (a write's progress above the bar).
+// window"), and Write asks first when nothing is loaded, the dump window changed the buffer
+// or the file changed on the disk; Verify asks in the last case (session/buffer_origin.h).
+// Erase asks unless the Options turned that off (a command job's erase never asks). The
+// status line below it shows the result of every operation and what the last load or save
+// did, and while an operation runs, how long it has run (a write's progress above the bar);
+// a long file name there gives way in its middle. Every dialog and box opens above every
+// window of the program (ui/window_placement.h).
 //
 // The operations run their library calls on a worker thread (ui/operation_thread.h) while
 // this thread keeps handling events. Meanwhile every click, key, shortcut, context menu and
@@ -33,18 +38,16 @@
 #include "device/programming_operations.h"
 #include "session/file_session.h"
 #include "settings/settings_store.h"
-#include "ui/device_controls.h"
 #include "ui/main_window_peers.h"
 #include "ui/operation_report.h"
+#include "ui/operation_runner.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,7 +58,6 @@ class QAction;
 class QGroupBox;
 class QLabel;
 class QMessageBox;
-class QTimer;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -71,7 +73,7 @@ class FlashCheckActions;
 // is reported by clicked().
 class StatusPathBar;
 
-class TForm_MAIN : public QMainWindow, public ui::DeviceControls, public JobHost, private FileSessionView {
+class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, private ui::OperationWindow {
     Q_OBJECT
   public:
     // commandLine: the program's own command line (its path first), started as the first
@@ -104,8 +106,9 @@ class TForm_MAIN : public QMainWindow, public ui::DeviceControls, public JobHost
     QPushButton* SpeedButton_BLANK = nullptr;
     QPushButton* SpeedButton_Options = nullptr;
     StatusPathBar* LMDStatusBar_Devices = nullptr;
-    QLabel* Label_Rate = nullptr;   // a write's percentage, speed and time left, above the bar
-    QLabel* Label_Status = nullptr; // the status line: results, running time, a pending close
+    QLabel* Label_Rate = nullptr;      // a write's percentage, speed and time left, above the bar
+    QLabel* Label_Status = nullptr;    // the status line: results, running time, a pending close
+    QLabel* Label_Simulated = nullptr; // the simulated target's band (only there)
 
     // Main menu and context menu.
     QMenu* MenuItem_File = nullptr;
@@ -129,8 +132,8 @@ class TForm_MAIN : public QMainWindow, public ui::DeviceControls, public JobHost
     QAction* Exit1 = nullptr;
 
     // Idle and busy sets, hint sets.
-    void EnableControls() override;
-    void DisableControls() override;
+    void EnableControls();
+    void DisableControls();
     void EnableHints();
     void DisableHints();
 
@@ -171,14 +174,8 @@ class TForm_MAIN : public QMainWindow, public ui::DeviceControls, public JobHost
     // The key preview: every key press of the window, before the focused control.
     void FormKeyDown(int key, unsigned modifiers);
 
-    // DeviceControls.
-    void SetDeviceLabel(std::string_view text, ui::Rgb colour) override;
-    void SetGaugeMax(std::int32_t maximum) override;
-    void SetGaugePosition(std::int32_t position) override;
-    ResetMode GetResetMode() const override;
-    void SetResetMode(ResetMode mode) override;
-    void PauseOperation(std::chrono::milliseconds duration) override;
-    void ShowError(std::string_view text) override;
+    // An error box as the operations show it (the flash checks' own errors too).
+    void ShowError(std::string_view text);
 
     // JobHost.
     void PostNextStep() override;
@@ -196,7 +193,7 @@ class TForm_MAIN : public QMainWindow, public ui::DeviceControls, public JobHost
     std::string ReceivedCommandLine() const override;
     std::string CurrentFile() const override;
     bool AutoReload() const override { return autoReload_; }
-    bool OperationRunning() const override { return operationRunning_; }
+    bool OperationRunning() const override { return runner_->Running(); }
 
     // A later start's command line, as the hand-off receiver reports it: kept as the latest
     // received text and the hand-off event posted, which the job runner handles.
@@ -206,15 +203,21 @@ class TForm_MAIN : public QMainWindow, public ui::DeviceControls, public JobHost
     // What ends the program at once when the user asks for it while a library call does
     // not return (tests record it; the program's own ends the process, exit status 0).
     void SetProgramEnder(std::function<void()> ender);
-    bool ClosePending() const { return closePending_; }
+    bool ClosePending() const { return runner_->ClosePending(); }
     QMessageBox* EndProgramBox() const; // the open question, if any
 
-    ProgrammingOperations& Operations() { return *operations_; }
+    ProgrammingOperations& Operations() { return runner_->Operations(); }
+    ui::OperationRunner& Runner() { return *runner_; }
     // Runs body, which drives Operations(), on the worker as the operations' buttons do;
     // nothing while another operation runs.
     void RunDeviceTask(const std::function<void()>& body);
     // The status line under the buttons: the result of the last operation.
-    void ShowStatus(const QString& text);
+    void ShowStatus(const QString& text) override;
+    // Asks before a write or a verify where the buffer is not what the user would expect
+    // (session/buffer_origin.h); false when nothing is to be done.
+    bool ConfirmBufferUse(BufferUse use);
+    // What a verify compares the flash with: "fw.hex as loaded at 10:42".
+    QString ComparedImage() const;
     ui::FlashCheckActions& FlashChecks() { return *flashChecks_; } // Verify, Blank check
     JobRunner& Jobs() { return *jobs_; }
     const RecentAndPositions& Positions() const { return positions_; }
@@ -259,39 +262,23 @@ class TForm_MAIN : public QMainWindow, public ui::DeviceControls, public JobHost
     void RunOperation(ui::OperationKind kind, OperationResult (ProgrammingOperations::*operation)());
     // What RunOperation and RunDeviceTask share; with a kind, the result goes into the status line.
     void RunOnWorker(std::optional<ui::OperationKind> kind, const std::function<OperationResult()>& body);
-    // Asks before a write where the buffer is not what the user would expect; false when
-    // nothing is to be written.
-    bool ConfirmWrite();
+    // Asks before an erase unless the Options turned the question off; false when nothing
+    // is to be erased.
+    bool ConfirmErase();
     void RefreshBufferPanel();
-    ui::RunningState RunningNow() const;
-    void UpdateRunningStatus();
-    void AskToEndProgram();
-    void EndProgramNow();
-    void NoteLibrarySign() const;
+    // OperationWindow.
+    void ShowBusy(bool busy) override;
+    void PrepareToEnd() override;
+    void ShowLoadStatus(std::uint64_t goodLoadsBefore, const std::string& asked);
     // True when event is user input that an operation's run drops.
     bool DroppedWhileBusy(QObject* watched, QEvent* event) const;
 
     MainWindowPeers& peers_;
     std::string commandLine_;
     bool simulated_ = false;
-    std::unique_ptr<ui::ControlsView> controlsView_; // the operations' events on this window
-    std::unique_ptr<QObject> threadView_;            // the ui::UiThreadView the operations talk to
-    std::unique_ptr<ProgrammingOperations> operations_;
+    std::unique_ptr<ui::OperationRunner> runner_;
     std::unique_ptr<ui::FlashCheckActions> flashChecks_;
-    bool operationRunning_ = false;
-    bool closePending_ = false; // a close request waits for the operation's end
-    bool closed_ = false;       // the window closed: no operation starts any more
-    ui::OperationKind runningKind_ = ui::OperationKind::Write;
-    std::string runningWritten_;
-    std::string firstError_; // of the running operation
-    QElapsedTimer operationClock_;
-    mutable std::atomic<qint64> lastSign_{0}; // ms on operationClock_ of the library's last sign
-    QTimer* runningTimer_ = nullptr;
-    std::int64_t progressTotal_ = 0;
-    std::int64_t progressDone_ = 0;
-    qint64 writeStartMs_ = -1;
-    QPointer<QMessageBox> endBox_;
-    std::function<void()> ender_;
+    bool closed_ = false; // the window closed: no operation starts any more
     std::unique_ptr<JobRunner> jobs_;
     RecentAndPositions positions_;
     FileSession files_{*this};
@@ -300,8 +287,6 @@ class TForm_MAIN : public QMainWindow, public ui::DeviceControls, public JobHost
     QString openFolder_;
     std::vector<std::pair<QWidget*, QString>> hints_; // the thirteen hinted controls
     std::string receivedCommandLine_;
-    std::function<void(std::chrono::milliseconds)> sleeper_;
-    std::int32_t gaugePainted_ = 0;
     struct KeySeen {
         const void* event = nullptr;
         int key = 0;

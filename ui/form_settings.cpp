@@ -19,7 +19,7 @@ namespace haldrix {
 namespace {
 
 constexpr int kClientWidth = 188;
-constexpr int kClientHeight = 325;
+constexpr int kClientHeight = 350;
 
 // Nothing reads the device class; the list only names the FT90x family members.
 constexpr const char* kDeviceClasses[] = {"FT900", "FT901", "FT902", "FT903", "FT905", "FT906", "FT907"};
@@ -66,19 +66,24 @@ TForm_Settings::TForm_Settings(QWidget* parent)
     connect(AdvGlowButton_Unlock, &QPushButton::clicked, this, &QDialog::accept);
 
     GroupBox_ADVANCED = new QGroupBox(QStringLiteral("Advanced Options:"), panel);
-    GroupBox_ADVANCED->setGeometry(5, 83, 178, 101);
+    GroupBox_ADVANCED->setGeometry(5, 83, 178, 126);
     CheckBox_VerifyWR = new QCheckBox(QStringLiteral("Verify Chip Writes"), GroupBox_ADVANCED);
     CheckBox_VerifyWR->setGeometry(10, 20, 164, 17);
     CheckBox_AutoHEXReload = new QCheckBox(QStringLiteral("Automatic HEX File Reload"), GroupBox_ADVANCED);
     CheckBox_AutoHEXReload->setGeometry(10, 45, 164, 17);
     CheckBox_ClrBuffOnLOAD = new QCheckBox(QStringLiteral("Clear Buffers Before Load"), GroupBox_ADVANCED);
     CheckBox_ClrBuffOnLOAD->setGeometry(10, 70, 164, 17);
-    for (QCheckBox* box : {CheckBox_VerifyWR, CheckBox_AutoHEXReload, CheckBox_ClrBuffOnLOAD}) {
+    CheckBox_AskErase = new QCheckBox(QStringLiteral("Ask Before Erase"), GroupBox_ADVANCED);
+    CheckBox_AskErase->setObjectName(QStringLiteral("CheckBox_AskErase"));
+    CheckBox_AskErase->setGeometry(10, 95, 164, 17);
+    CheckBox_AskErase->setToolTip(QStringLiteral("Erase asks before it erases the whole flash"));
+    for (QCheckBox* box :
+         {CheckBox_VerifyWR, CheckBox_AutoHEXReload, CheckBox_ClrBuffOnLOAD, CheckBox_AskErase}) {
         box->setChecked(true);
     }
 
     AdvGroupBox1 = new QGroupBox(QStringLiteral("Visual Settings"), panel);
-    AdvGroupBox1->setGeometry(5, 188, 178, 79);
+    AdvGroupBox1->setGeometry(5, 213, 178, 79);
     CheckBox_HINTSD = new QCheckBox(QStringLiteral("Hints Disabled"), AdvGroupBox1);
     CheckBox_HINTSD->setGeometry(33, 23, 120, 17);
     CheckBox_HINTSD->setToolTip(QStringLiteral("Disable hints in application"));
@@ -110,10 +115,10 @@ TForm_Settings::TForm_Settings(QWidget* parent)
     Bevel1 = new QFrame(panel);
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setGeometry(5, 273, 178, 2);
+    Bevel1->setGeometry(5, 298, 178, 2);
 
     JvXPButton_Ok = new QPushButton(QStringLiteral("Ok"), panel);
-    JvXPButton_Ok->setGeometry(26, 285, 131, 26);
+    JvXPButton_Ok->setGeometry(26, 310, 131, 26);
     JvXPButton_Ok->setDefault(true);
     connect(JvXPButton_Ok, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -184,6 +189,7 @@ OptionValues TForm_Settings::Options() const {
     values.clearBuffersPreLoad = CheckBox_ClrBuffOnLOAD->isChecked();
     values.hintsDisabled = CheckBox_HINTSD->isChecked();
     values.theme = currentTheme_;
+    values.askBeforeErase = CheckBox_AskErase->isChecked();
     return values;
 }
 
@@ -192,6 +198,7 @@ void TForm_Settings::SetOptions(const OptionValues& values) {
     CheckBox_AutoHEXReload->setChecked(values.autoHexReload);
     CheckBox_ClrBuffOnLOAD->setChecked(values.clearBuffersPreLoad);
     CheckBox_HINTSD->setChecked(values.hintsDisabled);
+    CheckBox_AskErase->setChecked(values.askBeforeErase);
     currentTheme_ = values.theme;
     AdvGlowMenuButton1->setProperty("tag", values.theme);
     MarkCurrentStyle();

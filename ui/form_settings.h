@@ -7,7 +7,7 @@
 //   first activation:  ReadOptions() (applies style and hints), then
 //                      AutoReload := AutoHexReloadChecked().
 //   the command job O: if (Execute()) AutoReload := AutoHexReloadChecked();
-// Execute() shows the dialog modally; Ok (the Ok or Unlock button, Enter) writes the five
+// Execute() shows the dialog modally; Ok (the Ok or Unlock button, Enter) writes the six
 // options, anything else (Escape, the close box) writes nothing and takes nothing back.
 // A pick in the style menu applies the style at once and writes the options at once.
 #pragma once
@@ -40,7 +40,7 @@ class TForm_Settings : public QDialog {
     // Shows the dialog modally; true when it closed with Ok (the options are then written).
     bool Execute();
 
-    // Reads the five options from the settings store into the controls (no click handler
+    // Reads the six options from the settings store into the controls (no click handler
     // runs); when every value was good, applies the visual style and the hint state
     // (hintsDisabledChanged). Gives the options as they stand afterwards.
     OptionValues ReadOptions();
@@ -74,6 +74,7 @@ class TForm_Settings : public QDialog {
     QCheckBox* CheckBox_VerifyWR = nullptr;
     QCheckBox* CheckBox_AutoHEXReload = nullptr;
     QCheckBox* CheckBox_ClrBuffOnLOAD = nullptr;
+    QCheckBox* CheckBox_AskErase = nullptr; // Erase asks first
     QGroupBox* AdvGroupBox1 = nullptr;
     QCheckBox* CheckBox_HINTSD = nullptr;
     QPushButton* AdvGlowMenuButton1 = nullptr; // opens AdvPopupMenu1; property "tag": the theme

@@ -7,6 +7,7 @@
 #include "ui/form_code.h"
 #include "ui/form_finfo.h"
 #include "ui/form_settings.h"
+#include "ui/window_placement.h"
 
 #include <QString>
 
@@ -35,11 +36,20 @@ bool ProgramPeers::AutoReloadChecked() {
 }
 
 bool ProgramPeers::ShowOptionsDialog() {
-    return windows_.settings != nullptr && windows_.settings->Execute();
+    if (windows_.settings == nullptr) {
+        return false;
+    }
+    ui::OpenAboveProgram(*windows_.settings, windows_.main);
+    return windows_.settings->Execute();
 }
 
 bool ProgramPeers::HintsDisabledChecked() {
     return windows_.settings != nullptr ? windows_.settings->Options().hintsDisabled : options_.hintsDisabled;
+}
+
+bool ProgramPeers::AskBeforeEraseChecked() {
+    return windows_.settings != nullptr ? windows_.settings->Options().askBeforeErase
+                                        : options_.askBeforeErase;
 }
 
 bool ProgramPeers::DumpVisible() {
@@ -72,6 +82,7 @@ void ProgramPeers::RefreshDumpHeader() {
 
 void ProgramPeers::ShowFileInfo(const std::string& path) {
     if (windows_.fileInfo != nullptr) {
+        ui::OpenAboveProgram(*windows_.fileInfo, windows_.main);
         windows_.fileInfo->OpenFor(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
     }
 }

@@ -34,6 +34,8 @@ class MainWindowPeers {
     virtual bool ShowOptionsDialog() = 0;
     // The Options dialog's "Hints Disabled" check box as it stands.
     virtual bool HintsDisabledChecked() = 0;
+    // The Options dialog's "Ask Before Erase" check box as it stands.
+    virtual bool AskBeforeEraseChecked() { return true; }
 
     // The dump window.
     virtual bool DumpVisible() = 0;
@@ -54,6 +56,9 @@ class TForm_Changes;
 class TForm_CODE;
 class TForm_FInfo;
 class TForm_Settings;
+} // namespace haldrix
+class QWidget;
+namespace haldrix {
 
 // The other windows, as the program creates them; any may be missing (then its actions
 // do nothing and the options come straight from the settings store).
@@ -63,6 +68,7 @@ struct PeerWindows {
     TForm_FInfo* fileInfo = nullptr;
     TForm_Changes* history = nullptr;
     TForm_CODE* dump = nullptr;
+    QWidget* main = nullptr; // the dialogs open centred on it
 };
 
 // The program's wiring: the settings store and the windows attached.
@@ -78,6 +84,7 @@ class ProgramPeers : public MainWindowPeers {
     bool AutoReloadChecked() override;
     bool ShowOptionsDialog() override;
     bool HintsDisabledChecked() override;
+    bool AskBeforeEraseChecked() override;
     bool DumpVisible() override;
     void ToggleDump() override;
     void CloseDump() override;

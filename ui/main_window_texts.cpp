@@ -2,7 +2,10 @@
 #include "ui/main_window_texts.h"
 
 #include <QFontMetrics>
+#include <QRect>
+#include <QSize>
 #include <QStringList>
+#include <algorithm>
 
 namespace haldrix::ui {
 
@@ -19,7 +22,6 @@ QString OfficeHintHtml(const QString& title, const QString& notes) {
     if (!notes.isEmpty()) {
         html += QStringLiteral("<br>%1").arg(notes.toHtmlEscaped());
     }
-    html += QStringLiteral("<hr><small>%1</small>").arg(QString::fromLatin1(kHintFooter));
     return html;
 }
 
@@ -64,6 +66,44 @@ QString ShortenPathToWidth(const QString& path, const QFontMetrics& metrics, int
         }
     }
     return metrics.elidedText(file, Qt::ElideLeft, width);
+}
+
+QString FitStatusText(const QString& text, const QFontMetrics& metrics, const QSize& box) {
+    const auto fits = [&](const QString& candidate) {
+        const QRect needed = metrics.boundingRect(QRect(0, 0, box.width(), 100000),
+                                                  Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, candidate);
+        return needed.width() <= box.width() && needed.height() <= box.height();
+    };
+    if (fits(text)) {
+        return text;
+    }
+    QStringList words = text.split(QLatin1Char(' '));
+    // Each round takes the widest word down by a tenth of the line (never below three letters).
+    for (int round = 0; round < 200; ++round) {
+        qsizetype widest = -1;
+        int widestWidth = 0;
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const int width = metrics.horizontalAdvance(words[i]);
+            if (words[i].size() > 3 && width > widestWidth) {
+                widest = i;
+                widestWidth = width;
+            }
+        }
+        if (widest < 0) {
+            break;
+        }
+        const int target = std::min(widestWidth, box.width()) - std::max(4, box.width() / 10);
+        const QString shorter = metrics.elidedText(words[widest], Qt::ElideMiddle, std::max(target, 1));
+        if (shorter == words[widest] || shorter.size() < 3) {
+            break;
+        }
+        words[widest] = shorter;
+        const QString candidate = words.join(QLatin1Char(' '));
+        if (fits(candidate)) {
+            return candidate;
+        }
+    }
+    return words.join(QLatin1Char(' '));
 }
 
 } // namespace haldrix::ui

@@ -1,6 +1,8 @@
 // The real modal boxes and file dialogs, and the switch that tests use to replace them.
 #include "ui/modal_boxes.h"
 
+#include "ui/window_placement.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -9,19 +11,25 @@
 namespace haldrix::ui {
 namespace {
 
+// Every box opens above the program's windows, centred on the window it belongs to.
+void Show(QDialog& box, QWidget* parent) {
+    OpenAboveProgram(box, parent != nullptr ? parent->window() : nullptr);
+    box.exec();
+}
+
 class QtBoxes final : public ModalBoxes {
   public:
     void ErrorBox(QWidget* parent, const QString& text) override {
         QMessageBox box(QMessageBox::Critical, BoxTitle(), text, QMessageBox::Ok, parent);
-        box.exec();
+        Show(box, parent);
     }
     void PlainBox(QWidget* parent, const QString& text) override {
         QMessageBox box(QMessageBox::NoIcon, BoxTitle(), text, QMessageBox::Ok, parent);
-        box.exec();
+        Show(box, parent);
     }
     void WarningBox(QWidget* parent, const QString& text) override {
         QMessageBox box(QMessageBox::Warning, BoxTitle(), text, QMessageBox::Ok, parent);
-        box.exec();
+        Show(box, parent);
     }
     int Question(QWidget* parent, const QString& text, const QStringList& buttons, int defaultButton,
                  int escapeButton) override {
@@ -36,7 +44,7 @@ class QtBoxes final : public ModalBoxes {
         if (escapeButton >= 0 && escapeButton < made.size()) {
             box.setEscapeButton(made[escapeButton]);
         }
-        box.exec();
+        Show(box, parent);
         const auto chosen = made.indexOf(box.clickedButton());
         return chosen >= 0 ? static_cast<int>(chosen) : escapeButton;
     }
@@ -61,6 +69,7 @@ class QtBoxes final : public ModalBoxes {
                 }
             }
         });
+        OpenAboveProgram(dialog, parent != nullptr ? parent->window() : nullptr);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return {};
         }

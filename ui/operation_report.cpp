@@ -127,7 +127,9 @@ std::string ResultText(const OperationReport& report) {
         line = ok ? "Erased" : "Erase failed";
         break;
     case OperationKind::Detect:
-        line = ok ? "Detected " + ChipName(result.chipIdentity) : "Detect failed";
+        line = ok ? "Detected " + ChipName(result.chipIdentity) +
+                        (report.simulated ? " on the simulated target" : "")
+                  : "Detect failed";
         break;
     case OperationKind::Reset:
         line = ok ? std::string(report.resetMode == ResetMode::Hardware ? "Reset by hardware"
@@ -143,7 +145,11 @@ std::string ResultText(const OperationReport& report) {
             line += ": " + why;
         }
     }
-    return line + ", " + DurationText(report.seconds);
+    line += ", " + DurationText(report.seconds);
+    if (report.simulated && !(ok && report.kind == OperationKind::Detect)) {
+        line += " (simulated target)";
+    }
+    return line;
 }
 
 std::string ProgressText(std::int64_t done, std::int64_t total, double seconds) {

@@ -24,12 +24,15 @@ struct OperationReport {
     ResetMode resetMode = ResetMode::Software; // Reset: the mode that reset the target
     std::string firstError;                    // the first error box's text, if any
     double seconds = 0;
+    bool simulated = false; // the library is our simulated target
 };
 
 // "Wrote fw.hex (262144 bytes), CRC 0x3A7C verified, 2.3 s", "Erased, 0.1 s",
 // "Detected FT900 rev 2, 0.1 s", "Reset by software, 0.1 s"; a failure:
 // "Write of fw.hex (262144 bytes) failed: Verify failed, 2.3 s", "Erase failed: no
-// programmer, 0.1 s" (the first error box's first line, else the outcome).
+// programmer, 0.1 s" (the first error box's first line, else the outcome). On the simulated
+// target the line ends with " (simulated target)" and Detect says "Detected FT900 rev 2 on
+// the simulated target".
 std::string ResultText(const OperationReport& report);
 
 // What the buffer holds in a result line: the file name, "the empty buffer" or "the buffer

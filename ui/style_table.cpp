@@ -44,6 +44,20 @@ constexpr Look kLooks[] = {
 };
 static_assert(std::size(kLooks) == StyleTable.size());
 
+// Default on a dark desktop: the same look in the dark, with the same blue selection.
+constexpr Look kDarkDefault{false,      0xFF2D2D30, 0xFF1E1E1E, 0xFF3C3C40,
+                            0xFFE8E8E8, 0xFF3169C6, 0xFFFFFFFF, 0xFF8A8A8A};
+
+// The desktop's palette (the platform's, which the program never replaces) is dark.
+bool DesktopIsDark() {
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+// Default follows the desktop, light or dark; the seven named styles are their own.
+const Look& LookFor(int theme) {
+    return theme == 0 && DesktopIsDark() ? kDarkDefault : kLooks[theme];
+}
+
 QStyle* SharedStyle(bool classic) {
     // Owned by the application object; recreated should a later application need them again.
     static QPointer<QStyle> fusion;
@@ -106,14 +120,14 @@ const VisualStyle* FindVisualStyle(int theme) {
 }
 
 QRgb PanelColour(int theme) {
-    return FindVisualStyle(theme) != nullptr ? kLooks[theme].window : QRgb{0};
+    return FindVisualStyle(theme) != nullptr ? LookFor(theme).window : QRgb{0};
 }
 
 bool ApplyStyleToWindow(QWidget* window, int theme) {
     if (window == nullptr || FindVisualStyle(theme) == nullptr) {
         return false;
     }
-    const Look& look = kLooks[theme];
+    const Look& look = LookFor(theme);
     QStyle* style = SharedStyle(look.classic);
     const QPalette palette = PaletteFor(look);
     window->setProperty("haldrixTheme", theme);

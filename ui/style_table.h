@@ -37,12 +37,13 @@ inline constexpr std::array<int, 8> StyleMenuOrder{0, 5, 1, 7, 2, 3, 4, 6};
 // The entry of a theme number, or nullptr when the number is not in the table.
 const VisualStyle* FindVisualStyle(int theme);
 
-// The panel colour of a theme (the background of the main window's controls); 0 when
-// the theme is unknown.
+// The panel colour of a theme (the background of the main window's controls), on the
+// desktop as it is now; 0 when the theme is unknown.
 QRgb PanelColour(int theme);
 
 // Gives the window and all its widgets the look of the theme. Returns false and changes
-// nothing when the theme is unknown or the window is null.
+// nothing when the theme is unknown or the window is null. "Default" follows the desktop's
+// palette: light on a light desktop, dark on a dark one; the other seven never change.
 bool ApplyStyleToWindow(QWidget* window, int theme);
 
 } // namespace haldrix

@@ -77,7 +77,8 @@ class QtWindowPart final : public instance::WindowPart {
         history_ = std::make_unique<TForm_Changes>();
         dump_ = std::make_unique<TForm_CODE>();
         settings_->SetStyledWindows(main_.get(), fileInfo_.get());
-        peers_.Attach({settings_.get(), about_.get(), fileInfo_.get(), history_.get(), dump_.get()});
+        peers_.Attach(
+            {settings_.get(), about_.get(), fileInfo_.get(), history_.get(), dump_.get(), main_.get()});
 
         TForm_MAIN* main = main_.get();
         QObject::connect(settings_.get(), &TForm_Settings::hintsDisabledChanged, main, [main](bool disabled) {

@@ -1,7 +1,10 @@
 // The stored window place, moved back onto the screens when it would hide the window.
 #include "ui/window_placement.h"
 
+#include <QGuiApplication>
 #include <QRegion>
+#include <QScreen>
+#include <QWidget>
 #include <algorithm>
 #include <limits>
 
@@ -42,6 +45,25 @@ QPoint PlaceOnScreens(const QRect& frame, const QList<QRect>& screens) {
         }
     }
     return best;
+}
+
+void OpenAboveProgram(QWidget& dialog, const QWidget* anchor) {
+    if (!dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    }
+    // A dialog with a parent is centred on it by the toolkit, once its size is final.
+    if (anchor == nullptr || !anchor->isVisible() || dialog.parentWidget() != nullptr) {
+        return;
+    }
+    dialog.ensurePolished();
+    dialog.adjustSize();
+    const QRect frame = anchor->frameGeometry();
+    const QPoint centred = frame.center() - QPoint(dialog.width() / 2, dialog.height() / 2);
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens << screen->availableGeometry();
+    }
+    dialog.move(PlaceOnScreens(QRect(centred, dialog.size()), screens)); // whole on a screen
 }
 
 } // namespace haldrix::ui

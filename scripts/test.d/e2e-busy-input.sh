@@ -74,7 +74,9 @@ wait_until 20 find_window || {
 # The start-up job's load stores the file as the most recent one.
 wait_until 20 grep -rqs "firmware.hex" "$XDG_CONFIG_HOME" || fail "the start-up job did not load the file"
 eval "$(xdotool getwindowgeometry --shell "$window")"
-menu=$((HEIGHT - 352 - 44)) # the client area (the column of 352 and the status line of 44) below the menu bar
+# The button column's top: the column of 352 and the status line of 58 (four lines on the
+# simulated target) end the window; above the column the menu bar and the simulated target's band.
+menu=$((HEIGHT - 352 - 58))
 # Button centres in the window (the button panel starts 4 pixels left of the client area).
 write_x=$((X + 117)) write_y=$((Y + menu + 78))
 erase_x=$((X + 45)) erase_y=$((Y + menu + 78))

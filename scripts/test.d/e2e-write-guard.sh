@@ -13,6 +13,9 @@
 #   stuck-call        a write that does not end (1 KiB/s) and a second close request: the
 #                     box says what runs; "End the program" (Alt+E) ends it at once with 0,
 #                     and the next start comes up normally
+#   questions-and-dialogs  Verify of a rebuilt file, Erase, Write after the dump window's
+#                     Randomise, and Options and File Information above the dump window
+#                     (under openbox; described at the row)
 # Uses HALDRIX_BUILD (default build/release); needs Xvfb, xdotool and a C compiler with Xlib.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -20,7 +23,7 @@ suite=e2e-write-guard
 # shellcheck source=scripts/lib/e2e.sh
 source "$root/scripts/lib/e2e.sh"
 e2e_programs haldrix haldrix-cli libFT9DebugLib-simulated.so
-e2e_begin Xvfb xwininfo xdotool cc
+e2e_begin Xvfb xwininfo xdotool xprop cc
 
 # shellcheck source=scripts/lib/xvfb.sh
 source "$root/scripts/lib/xvfb.sh"
@@ -131,7 +134,7 @@ if wait_window "$main_title" 30 && wait_file_holds "$(find "$XDG_CONFIG_HOME" -n
   else
     fail "Alt+W of a changed file asked nothing"
   fi
-  if wait_status '^Wrote firmware\.hex \(262144 bytes\), CRC 0x[0-9A-F]{4} verified, [0-9.]+ s$' 30; then
+  if wait_status '^Wrote firmware\.hex \(262144 bytes\), CRC 0x[0-9A-F]{4} verified, [0-9.]+ s \(simulated target\)$' 30; then
     echo "$suite: $row: $(tail -1 "$HALDRIX_TEST_STATUS_LOG")"
     cmp -s -n 256 "$FT9SIM_FLASH" "$work/new.bin" || fail "the flash does not hold the new build"
     crc=$(grep -o 'CRC 0x[0-9A-F]*' "$HALDRIX_TEST_STATUS_LOG" | tail -1)
@@ -194,6 +197,115 @@ if wait_window "$main_title" 30 && wait_status '^Writing firmware\.hex: [0-9]+ %
   quit_instance "$app"
 else
   fail "the write did not start"
+fi
+
+# ---- questions-and-dialogs: under openbox, which keeps the dump window above the others.
+# A job writes the file (teaching the library's CRC); the file is rebuilt; Alt+F V (Verify)
+# asks and Enter ("Reload and verify") says the flash differs, naming the file and its load
+# time. A click on Erase asks and Enter (No) erases nothing. CODE opens the dump window and
+# its Randomise changes the buffer; Alt+W asks and Enter (No) writes nothing. With the dump
+# window open, Options (a later start's O) and File Information (Alt+F I) stack above it.
+# Screenshots: artifacts/verify-question.png, artifacts/dump-write-question.png,
+# artifacts/options-above-dump.png, artifacts/main-window-simulated.png (the band).
+new_row questions-and-dialogs
+if command -v openbox >/dev/null; then
+  openbox >"$work/$row/openbox.log" 2>&1 &
+  pids+=("$!")
+  wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wait_until 10 wm_runs || fail "openbox did not start"
+  cp "$hex" "$work/$row/firmware.hex"
+  file=$work/$row/firmware.hex
+  start_bg "F$file" W
+  app=$started
+  # on_top_of A B: window A is above window B in the window manager's stacking order.
+  on_top_of() {
+    local list
+    list=$(xprop -root _NET_CLIENT_LIST_STACKING | tr -d ',' | tr ' ' '\n' | grep '^0x' | sed 's/^0x0*//')
+    local a b
+    a=$(grep -n "^$(printf '%x' "$1")$" <<<"$list" | cut -d: -f1)
+    b=$(grep -n "^$(printf '%x' "$2")$" <<<"$list" | cut -d: -f1)
+    [ -n "$a" ] && [ -n "$b" ] && [ "$a" -gt "$b" ]
+  }
+  # geometry WINDOW: X, Y, WIDTH, HEIGHT of its client area on the screen (xdotool's place
+  # is off by the frame under a reparenting window manager).
+  geometry() {
+    local info
+    info=$(xwininfo -id "$1")
+    X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    WIDTH=$(awk '/Width:/ {print $2}' <<<"$info")
+    HEIGHT=$(awk '/Height:/ {print $2}' <<<"$info")
+  }
+  shot() {
+    command -v import >/dev/null || return 0
+    mkdir -p "$root/artifacts" && import -window root "$root/artifacts/$1"
+  }
+  if wait_window "$main_title" 30 && wait_status '^Wrote firmware\.hex' 30; then
+    main=$window
+    geometry "$main"
+    top=$((Y + HEIGHT - 352 - 58)) # the button column (below the menu bar and the band)
+    echo "$suite: $row: main window at $X,$Y ${WIDTH}x$HEIGHT, column at $top"
+    cp "$work/new.hex" "$file"
+    touch -d "now + 5 seconds" "$file" # a rebuild
+    xdotool windowfocus --sync "$main" key alt+f v
+    if wait_window "$box_title" 20; then
+      shot verify-question.png
+      xdotool windowfocus --sync "$window" key Return
+      wait_status '^Flash differs from firmware\.hex as loaded at [0-9]{2}:[0-9]{2} ' 20 ||
+        fail "Reload and verify did not say the flash differs: $(tail -1 "$HALDRIX_TEST_STATUS_LOG")"
+    else
+      fail "Verify of a rebuilt file asked nothing"
+    fi
+    xdotool mousemove --sync $((X + 45)) $((top + 78)) click 1 # Erase
+    if wait_window "$box_title" 20; then
+      xdotool windowfocus --sync "$window" key Return
+      wait_status '^Erase cancelled: the flash was not changed$' 20 || fail "no 'Erase cancelled' status"
+    else
+      fail "Erase asked nothing"
+    fi
+    [ "$(calls FT9_EraseChip)" = 0 ] || fail "the default answer erased the chip"
+    xdotool mousemove --sync $((X + 81)) $((top + 272)) click 1 # CODE
+    if wait_window '^Program Memory Dump' 20; then
+      dump=$window
+      geometry "$dump"
+      xdotool mousemove --sync $((X + WIDTH - 48)) $((Y + 15)) click 1 # Randomise
+      wait_status '^buffer: changed in the dump window$' 20 || fail "Randomise did not change the buffer"
+      xdotool windowfocus --sync "$main" key alt+w
+      if wait_window "$box_title" 20; then
+        on_top_of "$window" "$dump" || fail "the write question is under the dump window"
+        shot dump-write-question.png
+        xdotool windowfocus --sync "$window" key Return
+        wait_status '^Write cancelled: nothing was written$' 20 || fail "no 'Write cancelled' after Randomise"
+      else
+        fail "Write after Randomise asked nothing"
+      fi
+      [ "$(calls FT9_LoadBinArray)" = 1 ] || fail "the randomised buffer was written"
+      "$bin/haldrix" O >>"$work/$row/out.log" 2>&1
+      if wait_window '^Options$' 20; then
+        on_top_of "$window" "$dump" || fail "Options opened under the dump window"
+        shot options-above-dump.png
+        xdotool windowfocus --sync "$window" key Escape
+      else
+        fail "no Options dialog"
+      fi
+      wait_until 10 sh -c "! xdotool search --onlyvisible --name '^Options\$' >/dev/null" || fail "Options stayed open"
+      xdotool windowfocus --sync "$main" key alt+f i
+      if wait_window '^File Information$' 20; then
+        on_top_of "$window" "$dump" || fail "File Information opened under the dump window"
+        xdotool windowfocus --sync "$window" key Escape
+      else
+        fail "no File Information dialog"
+      fi
+    else
+      fail "CODE opened no dump window"
+    fi
+    command -v import >/dev/null && import -window "$main" "$root/artifacts/main-window-simulated.png"
+    quit_instance "$app"
+  else
+    fail "the job did not write"
+  fi
+else
+  echo "$suite: $row: skipped (no openbox; scripts/install-deps.sh installs it)"
 fi
 
 if [ "$failures" -gt 0 ]; then

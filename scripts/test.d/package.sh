@@ -5,7 +5,8 @@
 # (the suite runs as root on CI's throw-away machine; it is purged again at the end). Then:
 # the files are where the package says, the desktop entry and the AppStream metadata pass
 # their validators, the entry is the opener of HEX and BIN firmware and of nothing else
-# (no application/octet-stream), `gtk-launch haldrix` starts the installed program under
+# (no application/octet-stream), the package claims no *.bin name (`xdg-mime query filetype`
+# of a .bin file is the same before and after the install), `gtk-launch haldrix` starts the installed program under
 # Xvfb, which finds the simulated programmer library it ships (the window title says
 # " [SIMULATED TARGET]"), haldrix-cli too; the version is the project's everywhere.
 #
@@ -62,6 +63,9 @@ fail() {
 deb=$(ls "$work"/pkg/*.deb)
 echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB, Depends: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "the package does not depend on Qt's widgets"
+# libqt6gui6 carries the X11 platform plugin (libqxcb.so) that the window starts with.
+dpkg-deb -f "$deb" Depends | grep -q 'libqt6gui6' || fail "the package does not depend on Qt's X11 display plugin"
+dpkg-deb -f "$deb" Recommends | grep -q 'qt6-wayland' || fail "the package does not recommend Qt's Wayland plugin"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version), project $version"
 dpkg-deb -f "$deb" Description | grep -q '^ *;' && fail "a description line starts with ';': $(dpkg-deb -f "$deb" Description)"
 
@@ -71,6 +75,12 @@ grep -E '^[EW]: ' "$work/lintian.log" || true
 errors=$(grep -c '^E: ' "$work/lintian.log" || true)
 [ "$errors" = 0 ] || fail "lintian reports $errors errors"
 echo "package: lintian: no errors, $(grep -c '^W: ' "$work/lintian.log" || true) warnings"
+
+# What the system calls a .bin file before the package is installed (xdg-mime asks the
+# shared MIME database): the package must not change it.
+printf 'not firmware\0\1\2' >"$work/x.bin"
+bin_type_before=""
+command -v xdg-mime >/dev/null && bin_type_before=$(xdg-mime query filetype "$work/x.bin")
 
 if [ "$install" = 1 ]; then
   echo "package: installing $(basename "$deb") with apt-get (purged again at the end)"
@@ -112,7 +122,8 @@ fi
 grep -q '^Exec=haldrix %f$' "$entry" || fail "Exec line"
 mimes=$(sed -n 's/^MimeType=//p' "$entry")
 [ "$mimes" = "text/x-ihex;application/x-ft90x-firmware;" ] || fail "MimeType=$mimes"
-grep -q '<glob pattern="\*.bin"' "$tree/share/mime/packages/com.tarvosyn.Haldrix.xml" || fail "no .bin glob"
+grep -q '<glob pattern="\*.bin"' "$tree/share/mime/packages/com.tarvosyn.Haldrix.xml" &&
+  fail "the MIME file claims every .bin file"
 metainfo=$tree/share/metainfo/com.tarvosyn.Haldrix.metainfo.xml
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the AppStream release is not $version"
 grep -q '<screenshot type="default">' "$metainfo" || fail "no AppStream screenshot"
@@ -134,7 +145,14 @@ if [ "$installed" = 1 ]; then
     grep -q '^application/octet-stream=.*haldrix.desktop' "$cache" && fail "haldrix.desktop opens every binary file"
   fi
   if [ -f /usr/share/mime/globs2 ]; then
-    grep -q ':application/x-ft90x-firmware:\*\.bin$' /usr/share/mime/globs2 || fail "the MIME database has no .bin glob of ours"
+    grep -q ':application/x-ft90x-firmware:\*\.bin$' /usr/share/mime/globs2 && fail "the MIME database has a .bin glob of ours"
+  fi
+  if command -v xdg-mime >/dev/null; then
+    bin_type_after=$(xdg-mime query filetype "$work/x.bin")
+    echo "package: xdg-mime query filetype x.bin: '$bin_type_before' before, '$bin_type_after' after the install"
+    [ "$bin_type_after" = "$bin_type_before" ] || fail "the package changed what a .bin file is"
+  else
+    echo "package: xdg-mime is missing (xdg-utils), the .bin type is not compared"
   fi
 fi
 

@@ -22,18 +22,29 @@ TEST(BufferOriginTest, QuestionBeforeWriteForEachContent) {
     struct Row {
         BufferOrigin origin;
         FileStamp now;
-        WriteQuestion expected;
+        WriteQuestion write;
+        WriteQuestion verify; // comparing with an empty or edited buffer changes nothing
     };
     const Row rows[] = {
-        {{BufferContent::Nothing, "", {}}, {}, WriteQuestion::EmptyBuffer},
-        {{BufferContent::EditedInDump, "", {}}, {}, WriteQuestion::None},
-        {{BufferContent::File, "/a/fw.hex", stamp}, stamp, WriteQuestion::None},
-        {{BufferContent::File, "/a/fw.hex", stamp}, {true, 100, 43}, WriteQuestion::ChangedOnDisk}, // rebuilt
-        {{BufferContent::File, "/a/fw.hex", stamp}, {true, 101, 42}, WriteQuestion::ChangedOnDisk}, // size
-        {{BufferContent::File, "/a/fw.hex", stamp}, {}, WriteQuestion::ChangedOnDisk},              // gone
+        {{BufferContent::Nothing, "", {}, 0}, {}, WriteQuestion::EmptyBuffer, WriteQuestion::None},
+        {{BufferContent::EditedInDump, "", {}, 0}, {}, WriteQuestion::EditedInDump, WriteQuestion::None},
+        {{BufferContent::File, "/a/fw.hex", stamp, 1}, stamp, WriteQuestion::None, WriteQuestion::None},
+        {{BufferContent::File, "/a/fw.hex", stamp, 1},
+         {true, 100, 43},
+         WriteQuestion::ChangedOnDisk,
+         WriteQuestion::ChangedOnDisk}, // rebuilt
+        {{BufferContent::File, "/a/fw.hex", stamp, 1},
+         {true, 101, 42},
+         WriteQuestion::ChangedOnDisk,
+         WriteQuestion::ChangedOnDisk}, // size
+        {{BufferContent::File, "/a/fw.hex", stamp, 1},
+         {},
+         WriteQuestion::ChangedOnDisk,
+         WriteQuestion::ChangedOnDisk}, // gone
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(QuestionBeforeWrite(row.origin, row.now), row.expected) << row.origin.path;
+        EXPECT_EQ(QuestionBeforeWrite(row.origin, row.now), row.write) << row.origin.path;
+        EXPECT_EQ(QuestionBeforeVerify(row.origin, row.now), row.verify) << row.origin.path;
     }
 }
 
@@ -54,7 +65,7 @@ TEST(BufferOriginTest, StampFollowsTheFileOnTheDisk) {
 }
 
 TEST(BufferOriginTest, QuestionBoxesAndTexts) {
-    const BufferOrigin file{BufferContent::File, "/home/me/proj/fw.hex", {true, 1536, 1}};
+    const BufferOrigin file{BufferContent::File, "/home/me/proj/fw.hex", {true, 1536, 1}, 1};
     const WriteQuestionBox empty = QuestionBoxFor(WriteQuestion::EmptyBuffer, {});
     EXPECT_EQ(empty.text, "No file is loaded: write the empty 256 KiB buffer anyway?");
     ASSERT_EQ(empty.buttons.size(), 2U);
@@ -70,10 +81,51 @@ TEST(BufferOriginTest, QuestionBoxesAndTexts) {
     EXPECT_EQ(changed.buttons[1].choice, WriteChoice::Write);
     EXPECT_EQ(changed.buttons[2].choice, WriteChoice::Cancel);
 
+    // A verify asks the same with its own words, and the same choices.
+    const WriteQuestionBox verify = QuestionBoxFor(WriteQuestion::ChangedOnDisk, file, BufferUse::Verify);
+    EXPECT_EQ(verify.text, changed.text);
+    ASSERT_EQ(verify.buttons.size(), 3U);
+    EXPECT_EQ(verify.buttons[0].caption, "Reload and verify");
+    EXPECT_EQ(verify.buttons[1].caption, "Verify the loaded image");
+    EXPECT_EQ(verify.buttons[2].caption, "Cancel");
+    EXPECT_EQ(verify.defaultButton, changed.defaultButton);
+
+    const WriteQuestionBox edited = QuestionBoxFor(WriteQuestion::EditedInDump, {});
+    EXPECT_EQ(edited.text, "The buffer was changed in the dump window: write it anyway?");
+    ASSERT_EQ(edited.buttons.size(), 2U);
+    EXPECT_EQ(edited.buttons[edited.defaultButton].choice, WriteChoice::Cancel); // default No
+    EXPECT_EQ(edited.buttons[0].choice, WriteChoice::Write);
+
+    EXPECT_EQ(ComparedImageName(file, "10:42"), "fw.hex as loaded at 10:42");
+    EXPECT_EQ(ComparedImageName({}, "10:42"), "the empty buffer");
+    EXPECT_EQ(ComparedImageName({BufferContent::EditedInDump, "", {}, 0}, ""),
+              "the buffer changed in the dump window");
+
     EXPECT_EQ(BufferOriginText(file), "fw.hex, 1536 bytes");
     EXPECT_EQ(BufferOriginText({}), "no file loaded");
-    EXPECT_EQ(BufferOriginText({BufferContent::EditedInDump, "", {}}), "changed in the dump window");
+    EXPECT_EQ(BufferOriginText({BufferContent::EditedInDump, "", {}, 0}), "changed in the dump window");
     EXPECT_EQ(FileNameOf("C:\\fw\\A.BIN"), "A.BIN");
+}
+
+TEST(BufferOriginTest, LoadResultTexts) {
+    const BufferOrigin file{BufferContent::File, "/p/fw.hex", {true, 1536, 1}, 1};
+    struct Row {
+        BufferOrigin now;
+        bool loaded;
+        std::string asked;
+        bool exists;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {file, true, "/p/fw.hex", true, "Loaded fw.hex, 1536 bytes"},
+        {file, false, "/p/old.hex", false, "old.hex no longer exists: the buffer holds fw.hex, 1536 bytes"},
+        {{}, false, "/p/bad.hex", true, "Load failed: no file loaded"},
+        {{}, false, "/p/gone.hex", false, "gone.hex no longer exists: no file loaded"},
+        {file, false, "", false, ""}, // nothing was asked (an empty current file on Reload)
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(LoadResultText(row.now, row.loaded, row.asked, row.exists), row.expected) << row.asked;
+    }
 }
 
 class NoView : public FileSessionView {

@@ -149,7 +149,15 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"BooleanAsText",
                     {{"Verify Writes", 0}, {"Auto HEX Reload", "yes"}, {"Theme", 4}},
                     false,
-                    OptionValues{false, true, true, false, 0}}),
+                    OptionValues{false, true, true, false, 0}},
+        OptionsCase{"EraseQuestionOff",
+                    {{"Ask Before Erase", 0}},
+                    true,
+                    OptionValues{true, true, true, false, 0, false}},
+        OptionsCase{"EraseQuestionAsText",
+                    {{"Theme", 2}, {"Ask Before Erase", "no"}},
+                    false,
+                    OptionValues{true, true, true, false, 2, true}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SettingsStoreTest, FirstWriteStoresAllFourteenValues) {
@@ -182,6 +190,7 @@ TEST_F(SettingsStoreTest, OptionsReadThenWrittenComeBackAsOneAndZero) {
     EXPECT_EQ(Value("Clr Buffs PreLoad").toString(), QStringLiteral("1"));
     EXPECT_EQ(Value("Hints Disabled").toString(), QStringLiteral("0"));
     EXPECT_EQ(Value("Theme").toString(), QStringLiteral("9"));
+    EXPECT_EQ(Value("Ask Before Erase").toString(), QStringLiteral("1")); // missing: the design state
 }
 
 TEST_F(SettingsStoreTest, RecentFilesAndPositionsSurviveARestart) {

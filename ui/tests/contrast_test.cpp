@@ -2,8 +2,8 @@
 // the panel of each of the eight styles, and every text colour of each style against each
 // background it is drawn on (4.5:1, the figure for text of the window's sizes).
 #include "ui/contrast.h"
-#include "ui/device_controls.h"
 #include "ui/device_label.h"
+#include "ui/operation_runner.h"
 #include "ui/style_table.h"
 
 #include <QColor>

@@ -91,6 +91,19 @@ TEST_F(OptionsDialogTest, EnterWithoutAChangeWritesBackWhatWasRead) {
     EXPECT_EQ(ThemeOf(mainWindow_).toInt(), 0) << "an unknown theme leaves the design look";
 }
 
+// "Ask Before Erase": read into its box, unticked with a click, stored with Ok.
+TEST_F(OptionsDialogTest, TheEraseQuestionCanBeTurnedOffAndIsStored) {
+    Seed({{"Ask Before Erase", 1}});
+    dialog_.ReadOptions();
+    EXPECT_TRUE(dialog_.CheckBox_AskErase->isChecked());
+    EXPECT_TRUE(Run([&] {
+        QTest::mouseClick(dialog_.CheckBox_AskErase, Qt::LeftButton);
+        Type(Qt::Key_Return);
+    }));
+    EXPECT_EQ(Stored("Ask Before Erase"), QStringLiteral("0"));
+    EXPECT_FALSE(dialog_.Options().askBeforeErase);
+}
+
 TEST_F(OptionsDialogTest, StylePickThenEscapeKeepsTheStyleAndStoresItAtOnce) {
     dialog_.ReadOptions();
     const bool ok = Run([&] {

@@ -292,6 +292,33 @@ TEST_F(MainWindowFiles, SaveWritesTheChosenFormat) {
     EXPECT_EQ(form.Files().RecentFiles()[0], "");
 }
 
+// The status line follows what the buffer holds and what the last action did: a load, a
+// reload, a drop, a pick from the history (one whose file has gone says so) and a save.
+TEST_F(MainWindowFiles, TheStatusLineFollowsLoadsSavesAndAMissingRecentFile) {
+    const std::vector<std::string> f = MakeNumberedFiles(2);
+    TForm_MAIN& form = Open();
+    const auto status = [&form] { return form.Label_Status->text().toStdString(); };
+    const std::string sizeA = std::to_string(QFileInfo(QString::fromStdString(f[0])).size());
+    form.ShowStatus(QStringLiteral("Wrote A.HEX (262144 bytes), CRC 0x3A7C verified, 2.3 s"));
+    form.LoadCodeFile(f[0]);
+    EXPECT_EQ(status(), "Loaded A.HEX, " + sizeA + " bytes");
+    Drop(form, {f[1]});
+    EXPECT_EQ(status().substr(0, 14), "Loaded B.HEX, ");
+    form.ShowStatus(QStringLiteral("Erased, 0.1 s"));
+    form.ReloadCurrentFile();
+    EXPECT_EQ(status().substr(0, 14), "Loaded B.HEX, ");
+
+    // Entry 2 (A) has gone: picking it says so; the buffer still holds B.
+    QFile::remove(QString::fromStdString(f[0]));
+    form.MenuItem_Hist[1]->trigger();
+    EXPECT_EQ(status().substr(0, 40), "A.HEX no longer exists: the buffer holds");
+    EXPECT_NE(status().find("B.HEX"), std::string::npos) << status();
+
+    boxes.answer = dir.filePath(QStringLiteral("copy.bin"));
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(status(), "Saved the buffer to copy.bin");
+}
+
 TEST_F(MainWindowFiles, StatusBarClickCopiesTheFullPath) {
     TForm_MAIN& form = Open();
     QGuiApplication::clipboard()->setText(QStringLiteral("stale"));

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -22,7 +23,13 @@ namespace haldrix::testing {
 // Records every box and dialog instead of running a modal loop.
 class RecordingBoxes : public ui::ModalBoxes {
   public:
-    void ErrorBox(QWidget*, const QString& text) override { errors.push_back(text); }
+    void ErrorBox(QWidget*, const QString& text) override {
+        errors.push_back(text);
+        if (onError) {
+            onError(); // the time a user takes to read the box
+        }
+    }
+    std::function<void()> onError;
     void PlainBox(QWidget*, const QString& text) override { plains.push_back(text); }
     void WarningBox(QWidget*, const QString& text) override { warnings.push_back(text); }
     QString FileDialog(QWidget*, const ui::FileDialogRequest& request) override {
@@ -59,6 +66,7 @@ class RecordingPeers : public MainWindowPeers {
     bool AutoReloadChecked() override { return options.autoHexReload; }
     bool ShowOptionsDialog() override { return false; }
     bool HintsDisabledChecked() override { return options.hintsDisabled; }
+    bool AskBeforeEraseChecked() override { return options.askBeforeErase; }
     bool DumpVisible() override { return false; }
     void ToggleDump() override { ++dumpToggles; }
     void CloseDump() override {}

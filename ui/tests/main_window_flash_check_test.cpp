@@ -7,8 +7,11 @@
 #include "ui/status_path_bar.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QPushButton>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 
 namespace haldrix::testing {
@@ -53,8 +56,13 @@ TEST_F(MainWindowFlashChecks, ResultsShowInTheStatusLine) {
 
     form.SpeedButton_WRClick();
     form.Verify1->trigger();
-    EXPECT_TRUE(status().starts_with("Flash matches fw.hex (")) << status();
-    EXPECT_TRUE(full().starts_with("Flash matches fw.hex (CRC-16/KERMIT 0x")) << full();
+    // The result names the image compared, as it stood when it was loaded.
+    const std::string loaded =
+        "fw.hex as loaded at " + QDateTime::fromSecsSinceEpoch(form.Files().Origin().loadedAt)
+                                     .toString(QStringLiteral("HH:mm"))
+                                     .toStdString();
+    EXPECT_TRUE(status().starts_with("Flash matches " + loaded + " (")) << status();
+    EXPECT_TRUE(full().starts_with("Flash matches " + loaded + " (CRC-16/KERMIT 0x")) << full();
     form.FlashChecks().FileBlankCheck->trigger();
     EXPECT_TRUE(status().starts_with("Flash is not blank (")) << status();
     EXPECT_TRUE(full().starts_with("Flash is not blank (flash 0x")) << full();
@@ -66,9 +74,45 @@ TEST_F(MainWindowFlashChecks, ResultsShowInTheStatusLine) {
                   ComputeCrc16(*FindCrc16("CRC-16/KERMIT"), ErasedImage()));
     EXPECT_EQ(full(), expected);
     form.FlashChecks().FileVerify->trigger();
-    EXPECT_TRUE(status().starts_with("Flash differs from fw.hex (")) << status();
+    EXPECT_TRUE(status().starts_with("Flash differs from " + loaded + " (")) << status();
     EXPECT_EQ(boxes.errors.size(), 1u);
     EXPECT_TRUE(form.SpeedButton_WR->isEnabled());
+}
+
+// A rebuilt file: Verify asks as Write does; "Verify the loaded image" compares what was
+// loaded (it matches what was written), "Reload and verify" the file as it is now (it
+// differs), Cancel compares nothing.
+TEST_F(MainWindowFlashChecks, VerifyOfAFileChangedOnDiskAsks) {
+    qputenv("FT9SIM_CRC", "CRC-16/KERMIT");
+    TForm_MAIN& form = Open(*programmer_);
+    const std::string file = MakeFile(QStringLiteral("fw.hex"), HexWithFirstByte(0x11));
+    ASSERT_TRUE(form.LoadCodeFile(file));
+    form.SpeedButton_WRClick();
+    MakeFile(QStringLiteral("fw.hex"), HexWithFirstByte(0x22));
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
+    const auto status = [&form] { return form.Label_Status->text().toStdString(); };
+
+    struct Step {
+        int answer;
+        const char* statusStart;
+    };
+    const Step steps[] = {{2, "Verify cancelled: nothing was compared"},
+                          {1, "Flash matches fw.hex as loaded at "},
+                          {0, "Flash differs from fw.hex as loaded at "}};
+    for (const Step& step : steps) {
+        boxes.questionAnswer = step.answer;
+        form.FlashChecks().FileVerify->trigger();
+        ASSERT_FALSE(boxes.questions.empty());
+        EXPECT_EQ(boxes.questions.back(), QStringLiteral("fw.hex changed on disk since it was loaded."));
+        EXPECT_EQ(boxes.questionButtons.back(),
+                  (QStringList{QStringLiteral("Reload and verify"), QStringLiteral("Verify the loaded image"),
+                               QStringLiteral("Cancel")}));
+        EXPECT_TRUE(status().starts_with(step.statusStart)) << status();
+    }
+    EXPECT_EQ(CodeBuffer[0], 0x22); // reloaded
+    // The file is as loaded now: no further question.
+    form.FlashChecks().FileVerify->trigger();
+    EXPECT_EQ(boxes.questions.size(), 3U);
 }
 
 TEST(FlashCheckTexts, SayWhatWasCompared) {

@@ -75,7 +75,10 @@ TEST_F(MainWindowLayout, ControlsHaveTheirCaptionsPlacesStatesAndHints) {
         } else {
             const QStringList parts = hint.split(QLatin1Char('|'));
             EXPECT_EQ(widget->toolTip(), ui::OfficeHintHtml(parts[0], parts[1]));
-            EXPECT_TRUE(widget->toolTip().contains(QStringLiteral("Press F1 for more help")));
+            EXPECT_FALSE(widget->toolTip().contains(QStringLiteral("F1"))); // no help to open
+            // Assistive technology reads plain text, never the hint's markup.
+            EXPECT_FALSE(widget->accessibleDescription().contains(QLatin1Char('<')));
+            EXPECT_FALSE(widget->accessibleDescription().isEmpty());
         }
     }
     EXPECT_TRUE(form.rbnResetSW->isChecked());
@@ -188,13 +191,14 @@ TEST_F(MainWindowLayout, HintSetsActOnExactlyThirteenControls) {
 
 TEST_F(MainWindowLayout, BusyAndIdleSets) {
     TForm_MAIN& form = Open();
-    const std::vector<QWidget*> commands = {form.AdvGlowButton_Detect, form.SpeedButton_WR,
-                                            form.SpeedButton_ERASE,    form.SpeedButton_RESET,
-                                            form.SpeedButton_HEXload,  form.SpeedButton_HEXsave,
-                                            form.SpeedButton_CODE,     form.LMDStatusBar_Devices};
+    const std::vector<QWidget*> commands = {
+        form.AdvGlowButton_Detect, form.SpeedButton_WR, form.SpeedButton_ERASE, form.SpeedButton_RESET,
+        form.SpeedButton_HEXload, form.SpeedButton_HEXsave, form.SpeedButton_CODE, form.LMDStatusBar_Devices,
+        // the reset mode: no focus or click changes it during an operation
+        form.rbnResetHW, form.rbnResetSW};
     const std::vector<QAction*> menus = {form.MenuItem_File->menuAction(), form.MenuItem_About,
                                          form.MenuItem_History};
-    const std::vector<QWidget*> untouched = {form.rbnResetHW, form.rbnResetSW, form.Gauge, form.Label1};
+    const std::vector<QWidget*> untouched = {form.Gauge, form.Label1};
     for (const bool hasHistory : {false, true}) {
         SCOPED_TRACE(hasHistory);
         RecentFileList recent{};
@@ -296,6 +300,45 @@ TEST_F(MainWindowLayout, SimulatedTargetIsMarked) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Haldrix Suite for FT900 [SIMULATED TARGET]"));
     EXPECT_TRUE(form->Label1->toolTip().contains(QStringLiteral("Simulated")));
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Device"));
+    // Inside the window, whatever the title bar shows: the band above the buttons.
+    ASSERT_NE(form->Label_Simulated, nullptr);
+    EXPECT_EQ(form->Label_Simulated->text(),
+              QString::fromUtf8("Simulated target \u2014 no programmer library found"));
+    EXPECT_LE(form->Label_Simulated->geometry().bottom(), form->Panel_Buttons->geometry().top());
+    EXPECT_GE(form->Label_Status->geometry().bottom(), form->LMDStatusBar_Devices->geometry().bottom());
+    // And in every result line.
+    form->AdvGlowButton_DetectClick();
+    EXPECT_TRUE(form->Label_Status->text().startsWith(
+        QStringLiteral("Detected FT900 rev 2 on the simulated target, ")))
+        << form->Label_Status->text().toStdString();
+    form->SpeedButton_RESETClick();
+    EXPECT_TRUE(form->Label_Status->text().endsWith(QStringLiteral(" (simulated target)")))
+        << form->Label_Status->text().toStdString();
+    // The real library's window has no band.
+    EXPECT_EQ(Open().Label_Simulated, nullptr);
+}
+
+// A long file name gives way in its middle, so that "verified" and the time still show; the
+// hint keeps the whole text.
+TEST_F(MainWindowLayout, LongNamesInTheStatusLineAreElidedInTheMiddle) {
+    TForm_MAIN& form = Open();
+    const QString name = QStringLiteral("firmware-for-the-production-line-board-rev-c-final-build.hex");
+    const QString full =
+        QStringLiteral("Wrote ") + name + QStringLiteral(" (262144 bytes), CRC 0x3A7C verified, 2.3 s");
+    form.ShowStatus(full);
+    const QString shown = form.Label_Status->text();
+    EXPECT_NE(shown, full);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Wrote firm"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("build.hex"))) << shown.toStdString(); // the end of the name
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("(262144 bytes), CRC 0x3A7C verified, 2.3 s")))
+        << shown.toStdString();
+    const QRect area = form.Label_Status->contentsRect();
+    const QRect needed = form.Label_Status->fontMetrics().boundingRect(
+        QRect(0, 0, area.width() - 2 * form.Label_Status->indent(), 1000), Qt::TextWordWrap, shown);
+    EXPECT_LE(needed.height(), area.height());
+    EXPECT_EQ(form.Label_Status->toolTip(), full);
+    form.ShowStatus(QStringLiteral("Erased, 0.1 s"));
+    EXPECT_EQ(form.Label_Status->text(), QStringLiteral("Erased, 0.1 s")); // a short text stays as it is
 }
 
 } // namespace

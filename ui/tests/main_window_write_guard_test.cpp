@@ -184,14 +184,25 @@ TEST_F(WriteGuard, AHandedOverJobWritesTheFileOfTheLatestText) {
     EXPECT_EQ(library_.writtenFirstBytes, std::vector<int>{9});
 }
 
-TEST_F(WriteGuard, TheDumpWindowsChangeIsNamedAndWrittenWithoutAQuestion) {
+// Randomise or Erase in the dump window, then Write: asked, No (the default) writes nothing,
+// Yes writes the buffer as the dump window left it.
+TEST_F(WriteGuard, TheDumpWindowsChangeIsNamedAndAskedAbout) {
     TForm_MAIN& form = OpenScripted();
     ASSERT_TRUE(form.LoadCodeFile(MakeFile(QStringLiteral("fw.hex"), HexWithFirstByte(1))));
     EraseCodeBuffer();
     form.BufferEditedInDump();
     EXPECT_EQ(form.LMDStatusBar_Devices->text(), QStringLiteral("changed in the dump window"));
     QTest::mouseClick(form.SpeedButton_WR, Qt::LeftButton);
-    EXPECT_TRUE(boxes.questions.empty());
+    ASSERT_EQ(boxes.questions.size(), 1U);
+    EXPECT_EQ(boxes.questions[0],
+              QStringLiteral("The buffer was changed in the dump window: write it anyway?"));
+    EXPECT_EQ(boxes.questionButtons[0], (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+    EXPECT_TRUE(library_.writtenFirstBytes.empty());
+    EXPECT_EQ(form.Label_Status->text(), QStringLiteral("Write cancelled: nothing was written"));
+
+    boxes.questionAnswer = 0;
+    QTest::mouseClick(form.SpeedButton_WR, Qt::LeftButton);
+    EXPECT_EQ(boxes.questions.size(), 2U);
     EXPECT_EQ(library_.writtenFirstBytes, std::vector<int>{0xFF});
     EXPECT_TRUE(form.Label_Status->text().startsWith(
         QStringLiteral("Wrote the buffer changed in the dump window (262144 bytes)")));
@@ -267,6 +278,7 @@ TEST_F(WriteGuard, FocusReturnsToTheButtonThatStartedTheOperation) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.SpeedButton_ERASE->setFocus();
+    boxes.questionAnswer = 0; // Yes, erase
     QTest::keyClick(form.SpeedButton_ERASE, Qt::Key_Space);
     EXPECT_EQ(std::count(library_.calls.begin(), library_.calls.end(), "EraseChip"), 1);
     EXPECT_EQ(QApplication::focusWidget(), form.SpeedButton_ERASE);
@@ -276,11 +288,61 @@ TEST_F(WriteGuard, FocusReturnsToTheButtonThatStartedTheOperation) {
 TEST_F(WriteGuard, NoProgrammerSaysWhatToDo) {
     library_.openStatus = 2; // FT_DEVICE_NOT_FOUND
     TForm_MAIN& form = OpenScripted();
+    boxes.questionAnswer = 0; // Yes, erase
     QTest::mouseClick(form.SpeedButton_ERASE, Qt::LeftButton);
     ASSERT_EQ(boxes.errors.size(), 1U);
     EXPECT_EQ(boxes.errors[0],
               QStringLiteral("FT_DEVICE_NOT_FOUND\nNo programmer found: connect it and try again"));
     EXPECT_TRUE(form.Label_Status->text().startsWith(QStringLiteral("Erase failed: FT_DEVICE_NOT_FOUND, ")));
+}
+
+// Erase started by the user asks first (default No); the Options can turn the question off;
+// a command job's erase never asks.
+TEST_F(WriteGuard, EraseAsksUnlessTurnedOffOrAskedForByAJob) {
+    TForm_MAIN& form = OpenScripted();
+    const auto erases = [this] {
+        return std::count(library_.calls.begin(), library_.calls.end(), "EraseChip");
+    };
+    QTest::mouseClick(form.SpeedButton_ERASE, Qt::LeftButton);
+    ASSERT_EQ(boxes.questions.size(), 1U);
+    EXPECT_EQ(boxes.questions[0], QStringLiteral("Erase the whole flash of the target?"));
+    EXPECT_EQ(boxes.questionButtons[0], (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+    EXPECT_EQ(erases(), 0);
+    EXPECT_EQ(form.Label_Status->text(), QStringLiteral("Erase cancelled: the flash was not changed"));
+
+    boxes.questionAnswer = 0;
+    QTest::mouseClick(form.SpeedButton_ERASE, Qt::LeftButton);
+    EXPECT_EQ(erases(), 1);
+
+    peers.options.askBeforeErase = false;
+    QTest::mouseClick(form.SpeedButton_ERASE, Qt::LeftButton);
+    EXPECT_EQ(boxes.questions.size(), 2U);
+    EXPECT_EQ(erases(), 2);
+
+    peers.options.askBeforeErase = true;
+    const char* const argv[] = {"haldrix", "E"};
+    const Result<std::string> line = OwnCommandLine(2, argv);
+    ASSERT_TRUE(line.ok());
+    form.Jobs().StartOwnJob(*line);
+    for (int i = 0; i < 50 && form.Jobs().Job().bActive; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(boxes.questions.size(), 2U);
+    EXPECT_EQ(erases(), 3);
+}
+
+// An error box during an operation is not part of its duration.
+TEST_F(WriteGuard, TheTimeAnErrorBoxStaysOpenIsNotCounted) {
+    library_.openStatus = 2; // FT_DEVICE_NOT_FOUND
+    TForm_MAIN& form = OpenScripted();
+    boxes.onError = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
+    form.AdvGlowButton_DetectClick();
+    ASSERT_EQ(boxes.errors.size(), 1U);
+    const QString text = form.Label_Status->text();
+    ASSERT_TRUE(text.startsWith(QStringLiteral("Detect failed: FT_DEVICE_NOT_FOUND, ")))
+        << text.toStdString();
+    const double seconds = text.section(QStringLiteral(", "), -1).section(QLatin1Char(' '), 0, 0).toDouble();
+    EXPECT_LT(seconds, 0.45) << text.toStdString();
 }
 
 TEST_F(WriteGuard, MenusHaveMnemonicsAndF10OpensTheFileMenu) {

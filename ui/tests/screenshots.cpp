@@ -112,7 +112,7 @@ TEST_F(ScreenshotTest, MainWindowInEveryStyle) {
     mainWindow.show();
     QCoreApplication::processEvents();
     // The device label as a Detect leaves it, and a path longer than the status bar.
-    mainWindow.SetDeviceLabel("FT900   rev: 2", ui::kDeviceLabelColour);
+    mainWindow.Runner().ChipIdentified("FT900   rev: 2");
     mainWindow.ShowFileInStatusBar("/home/someone/projects/firmware/for/testing/purposes.hex");
     for (const VisualStyle& style : StyleTable) {
         options.PickStyle(style.theme);

@@ -2,11 +2,13 @@
 #include "ui/style_table.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPalette>
 #include <QSet>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <array>
 #include <gtest/gtest.h>
 
 namespace haldrix {
@@ -51,6 +53,32 @@ TEST(StyleTableTest, ObsidianIsDarkWithLightText) {
     ApplyStyleToWindow(&window, 1);
     EXPECT_LT(window.palette().color(QPalette::Window).lightness(), 100);
     EXPECT_GT(window.palette().color(QPalette::WindowText).lightness(), 200);
+}
+
+// A dark desktop palette: Default turns dark with light text, the window and its separate
+// windows (menus) alike; the named styles look as on a light desktop.
+TEST(StyleTableTest, DefaultFollowsADarkDesktopAndTheNamedStylesStay) {
+    std::array<QRgb, 8> light{};
+    for (int theme = 0; theme < 8; ++theme) {
+        light[static_cast<std::size_t>(theme)] = PanelColour(theme);
+    }
+    const QPalette desktop = QGuiApplication::palette();
+    QPalette dark = desktop;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xF0, 0xF0, 0xF0));
+    QGuiApplication::setPalette(dark);
+    QWidget window;
+    auto* menu = new QMenu(&window);
+    ASSERT_TRUE(ApplyStyleToWindow(&window, 0));
+    EXPECT_LT(window.palette().color(QPalette::Window).lightness(), 100);
+    EXPECT_GT(window.palette().color(QPalette::WindowText).lightness(), 200);
+    EXPECT_LT(window.palette().color(QPalette::Base).lightness(), 100);
+    EXPECT_EQ(menu->palette().color(QPalette::Window), window.palette().color(QPalette::Window));
+    for (int theme = 1; theme < 8; ++theme) {
+        EXPECT_EQ(PanelColour(theme), light[static_cast<std::size_t>(theme)]) << theme;
+    }
+    QGuiApplication::setPalette(desktop);
+    EXPECT_EQ(PanelColour(0), light[0]);
 }
 
 TEST(StyleTableTest, UnknownThemeChangesNothing) {
