@@ -109,6 +109,7 @@ TEST(BufferOriginTest, QuestionBoxesAndTexts) {
 
 TEST(BufferOriginTest, LoadResultTexts) {
     const BufferOrigin file{BufferContent::File, "/p/fw.hex", {true, 1536, 1}, 1};
+    const BufferOrigin nothing{}; // named: GCC 12 at -O3 takes a {} row member for uninitialised
     struct Row {
         BufferOrigin now;
         bool loaded;
@@ -119,8 +120,8 @@ TEST(BufferOriginTest, LoadResultTexts) {
     const Row rows[] = {
         {file, true, "/p/fw.hex", true, "Loaded fw.hex, 1536 bytes"},
         {file, false, "/p/old.hex", false, "old.hex no longer exists: the buffer holds fw.hex, 1536 bytes"},
-        {{}, false, "/p/bad.hex", true, "Load failed: no file loaded"},
-        {{}, false, "/p/gone.hex", false, "gone.hex no longer exists: no file loaded"},
+        {nothing, false, "/p/bad.hex", true, "Load failed: no file loaded"},
+        {nothing, false, "/p/gone.hex", false, "gone.hex no longer exists: no file loaded"},
         {file, false, "", false, ""}, // nothing was asked (an empty current file on Reload)
     };
     for (const Row& row : rows) {
