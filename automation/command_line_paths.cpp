@@ -47,10 +47,10 @@ bool BeginsWithFileWord(std::string_view argument) {
     return first != std::string_view::npos && first + 1 < argument.size() && IsFileLetter(argument[first]);
 }
 
-// A slash after the first character, or a firmware file's extension at the end.
+// A slash after the first character, or a firmware file's extension (.hex, .bin, .elf) at the end.
 bool LooksLikePath(std::string_view argument) {
     return argument.find('/', 1) != std::string_view::npos || EndsWithNoCase(argument, ".hex") ||
-           EndsWithNoCase(argument, ".bin");
+           EndsWithNoCase(argument, ".bin") || EndsWithNoCase(argument, ".elf");
 }
 
 // A word the parser acts on: a step letter, UON/UOFF/TON/DBG, or a P, T or D word.
@@ -145,29 +145,68 @@ std::string TextWordPath(std::string_view word) {
     return value;
 }
 
-std::string ResolveText(std::string_view text, const PathLookup& lookup, std::string* problem) {
+// Windows: a backslash after the first character or a drive's colon (D:\fw.hex is no D word).
+bool HoldsWindowsFolder(std::string_view argument) {
+    return argument.find('\\', 1) != std::string_view::npos || (argument.size() > 1 && argument[1] == ':');
+}
+
+std::string WithoutDoubleQuotes(std::string_view text) {
     std::string out;
+    for (const char c : text) {
+        if (c != '"') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// One blank-separated argument of a text, after the program's path, is a path given alone
+// by the rule of argument lists: an existing file that is not an option word; else, unless
+// it begins with an F word or holds only option words (and names no folder), any argument
+// that does not begin with a hyphen or a slash, which on Windows begin options. Otherwise
+// it holds option words.
+bool IsTextArgumentAPath(std::string_view argument, const PathLookup& lookup) {
+    if (argument.empty() || argument.front() == '-' || argument.front() == '/') {
+        return false;
+    }
+    const std::string value = WithoutDoubleQuotes(argument);
+    if (value.empty()) {
+        return false;
+    }
+    if (!IsOptionWord(value)) {
+        const Result<std::string> absolute =
+            IsAbsoluteWindowsPath(value) ? Result<std::string>(value) : lookup.absolute(value);
+        if (absolute.ok() && lookup.exists(*absolute)) {
+            return true;
+        }
+    }
+    if (BeginsWithFileWord(argument) && argument.front() != '"') {
+        return false;
+    }
+    return !OnlyOptionWords(ArgumentWords(argument)) || HoldsWindowsFolder(value);
+}
+
+// The words of one argument of a text, each relative F path made absolute.
+void ResolveTextWords(std::string_view text, const PathLookup& lookup, std::string* problem, std::string& out) {
     bool inside = false;
-    bool first = true; // the program's own path
     std::size_t start = 0;
     const auto endWord = [&](std::size_t end) {
         const std::string_view word = text.substr(start, end - start);
-        if (!word.empty()) {
-            std::string path = word.size() > 1 && IsFileLetter(word[0]) && !first ? TextWordPath(word) : "";
-            Result<std::string> absolute = path.empty() || IsAbsoluteWindowsPath(path)
-                                               ? Result<std::string>(path)
-                                               : lookup.absolute(path);
-            if (!absolute.ok()) {
-                if (problem != nullptr && problem->empty()) {
-                    *problem = "cannot resolve " + path + ": " + absolute.error().message;
-                }
-            } else if (!path.empty() && !IsAbsoluteWindowsPath(path)) {
-                out += word[0];
-                out += '"' + *absolute + '"';
-            } else {
-                out += word;
+        if (word.empty()) {
+            return;
+        }
+        std::string path = word.size() > 1 && IsFileLetter(word[0]) ? TextWordPath(word) : "";
+        Result<std::string> absolute =
+            path.empty() || IsAbsoluteWindowsPath(path) ? Result<std::string>(path) : lookup.absolute(path);
+        if (!absolute.ok()) {
+            if (problem != nullptr && problem->empty()) {
+                *problem = "cannot resolve " + path + ": " + absolute.error().message;
             }
-            first = false;
+        } else if (!path.empty() && !IsAbsoluteWindowsPath(path)) {
+            out += word[0];
+            out += '"' + *absolute + '"';
+        } else {
+            out += word;
         }
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -182,6 +221,61 @@ std::string ResolveText(std::string_view text, const PathLookup& lookup, std::st
         }
     }
     endWord(text.size());
+}
+
+// The end of the blank-separated argument that begins at start (blanks inside double
+// quotes belong to it).
+std::size_t ArgumentEnd(std::string_view text, std::size_t start) {
+    bool inside = false;
+    std::size_t i = start;
+    for (; i < text.size(); ++i) {
+        if (text[i] == '"') {
+            inside = !inside;
+        } else if (!inside && (text[i] == ' ' || text[i] == '\t')) {
+            break;
+        }
+    }
+    return i;
+}
+
+std::string ResolveText(std::string_view text, const PathLookup& lookup, std::string* problem) {
+    std::string out;
+    std::size_t at = 0;
+    bool first = true; // the program's own path, as it stands
+    while (at < text.size()) {
+        if (text[at] == ' ' || text[at] == '\t') {
+            out += text[at++];
+            continue;
+        }
+        const std::size_t end = ArgumentEnd(text, at);
+        const std::string_view argument = text.substr(at, end - at);
+        if (first) {
+            // The program's path: up to its closing quote, or to the first separator.
+            std::size_t stop = 0;
+            if (argument.front() == '"') {
+                stop = argument.find('"', 1);
+                stop = stop == std::string_view::npos ? argument.size() : stop + 1;
+            } else {
+                stop = argument.find_first_of("-/");
+                stop = stop == std::string_view::npos || stop == 0 ? argument.size() : stop;
+            }
+            out += argument.substr(0, stop);
+            ResolveTextWords(argument.substr(stop), lookup, problem, out);
+            first = false;
+        } else if (IsTextArgumentAPath(argument, lookup)) {
+            const std::string path = WithoutDoubleQuotes(argument);
+            Result<std::string> absolute =
+                IsAbsoluteWindowsPath(path) ? Result<std::string>(path) : lookup.absolute(path);
+            if (absolute.ok()) {
+                out += "F\"" + *absolute + '"';
+            } else if (problem != nullptr && problem->empty()) {
+                *problem = "cannot resolve " + path + ": " + absolute.error().message;
+            }
+        } else {
+            ResolveTextWords(argument, lookup, problem, out);
+        }
+        at = end;
+    }
     return out;
 }
 

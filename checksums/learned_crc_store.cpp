@@ -1,6 +1,7 @@
 // The state file of a library's learned CRC: read, replaced in one step, and the SHA-256
 // of the library file that names it.
 #include "checksums/learned_crc_store.h"
+#include "platform/file_path.h"
 
 #include "checksums/sha256.h"
 #include "platform/atomic_file.h"
@@ -14,13 +15,13 @@
 namespace haldrix {
 
 std::string LearnedCrcPath(const std::string& folder, const std::string& librarySha256) {
-    return (std::filesystem::path(folder) / ("crc-" + librarySha256 + ".txt")).string();
+    return platform::PathText(platform::FileSystemPath(folder) / ("crc-" + librarySha256 + ".txt"));
 }
 
 Result<CrcKnowledge> LoadLearnedCrc(const std::string& folder, const std::string& librarySha256) {
     const std::string path = LearnedCrcPath(folder, librarySha256);
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
+    if (!std::filesystem::exists(platform::FileSystemPath(path), error)) {
         if (error) {
             return Fail(path + ": " + error.message());
         }
@@ -37,7 +38,7 @@ Result<CrcKnowledge> LoadLearnedCrc(const std::string& folder, const std::string
 Status SaveLearnedCrc(const std::string& folder, const std::string& librarySha256,
                       const CrcKnowledge& known) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    std::filesystem::create_directories(platform::FileSystemPath(folder), error);
     if (error) {
         return Fail(folder + ": " + error.message());
     }

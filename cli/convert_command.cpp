@@ -39,7 +39,7 @@ std::string FormatRefusal(const std::string& path) {
 } // namespace
 
 int ConvertCommand(const ConvertOptions& options) {
-    const std::string out = NormalisePathCase(options.out);
+    const std::string& out = options.out; // as the user named it, in its case
     const ImageFormat reader = FirmwareFormat(options.in, options.from);
     if (reader == ImageFormat::None) {
         return Outcome(options, out, RefuseFormat(options.in, "--from"), FormatRefusal(options.in));

@@ -1,6 +1,7 @@
 // write's unit lifecycle: the records checked before the first board, the serial taken as
 // the image goes out, the record kept before the result is shown, the waits between boards.
 #include "cli/production_run.h"
+#include "platform/file_path.h"
 
 #include "cli/unit_log.h"
 #include "device/target_operations.h"
@@ -107,9 +108,9 @@ std::optional<int> ProductionRun::Prepare() {
             // judged interrupted.
             const std::string folder = platform::UserStateFolder();
             std::error_code ignored;
-            std::filesystem::create_directories(folder, ignored);
+            std::filesystem::create_directories(platform::FileSystemPath(folder), ignored);
             auto spool =
-                records::OutcomeSpool::Open((std::filesystem::path(folder) / "records-spool.db").string());
+                records::OutcomeSpool::Open(platform::PathText(platform::FileSystemPath(folder) / "records-spool.db"));
             if (folder.empty() || !spool.ok()) {
                 return refuse("the records spool cannot be written: " +
                               EscapeControls(folder.empty() ? "no state folder" : spool.error().message));

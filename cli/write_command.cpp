@@ -2,6 +2,7 @@
 // and load the firmware file, then program one unit, or unit after unit on a production bench
 // (cli/production_run.h).
 #include "cli/device_commands.h"
+#include "platform/file_path.h"
 #include "cli/firmware_file.h"
 #include "cli/production_run.h"
 #include "cli/serial_numbers.h"
@@ -37,8 +38,9 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
         return ExitUsageError;
     }
     std::error_code sizeError;
-    if (std::filesystem::is_regular_file(path, sizeError) &&
-        std::filesystem::file_size(path, sizeError) == 0 && !sizeError) {
+    const std::filesystem::path file = platform::FileSystemPath(path);
+    if (std::filesystem::is_regular_file(file, sizeError) && std::filesystem::file_size(file, sizeError) == 0 &&
+        !sizeError) {
         return Refuse(output, path, "the file is empty: nothing to write", ExitUsageError);
     }
     FirmwareLoad loaded = LoadFirmware(path, format, options.strict);

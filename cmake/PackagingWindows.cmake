@@ -9,6 +9,8 @@ else()
   set(haldrix_windows_arch x86)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsResources.cmake)
+
 set(haldrix_package_component HaldrixWindowsPackage)
 foreach(target haldrix haldrix-cli ft9sim)
   if(TARGET ${target})

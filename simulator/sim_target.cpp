@@ -1,5 +1,6 @@
 // Settings, flash file and call log of the simulated target.
 #include "simulator/sim_target.h"
+#include "platform/file_path.h"
 
 #include "platform/atomic_file.h"
 #include "platform/durable_append.h"
@@ -144,7 +145,7 @@ bool TargetAttached() {
         return true;
     }
     std::error_code ignored;
-    return std::filesystem::exists(board, ignored);
+    return std::filesystem::exists(haldrix::platform::FileSystemPath(board), ignored);
 }
 
 std::optional<std::uint32_t> ConfiguredFailure(std::string_view entryPoint) {
@@ -205,7 +206,7 @@ bool LoadFlash(Flash& flash) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::error_code error;
-        if (std::filesystem::exists(path, error) || error) {
+        if (std::filesystem::exists(haldrix::platform::FileSystemPath(path), error) || error) {
             return false; // there, but unreadable
         }
         return StoreFlash(flash);
