@@ -1,10 +1,10 @@
 // The command-line parser: from a whole command-line text to a job record.
 #include "automation/command_line_parser.h"
-#include "platform/file_path.h"
 
 #include "automation/command_line_paths.h"
 #include "platform/ascii_case.h"
 #include "platform/command_line.h"
+#include "platform/file_path.h"
 
 #include <filesystem>
 #include <set>

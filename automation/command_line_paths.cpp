@@ -187,7 +187,8 @@ bool IsTextArgumentAPath(std::string_view argument, const PathLookup& lookup) {
 }
 
 // The words of one argument of a text, each relative F path made absolute.
-void ResolveTextWords(std::string_view text, const PathLookup& lookup, std::string* problem, std::string& out) {
+void ResolveTextWords(std::string_view text, const PathLookup& lookup, std::string* problem,
+                      std::string& out) {
     bool inside = false;
     std::size_t start = 0;
     const auto endWord = [&](std::size_t end) {

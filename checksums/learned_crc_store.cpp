@@ -1,10 +1,10 @@
 // The state file of a library's learned CRC: read, replaced in one step, and the SHA-256
 // of the library file that names it.
 #include "checksums/learned_crc_store.h"
-#include "platform/file_path.h"
 
 #include "checksums/sha256.h"
 #include "platform/atomic_file.h"
+#include "platform/file_path.h"
 
 #include <filesystem>
 #include <fstream>

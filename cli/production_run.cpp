@@ -1,12 +1,12 @@
 // write's unit lifecycle: the records checked before the first board, the serial taken as
 // the image goes out, the record kept before the result is shown, the waits between boards.
 #include "cli/production_run.h"
-#include "platform/file_path.h"
 
 #include "cli/unit_log.h"
 #include "device/target_operations.h"
 #include "image/code_buffer.h"
 #include "platform/durable_append.h"
+#include "platform/file_path.h"
 #include "platform/interrupt.h"
 #include "platform/process_identity.h"
 #include "platform/state_folder.h"
@@ -109,8 +109,8 @@ std::optional<int> ProductionRun::Prepare() {
             const std::string folder = platform::UserStateFolder();
             std::error_code ignored;
             std::filesystem::create_directories(platform::FileSystemPath(folder), ignored);
-            auto spool =
-                records::OutcomeSpool::Open(platform::PathText(platform::FileSystemPath(folder) / "records-spool.db"));
+            auto spool = records::OutcomeSpool::Open(
+                platform::PathText(platform::FileSystemPath(folder) / "records-spool.db"));
             if (folder.empty() || !spool.ok()) {
                 return refuse("the records spool cannot be written: " +
                               EscapeControls(folder.empty() ? "no state folder" : spool.error().message));

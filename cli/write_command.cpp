@@ -2,12 +2,12 @@
 // and load the firmware file, then program one unit, or unit after unit on a production bench
 // (cli/production_run.h).
 #include "cli/device_commands.h"
-#include "platform/file_path.h"
 #include "cli/firmware_file.h"
 #include "cli/production_run.h"
 #include "cli/serial_numbers.h"
 #include "cli/sha256.h"
 #include "image/image_files.h"
+#include "platform/file_path.h"
 
 #include <filesystem>
 
@@ -39,8 +39,8 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
     }
     std::error_code sizeError;
     const std::filesystem::path file = platform::FileSystemPath(path);
-    if (std::filesystem::is_regular_file(file, sizeError) && std::filesystem::file_size(file, sizeError) == 0 &&
-        !sizeError) {
+    if (std::filesystem::is_regular_file(file, sizeError) &&
+        std::filesystem::file_size(file, sizeError) == 0 && !sizeError) {
         return Refuse(output, path, "the file is empty: nothing to write", ExitUsageError);
     }
     FirmwareLoad loaded = LoadFirmware(path, format, options.strict);

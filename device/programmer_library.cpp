@@ -1,5 +1,6 @@
 // Finding and binding the programmer library: the safe search and the 27 entry points.
 #include "device/programmer_library.h"
+
 #include "platform/file_path.h"
 
 #include <cstdlib>

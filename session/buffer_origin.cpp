@@ -1,5 +1,6 @@
 // What the code buffer holds; the question before a write; the texts the window shows.
 #include "session/buffer_origin.h"
+
 #include "platform/file_path.h"
 
 #include <filesystem>

@@ -1,9 +1,9 @@
 // Settings, flash file and call log of the simulated target.
 #include "simulator/sim_target.h"
-#include "platform/file_path.h"
 
 #include "platform/atomic_file.h"
 #include "platform/durable_append.h"
+#include "platform/file_path.h"
 #include "platform/link_rule.h"
 
 #include <cstdio>

@@ -82,7 +82,8 @@ TEST_F(PlantedLibraryTest, ThePlantedFileItselfIsALoadableLibrary) {
 // run with UTF-8 as their code page); the same file built for the other word size (its PE
 // header's Machine field says so) is named as such, never "Bad EXE format for %1".
 TEST_F(PlantedLibraryTest, WordSizeOfAFoundLibraryIsNamed) {
-    const std::string folder = (folder_ / "").string() + "\xD0\x93\xD1\x80\xD0\xB8\xD0\xBD \xE5\x9B\xBA\xE4\xBB\xB6";
+    const std::string folder =
+        (folder_ / "").string() + "\xD0\x93\xD1\x80\xD0\xB8\xD0\xBD \xE5\x9B\xBA\xE4\xBB\xB6";
     const fs::path wide = haldrix::platform::FileSystemPath(folder);
     fs::create_directories(wide);
     fs::copy_file(folder_ / "FT9DebugLib.dll", wide / "FT9DebugLib.dll");
@@ -106,9 +107,9 @@ TEST_F(PlantedLibraryTest, WordSizeOfAFoundLibraryIsNamed) {
     ASSERT_FALSE(library.ok());
     const std::string other = sizeof(void*) == 8 ? "32" : "64";
     const std::string own = sizeof(void*) == 8 ? "64" : "32";
-    EXPECT_EQ(library.error().message, "FT9DebugLib.dll in " + folder + " is a " + other +
-                                           "-bit library; this is the " + own +
-                                           "-bit program: use haldrix-windows-" + (other == "32" ? "x86" : "x64"));
+    EXPECT_EQ(library.error().message,
+              "FT9DebugLib.dll in " + folder + " is a " + other + "-bit library; this is the " + own +
+                  "-bit program: use haldrix-windows-" + (other == "32" ? "x86" : "x64"));
 }
 
 TEST(SystemLibrary, BareNameLoadsFromTheSystemFolder) {
