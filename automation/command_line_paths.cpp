@@ -62,6 +62,21 @@ bool IsKnownWord(std::string_view word) {
     return word.size() > 1 && (letter == 'P' || letter == 'T' || letter == 'D');
 }
 
+// Qt's own options that take the next argument as their value (-platform windows:..., -style
+// fusion): the value is Qt's, never a file given alone.
+bool IsQtOptionWithValue(std::string_view argument) {
+    constexpr std::array<std::string_view, 12> kOptions = {
+        "-platform",        "-platformpluginpath", "-platformtheme", "-plugin",  "-style",   "-stylesheet",
+        "-qwindowgeometry", "-qwindowtitle",       "-qwindowicon",   "-session", "-display", "-geometry"};
+    for (const std::string_view option : kOptions) {
+        if (argument == option || (argument.size() == option.size() + 1 && argument.front() == '-' &&
+                                   argument.substr(1) == option)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool OnlyOptionWords(const std::vector<std::string>& words) {
     for (const std::string& word : words) {
         if (!IsKnownWord(word)) {
@@ -91,6 +106,10 @@ std::string ResolveArguments(const std::vector<std::string>& arguments, const Pa
     };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
+        if (IsQtOptionWithValue(argument)) {
+            ++i; // Qt's option and its value: Qt takes them, the job has no part in them
+            continue;
+        }
         if (const std::string_view option = OptionPart(argument);
             option.size() == 1 && IsFileLetter(option[0])) {
             if (i + 1 < arguments.size()) {
@@ -163,14 +182,11 @@ std::string WithoutDoubleQuotes(std::string_view text) {
 // One blank-separated argument of a text, after the program's path, is a path given alone
 // by the rule of argument lists: an existing file that is not an option word; else, unless
 // it begins with an F word or holds only option words (and names no folder), any argument
-// that does not begin with a hyphen or a slash, which on Windows begin options. Otherwise
-// it holds option words.
+// that does not begin with a hyphen or a slash (inside its quotes too), which on Windows
+// begin options. Otherwise it holds option words.
 bool IsTextArgumentAPath(std::string_view argument, const PathLookup& lookup) {
-    if (argument.empty() || argument.front() == '-' || argument.front() == '/') {
-        return false;
-    }
     const std::string value = WithoutDoubleQuotes(argument);
-    if (value.empty()) {
+    if (value.empty() || value.front() == '-' || value.front() == '/') {
         return false;
     }
     if (!IsOptionWord(value)) {
@@ -242,7 +258,8 @@ std::size_t ArgumentEnd(std::string_view text, std::size_t start) {
 std::string ResolveText(std::string_view text, const PathLookup& lookup, std::string* problem) {
     std::string out;
     std::size_t at = 0;
-    bool first = true; // the program's own path, as it stands
+    bool first = true;    // the program's own path, as it stands
+    bool qtValue = false; // the value of a Qt option, as it stands
     while (at < text.size()) {
         if (text[at] == ' ' || text[at] == '\t') {
             out += text[at++];
@@ -263,6 +280,12 @@ std::string ResolveText(std::string_view text, const PathLookup& lookup, std::st
             out += argument.substr(0, stop);
             ResolveTextWords(argument.substr(stop), lookup, problem, out);
             first = false;
+        } else if (qtValue) {
+            out += argument;
+            qtValue = false;
+        } else if (IsQtOptionWithValue(WithoutDoubleQuotes(argument))) {
+            out += argument;
+            qtValue = true;
         } else if (IsTextArgumentAPath(argument, lookup)) {
             const std::string path = WithoutDoubleQuotes(argument);
             Result<std::string> absolute =

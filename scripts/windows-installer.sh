@@ -5,7 +5,8 @@
 #   - the version resources of haldrix.exe, haldrix-cli.exe, FT9DebugLib-simulated.dll and the
 #     installer read back with the project's version (wrestool), and --version prints it
 #     (haldrix.exe without opening its window);
-#   - haldrix-windows-x64-setup.exe /S installs for the current user without questions: the
+#   - haldrix-windows-x64-setup.exe /S installs for the current user without questions (into a
+#     folder outside the ANSI code page, given by /D=): the
 #     programs, the uninstaller, the Start-menu links, the uninstall entry, "Open with" for
 #     .hex and .bin (never their default program);
 #   - the installed haldrix.exe writes from a command job a file given alone (no F), in a
@@ -29,6 +30,12 @@ trap 'rm -rf "$work"' EXIT
 winpath() { winepath -w "$1" 2>/dev/null; }
 unixpath() { winepath -u "$1" 2>/dev/null; }
 query() { wine reg query "$@" 2>/dev/null | tr -d '\r'; }
+# A key's values in UTF-8 (reg query prints in the console's code page; reg export writes UTF-16).
+exported() {
+  rm -f "$work/export.reg"
+  wine reg export "$1" "$(winpath "$work/export.reg")" /y >/dev/null 2>&1 || return 1
+  iconv -f UTF-16 -t UTF-8 "$work/export.reg" | tr -d '\r'
+}
 
 # Version resources (UTF-16 strings: the NULs dropped, a key runs into its value).
 for file in "$build/bin/haldrix.exe" "$build/bin/haldrix-cli.exe" "$build/bin/FT9DebugLib-simulated.dll" "$setup"; do
@@ -42,10 +49,13 @@ done
   fail "haldrix-cli.exe --version"
 echo "windows-installer: version resources and --version: $version"
 
-# The silent install, for this user.
-wine "$setup" /S || fail "the installer failed"
-installed=$(query "$uninstall_key" /v InstallLocation | sed -n 's/.*InstallLocation *REG_SZ *//p')
+# The silent install, for this user, into a folder outside the ANSI code page (the library
+# search beside the program, its settings and recent files then go through that name).
+mkdir -p "$work/Программы"
+wine "$setup" /S "/D=$(winpath "$work/Программы")\Haldrix" 2>"$work/setup.err" || fail "the installer failed: $(cat "$work/setup.err")"
+installed=$(exported "$uninstall_key" | sed -n 's/^"InstallLocation"="\(.*\)"$/\1/p' | sed 's/\\\\/\\/g')
 [ -n "$installed" ] || fail "no uninstall entry"
+[ "$installed" = "$(winpath "$work/Программы")\Haldrix" ] || fail "installed into $installed, not the folder given"
 dir=$(unixpath "$installed")
 for name in haldrix.exe haldrix-cli.exe FT9DebugLib-simulated.dll README.txt THIRD-PARTY.txt Uninstall.exe \
   licenses/Qt-LGPL-3.txt licenses/FreeType.txt licenses/mingw-w64.txt; do
@@ -76,11 +86,9 @@ for folder in "My Firmware" "Прошивка 固件"; do
   cmp -s -n 256 "$work/flash.bin" "$work/expected.bin" || fail "$folder/fw.hex given alone was not written"
   [ -z "$(tail -c +257 "$work/flash.bin" | tr -d '\377' | head -c 1)" ] || fail "flash beyond the file is not 0xFF"
 done
-# reg query prints in the console's code page; reg export writes UTF-16. The window keeps
-# recent files upper-cased, as it always did.
-wine reg export "$key" "$(winpath "$work/settings.reg")" /y >/dev/null 2>&1 || fail "reg export"
-iconv -f UTF-16 -t UTF-8 "$work/settings.reg" | grep -q '"LastFile1"=".*\\\\ПРОШИВКА 固件\\\\FW.HEX"' ||
-  fail "the recent file in the registry lost its folder's name: $(iconv -f UTF-16 -t UTF-8 "$work/settings.reg" | grep LastFile1)"
+# The window keeps recent files upper-cased, as it always did.
+exported "$key" | grep -q '"LastFile1"=".*\\\\ПРОШИВКА 固件\\\\FW.HEX"' ||
+  fail "the recent file in the registry lost its folder's name: $(exported "$key" | grep LastFile1)"
 echo "windows-installer: the installed haldrix.exe wrote fw.hex given alone from \"My Firmware\" and \"Прошивка 固件\""
 
 # haldrix-cli.exe in a folder outside the ANSI code page: convert, write with records.

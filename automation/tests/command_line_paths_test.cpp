@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {"e", "w", "e", "w", "q", "F/home/me/proj B/image", "tx"}},
         ArgumentsCase{"DeviceNameAndFlags", {"-PFT900", "-uon", "/TON"}, {"PFT900", "uon", "TON"}},
         ArgumentsCase{"FAtTheEndNamesNothing", {"-w", "-F"}, {"w"}},
+        // Qt's own options and their values are Qt's, never files.
+        ArgumentsCase{"QtOptionsAreNoFiles", {"-platform", "offscreen", "--style", "fusion", "-w"}, {"w"}},
         ArgumentsCase{"EmptyArgumentsSkipped", {"", "-F", ""}, {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -148,6 +150,10 @@ TEST(ResolveText, PathGivenAloneIsAFile) {
         // An existing file of its own name; the option word W stays the Write step.
         {R"(haldrix fw w)", R"(haldrix F"D:\Proj B\fw" w)"},
         // Option words, F words and the forms that begin with a hyphen or slash keep their meaning.
+        {R"(haldrix.exe -platform windows:fontengine=freetype -style fusion -q)",
+         R"(haldrix.exe -platform windows:fontengine=freetype -style fusion -q)"},
+        {R"("haldrix.exe" "-platform" "windows:fontengine=freetype" "-q")",
+         R"("haldrix.exe" "-platform" "windows:fontengine=freetype" "-q")"},
         {R"(haldrix E W Q PFT900 TON Ffw.hex F"x y.hex" -e-w /w/fx.hex)",
          R"(haldrix E W Q PFT900 TON F"D:\Proj B\fw.hex" F"D:\Proj B\x y.hex" -e-w /w/f"D:\Proj B\x.hex")"},
     };
