@@ -180,7 +180,8 @@ std::string WithoutDoubleQuotes(std::string_view text) {
 }
 
 // One blank-separated argument of a text, after the program's path, is a path given alone
-// by the rule of argument lists: an existing file that is not an option word; else, unless
+// by the rule of argument lists: an existing file that is not an option word, or an absolute
+// path (a drive or a share); else, unless
 // it begins with an F word or holds only option words (and names no folder), any argument
 // that does not begin with a hyphen or a slash (inside its quotes too), which on Windows
 // begin options. Otherwise it holds option words.
@@ -195,6 +196,9 @@ bool IsTextArgumentAPath(std::string_view argument, const PathLookup& lookup) {
         if (absolute.ok() && lookup.exists(*absolute)) {
             return true;
         }
+    }
+    if (IsAbsoluteWindowsPath(value)) {
+        return true; // F:\fw.hex is a file on drive F, never an F word
     }
     if (BeginsWithFileWord(argument) && argument.front() != '"') {
         return false;

@@ -147,6 +147,8 @@ TEST(ResolveText, PathGivenAloneIsAFile) {
         // Missing files stay paths: their load fails in front of the user.
         {R"(haldrix C:\gone\e-w.hex sub\x.bin D:\fw.hex main.elf fw.elf image)",
          R"(haldrix F"C:\gone\e-w.hex" F"D:\Proj B\sub\x.bin" F"D:\fw.hex" F"D:\Proj B\main.elf" f"D:\Proj B\w.elf" F"D:\Proj B\image")"},
+        {R"(haldrix F:\gone\fw.hex \\srv\share\fw.hex)",
+         R"(haldrix F"F:\gone\fw.hex" F"\\srv\share\fw.hex")"},
         // An existing file of its own name; the option word W stays the Write step.
         {R"(haldrix fw w)", R"(haldrix F"D:\Proj B\fw" w)"},
         // Option words, F words and the forms that begin with a hyphen or slash keep their meaning.
