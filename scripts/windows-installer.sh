@@ -11,6 +11,7 @@
 #     .hex and .bin (never their default program);
 #   - the installed haldrix.exe writes from a command job a file given alone (no F), in a
 #     folder with blanks and in one outside the ANSI code page, byte for byte;
+#   - a later start hands such a path to the running first instance, which writes it;
 #   - haldrix-cli.exe converts, writes and keeps its records (--db, --log) in such a folder,
 #     and keeps the case of the names it is given;
 #   - the uninstaller removes what was installed and leaves the user's settings.
@@ -26,7 +27,12 @@ fail() {
   exit 1
 }
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+first=""
+cleanup() {
+  [ -n "$first" ] && kill "$first" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 winpath() { winepath -w "$1" 2>/dev/null; }
 unixpath() { winepath -u "$1" 2>/dev/null; }
 query() { wine reg query "$@" 2>/dev/null | tr -d '\r'; }
@@ -90,6 +96,26 @@ done
 exported "$key" | grep -q '"LastFile1"=".*\\\\ПРОШИВКА 固件\\\\FW.HEX"' ||
   fail "the recent file in the registry lost its folder's name: $(exported "$key" | grep LastFile1)"
 echo "windows-installer: the installed haldrix.exe wrote fw.hex given alone from \"My Firmware\" and \"Прошивка 固件\""
+
+# The hand-off of such a path: a later start hands "-e -w <folder>\fw.hex -q" to the idle
+# first instance, which writes that file into its own simulated flash and closes.
+rm -f "$work/flash.bin" "$work/flash-later.bin"
+FT9SIM_FLASH=$(winpath "$work/flash.bin") wine "$installed\\haldrix.exe" >"$work/first.log" 2>&1 &
+first=$!
+wine "$build/bin/haldrix-window-probe.exe" "Haldrix Suite for FT900 [SIMULATED TARGET]" 30000 >/dev/null ||
+  fail "the installed haldrix.exe shows no window"
+FT9SIM_FLASH=$(winpath "$work/flash-later.bin") wine "$installed\\haldrix.exe" -e -w \
+  "$(winpath "$work/Прошивка 固件/fw.hex")" -q || fail "the later start failed"
+for _ in $(seq 150); do
+  kill -0 "$first" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$first" 2>/dev/null && fail "the first instance did not close after the hand-off"
+wait "$first" || fail "the first instance ended with status $?"
+first=""
+[ ! -e "$work/flash-later.bin" ] || fail "the later start programmed the target itself"
+cmp -s -n 256 "$work/flash.bin" "$work/expected.bin" || fail "the handed-over Прошивка 固件/fw.hex was not written"
+echo "windows-installer: a later start handed \"Прошивка 固件\\fw.hex\" over; the first instance wrote it"
 
 # haldrix-cli.exe in a folder outside the ANSI code page: convert, write with records.
 folder=$(winpath "$work/Прошивка 固件")
