@@ -1,8 +1,9 @@
 // Firmware files on Windows under names outside the system's ANSI code page, and under paths
 // past the system's 260-character limit: written and read back byte for byte, or (a long
 // path where the system has long paths disabled, and under Wine) a message that says the name
-// is too long, never "Input/output error".
+// is too long, never "Input/output error". Paths kept upper-cased, letter by letter.
 #include "image/image_files.h"
+#include "image/image_paths.h"
 #include "platform/file_path.h"
 #include "testsupport/scratch_folder.h"
 
@@ -63,6 +64,14 @@ INSTANTIATE_TEST_SUITE_P(Table, FileNames,
                                                        "\xB8\xD0\xB2\xCE\xBA\xCE\xB1 b"},
                                            NamedFolder{"PastTheLengthLimit", LongFolder()}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The window keeps paths upper-cased: letters outside ASCII too, every other character as it is.
+TEST(PathCase, UpperCasesEveryLetter) {
+    EXPECT_EQ(NormalisePathCase("c:\\fw\\\xD0\xBF\xD1\x80\xD0\xBE\xD1\x88\xD0\xB8\xD0\xB2\xD0\xBA\xD0\xB0 "
+                                "\xC3\xA9 \xE5\x9B\xBA\xE4\xBB\xB6\\a-b.hex"),
+              "C:\\FW\\\xD0\x9F\xD0\xA0\xD0\x9E\xD0\xA8\xD0\x98\xD0\x92\xD0\x9A\xD0\x90 "
+              "\xC3\x89 \xE5\x9B\xBA\xE4\xBB\xB6\\A-B.HEX");
+}
 
 } // namespace
 } // namespace haldrix
