@@ -59,7 +59,8 @@ echo "windows-installer: version resources and --version: $version"
 # search beside the program, its settings and recent files then go through that name).
 mkdir -p "$work/Программы"
 wine "$setup" /S "/D=$(winpath "$work/Программы")\Haldrix" 2>"$work/setup.err" || fail "the installer failed: $(cat "$work/setup.err")"
-installed=$(exported "$uninstall_key" | sed -n 's/^"InstallLocation"="\(.*\)"$/\1/p' | sed 's/\\\\/\\/g')
+installed=$(exported "$uninstall_key" | sed -n 's/^"InstallLocation"="\(.*\)"$/\1/p' | sed 's/\\\\/\\/g') ||
+  fail "no uninstall entry $uninstall_key"
 [ -n "$installed" ] || fail "no uninstall entry"
 [ "$installed" = "$(winpath "$work/Программы")\Haldrix" ] || fail "installed into $installed, not the folder given"
 dir=$(unixpath "$installed")
@@ -71,6 +72,11 @@ menu=$(unixpath "$(wine cmd /c echo %APPDATA% | tr -d '\r')")"/Microsoft/Windows
 for link in "Haldrix for FT90x.lnk" "Haldrix command prompt.lnk" "Uninstall Haldrix for FT90x.lnk"; do
   [ -f "$menu/$link" ] || fail "no Start-menu link $link"
 done
+# The command prompt runs cmd.exe with the install folder in front of PATH (a link's texts
+# are UTF-16: its NULs dropped, the ASCII parts read as they are).
+tr -d '\0' <"$menu/Haldrix command prompt.lnk" | grep -aq 'cmd.exe' || fail "the command prompt link does not start cmd.exe"
+tr -d '\0' <"$menu/Haldrix command prompt.lnk" | grep -aq '/k set "PATH=.*\\Haldrix;%PATH%" && haldrix-cli --version' ||
+  fail "the command prompt link does not put haldrix-cli on PATH"
 query "$uninstall_key" | grep -q 'UninstallString *REG_SZ *".*Uninstall.exe"' || fail "no UninstallString"
 query 'HKCU\Software\Classes\.hex\OpenWithProgids' | grep -q 'Haldrix.Firmware' || fail "no Open with for .hex"
 query 'HKCU\Software\Classes\.bin\OpenWithProgids' | grep -q 'Haldrix.Firmware' || fail "no Open with for .bin"
