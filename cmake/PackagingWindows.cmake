@@ -49,8 +49,14 @@ foreach(entry IN LISTS haldrix_licenses)
   list(GET entry 0 name)
   list(GET entry 1 source)
   if(NOT EXISTS "${source}")
-    message(FATAL_ERROR "the licence text ${source} (for licenses/${name} of the Windows package) is missing; "
-                        "run scripts/install-deps.sh")
+    # The cross build on Debian has them all (scripts/deps/windows.txt); a build on Windows
+    # itself has no Debian texts and packs without them, saying so.
+    if(CMAKE_CROSSCOMPILING)
+      message(FATAL_ERROR "the licence text ${source} (for licenses/${name} of the Windows package) is missing; "
+                          "run scripts/install-deps.sh")
+    endif()
+    message(WARNING "the licence text ${source} is missing: the package lacks licenses/${name}")
+    continue()
   endif()
   install(FILES "${source}" DESTINATION licenses RENAME ${name} COMPONENT ${haldrix_package_component})
 endforeach()
