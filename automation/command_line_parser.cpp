@@ -4,6 +4,7 @@
 #include "automation/command_line_paths.h"
 #include "platform/ascii_case.h"
 #include "platform/command_line.h"
+#include "platform/file_path.h"
 
 #include <filesystem>
 #include <set>
@@ -240,7 +241,7 @@ std::vector<std::string> CommandLineWords(std::string_view text, const ParseInpu
 
 bool FileExistsAt(const std::string& path) {
     std::error_code error;
-    const auto status = std::filesystem::status(path, error);
+    const auto status = std::filesystem::status(platform::FileSystemPath(path), error);
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 

@@ -47,10 +47,10 @@ bool BeginsWithFileWord(std::string_view argument) {
     return first != std::string_view::npos && first + 1 < argument.size() && IsFileLetter(argument[first]);
 }
 
-// A slash after the first character, or a firmware file's extension at the end.
+// A slash after the first character, or a firmware file's extension (.hex, .bin, .elf) at the end.
 bool LooksLikePath(std::string_view argument) {
     return argument.find('/', 1) != std::string_view::npos || EndsWithNoCase(argument, ".hex") ||
-           EndsWithNoCase(argument, ".bin");
+           EndsWithNoCase(argument, ".bin") || EndsWithNoCase(argument, ".elf");
 }
 
 // A word the parser acts on: a step letter, UON/UOFF/TON/DBG, or a P, T or D word.
@@ -60,6 +60,21 @@ bool IsKnownWord(std::string_view word) {
     }
     const char letter = word.empty() ? '\0' : static_cast<char>(word[0] & ~0x20);
     return word.size() > 1 && (letter == 'P' || letter == 'T' || letter == 'D');
+}
+
+// Qt's own options that take the next argument as their value (-platform windows:..., -style
+// fusion): the value is Qt's, never a file given alone.
+bool IsQtOptionWithValue(std::string_view argument) {
+    constexpr std::array<std::string_view, 12> kOptions = {
+        "-platform",        "-platformpluginpath", "-platformtheme", "-plugin",  "-style",   "-stylesheet",
+        "-qwindowgeometry", "-qwindowtitle",       "-qwindowicon",   "-session", "-display", "-geometry"};
+    for (const std::string_view option : kOptions) {
+        if (argument == option || (argument.size() == option.size() + 1 && argument.front() == '-' &&
+                                   argument.substr(1) == option)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool OnlyOptionWords(const std::vector<std::string>& words) {
@@ -91,6 +106,10 @@ std::string ResolveArguments(const std::vector<std::string>& arguments, const Pa
     };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
+        if (IsQtOptionWithValue(argument)) {
+            ++i; // Qt's option and its value: Qt takes them, the job has no part in them
+            continue;
+        }
         if (const std::string_view option = OptionPart(argument);
             option.size() == 1 && IsFileLetter(option[0])) {
             if (i + 1 < arguments.size()) {
@@ -145,29 +164,70 @@ std::string TextWordPath(std::string_view word) {
     return value;
 }
 
-std::string ResolveText(std::string_view text, const PathLookup& lookup, std::string* problem) {
+// Windows: a backslash after the first character or a drive's colon (D:\fw.hex is no D word).
+bool HoldsWindowsFolder(std::string_view argument) {
+    return argument.find('\\', 1) != std::string_view::npos || (argument.size() > 1 && argument[1] == ':');
+}
+
+std::string WithoutDoubleQuotes(std::string_view text) {
     std::string out;
+    for (const char c : text) {
+        if (c != '"') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// One blank-separated argument of a text, after the program's path, is a path given alone
+// by the rule of argument lists: an existing file that is not an option word, or an absolute
+// path (a drive or a share); else, unless
+// it begins with an F word or holds only option words (and names no folder), any argument
+// that does not begin with a hyphen or a slash (inside its quotes too), which on Windows
+// begin options. Otherwise it holds option words.
+bool IsTextArgumentAPath(std::string_view argument, const PathLookup& lookup) {
+    const std::string value = WithoutDoubleQuotes(argument);
+    if (value.empty() || value.front() == '-' || value.front() == '/') {
+        return false;
+    }
+    if (!IsOptionWord(value)) {
+        const Result<std::string> absolute =
+            IsAbsoluteWindowsPath(value) ? Result<std::string>(value) : lookup.absolute(value);
+        if (absolute.ok() && lookup.exists(*absolute)) {
+            return true;
+        }
+    }
+    if (IsAbsoluteWindowsPath(value)) {
+        return true; // F:\fw.hex is a file on drive F, never an F word
+    }
+    if (BeginsWithFileWord(argument) && argument.front() != '"') {
+        return false;
+    }
+    return !OnlyOptionWords(ArgumentWords(argument)) || HoldsWindowsFolder(value);
+}
+
+// The words of one argument of a text, each relative F path made absolute.
+void ResolveTextWords(std::string_view text, const PathLookup& lookup, std::string* problem,
+                      std::string& out) {
     bool inside = false;
-    bool first = true; // the program's own path
     std::size_t start = 0;
     const auto endWord = [&](std::size_t end) {
         const std::string_view word = text.substr(start, end - start);
-        if (!word.empty()) {
-            std::string path = word.size() > 1 && IsFileLetter(word[0]) && !first ? TextWordPath(word) : "";
-            Result<std::string> absolute = path.empty() || IsAbsoluteWindowsPath(path)
-                                               ? Result<std::string>(path)
-                                               : lookup.absolute(path);
-            if (!absolute.ok()) {
-                if (problem != nullptr && problem->empty()) {
-                    *problem = "cannot resolve " + path + ": " + absolute.error().message;
-                }
-            } else if (!path.empty() && !IsAbsoluteWindowsPath(path)) {
-                out += word[0];
-                out += '"' + *absolute + '"';
-            } else {
-                out += word;
+        if (word.empty()) {
+            return;
+        }
+        std::string path = word.size() > 1 && IsFileLetter(word[0]) ? TextWordPath(word) : "";
+        Result<std::string> absolute =
+            path.empty() || IsAbsoluteWindowsPath(path) ? Result<std::string>(path) : lookup.absolute(path);
+        if (!absolute.ok()) {
+            if (problem != nullptr && problem->empty()) {
+                *problem = "cannot resolve " + path + ": " + absolute.error().message;
             }
-            first = false;
+        } else if (!path.empty() && !IsAbsoluteWindowsPath(path)) {
+            out += word[0];
+            out += '"' + *absolute + '"';
+        } else {
+            out += word;
         }
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -182,6 +242,68 @@ std::string ResolveText(std::string_view text, const PathLookup& lookup, std::st
         }
     }
     endWord(text.size());
+}
+
+// The end of the blank-separated argument that begins at start (blanks inside double
+// quotes belong to it).
+std::size_t ArgumentEnd(std::string_view text, std::size_t start) {
+    bool inside = false;
+    std::size_t i = start;
+    for (; i < text.size(); ++i) {
+        if (text[i] == '"') {
+            inside = !inside;
+        } else if (!inside && (text[i] == ' ' || text[i] == '\t')) {
+            break;
+        }
+    }
+    return i;
+}
+
+std::string ResolveText(std::string_view text, const PathLookup& lookup, std::string* problem) {
+    std::string out;
+    std::size_t at = 0;
+    bool first = true;    // the program's own path, as it stands
+    bool qtValue = false; // the value of a Qt option, as it stands
+    while (at < text.size()) {
+        if (text[at] == ' ' || text[at] == '\t') {
+            out += text[at++];
+            continue;
+        }
+        const std::size_t end = ArgumentEnd(text, at);
+        const std::string_view argument = text.substr(at, end - at);
+        if (first) {
+            // The program's path: up to its closing quote, or to the first separator.
+            std::size_t stop = 0;
+            if (argument.front() == '"') {
+                stop = argument.find('"', 1);
+                stop = stop == std::string_view::npos ? argument.size() : stop + 1;
+            } else {
+                stop = argument.find_first_of("-/");
+                stop = stop == std::string_view::npos || stop == 0 ? argument.size() : stop;
+            }
+            out += argument.substr(0, stop);
+            ResolveTextWords(argument.substr(stop), lookup, problem, out);
+            first = false;
+        } else if (qtValue) {
+            out += argument;
+            qtValue = false;
+        } else if (IsQtOptionWithValue(WithoutDoubleQuotes(argument))) {
+            out += argument;
+            qtValue = true;
+        } else if (IsTextArgumentAPath(argument, lookup)) {
+            const std::string path = WithoutDoubleQuotes(argument);
+            Result<std::string> absolute =
+                IsAbsoluteWindowsPath(path) ? Result<std::string>(path) : lookup.absolute(path);
+            if (absolute.ok()) {
+                out += "F\"" + *absolute + '"';
+            } else if (problem != nullptr && problem->empty()) {
+                *problem = "cannot resolve " + path + ": " + absolute.error().message;
+            }
+        } else {
+            ResolveTextWords(argument, lookup, problem, out);
+        }
+        at = end;
+    }
     return out;
 }
 

@@ -4,8 +4,9 @@
 // not the one the user was in; so every start makes the file paths of its own command line
 // absolute against its own folder before it uses or hands over the line.
 //
-// Argument lists (POSIX, see platform/command_line.h): each argument is taken on its own,
-// and the first of these rules that fits decides:
+// Argument lists (POSIX, see platform/command_line.h): each argument is taken on its own
+// (Qt's own options with a value, such as -platform offscreen, are left out with their
+// value), and the first of these rules that fits decides:
 //   -F <path>, /F <path>, F <path>   the next argument is the path, whatever it holds
 //   an argument that does not begin with a hyphen, names an existing file and is not
 //   itself an option word (W, Q, UON ..)   that file, as a file manager passes it
@@ -14,7 +15,7 @@
 //                                    right after the F, then more option words (F"a b.hex"-q)
 //   an argument made only of option words, split at a space, hyphen or slash outside
 //   double quotes (-e-w-q, /Q/W, -PFT900)   those words
-//   an argument that holds a slash after its first character, or ends in .hex or .bin
+//   an argument that holds a slash after its first character, or ends in .hex, .bin or .elf
 //   (any case)                       a path, whether a file exists there or not: a missing
 //                                    file is a load that fails in front of the user, never
 //                                    option words (/home/me/e/fw.hex is no Erase)
@@ -24,8 +25,17 @@
 // The result is an argument list of single option words, each file as "F" + absolute
 // path, which ArgumentWords reads back unchanged.
 //
-// Command-line texts (Windows): every F word after the program's path whose path is not
-// absolute is replaced by F"<absolute path>"; the rest of the text stays as it was.
+// Command-line texts (Windows): the text is taken argument by argument (arguments end at a
+// blank outside double quotes). After the program's path, an argument that does not begin
+// with a hyphen or a slash is a path given alone, as in an argument list, when it names an
+// existing file that is not an option word, is an absolute path (F:\fw.hex is no F word),
+// or is neither an F word nor made only of option words, or names a folder (a backslash, a
+// drive: D:\fw.hex is no D word); Qt's own options and their values (-platform windows:...)
+// stay as they are. A path's double quotes are dropped and it becomes F"<absolute path>",
+// so "C:\My Firmware\fw.bin" as Explorer's "Open with" passes it is that file, and a
+// missing one is a load that fails.
+// In the other arguments every F word whose path is not absolute is replaced by
+// F"<absolute path>"; the rest of the text stays as it was.
 #pragma once
 
 #include "platform/result.h"

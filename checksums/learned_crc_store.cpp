@@ -4,6 +4,7 @@
 
 #include "checksums/sha256.h"
 #include "platform/atomic_file.h"
+#include "platform/file_path.h"
 #include "platform/file_reading.h"
 
 #include <cstdio>
@@ -15,7 +16,7 @@
 namespace haldrix {
 
 std::string LearnedCrcPath(const std::string& folder, const std::string& librarySha256) {
-    return (std::filesystem::path(folder) / ("crc-" + librarySha256 + ".txt")).string();
+    return platform::PathText(platform::FileSystemPath(folder) / ("crc-" + librarySha256 + ".txt"));
 }
 
 namespace {
@@ -73,7 +74,7 @@ Result<CrcKnowledge> LoadLearnedCrc(const std::string& folder, const std::string
 Status SaveLearnedCrc(const std::string& folder, const std::string& librarySha256,
                       const CrcKnowledge& known) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    std::filesystem::create_directories(platform::FileSystemPath(folder), error);
     if (error) {
         return Fail(folder + ": " + error.message());
     }

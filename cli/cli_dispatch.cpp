@@ -169,6 +169,10 @@ int UsageError(const std::string& problem, const char* usage) {
 
 int Dispatch(int argc, char** argv) {
     const std::vector<std::string_view> words(argv + 1, argv + argc);
+    if (words.size() == 1 && words.front() == "--version") {
+        std::printf("haldrix-cli %s\n", HALDRIX_VERSION);
+        return ExitSuccess;
+    }
     const CommandHelp* command = nullptr;
     bool help = false;
     jsonRequested = std::find(words.begin(), words.end(), "--json") != words.end();

@@ -34,7 +34,7 @@ int Outcome(const ConvertOptions& options, const std::string& out, int status, c
 } // namespace
 
 int ConvertCommand(const ConvertOptions& options) {
-    const std::string out = NormalisePathCase(options.out);
+    const std::string& out = options.out; // as the user named it, in its case
     const ImageFormat reader = FirmwareFormat(options.in, options.from);
     if (reader == ImageFormat::None) {
         return Outcome(options, out, RefuseFormat(options.in, "--from"),

@@ -6,6 +6,7 @@
 #include "device/target_operations.h"
 #include "image/code_buffer.h"
 #include "platform/durable_append.h"
+#include "platform/file_path.h"
 #include "platform/interrupt.h"
 #include "platform/process_identity.h"
 #include "platform/records_file.h"
@@ -102,7 +103,8 @@ std::optional<int> ProductionRun::Prepare() {
         return ExitFileError;
     };
     if (!options_.db.empty()) {
-        auto opened = records::ProductionRecords::Open(options_.db, true, Access(), platform::InterruptRequested);
+        auto opened =
+            records::ProductionRecords::Open(options_.db, true, Access(), platform::InterruptRequested);
         if (!opened.ok()) {
             return refuse("the records cannot be opened: " + EscapeControls(opened.error().message));
         }
@@ -113,12 +115,11 @@ std::optional<int> ProductionRun::Prepare() {
         const std::string folder = platform::UserStateFolder();
         std::error_code ignored;
         if (!folder.empty()) {
-            std::filesystem::create_directories(folder, ignored);
+            std::filesystem::create_directories(platform::FileSystemPath(folder), ignored);
         }
-        auto spool =
-            folder.empty()
-                ? Result<std::unique_ptr<records::OutcomeSpool>>(Fail("no state folder"))
-                : records::OutcomeSpool::Open((std::filesystem::path(folder) / "records-spool.db").string());
+        auto spool = folder.empty() ? Result<std::unique_ptr<records::OutcomeSpool>>(Fail("no state folder"))
+                                    : records::OutcomeSpool::Open(platform::PathText(
+                                          platform::FileSystemPath(folder) / "records-spool.db"));
         if (server && !spool.ok()) {
             return refuse("the records spool cannot be written: " + EscapeControls(spool.error().message));
         }
@@ -280,7 +281,8 @@ void ProductionRun::KeepRecords(UnitReport& report, const records::UnitStart& fa
         }
         const bool server = records::IsServerLocation(options_.db);
         bool spooled = false;
-        if (!kept.ok() && spool_ && claim_.row != 0 && (!server || records_->Lost() || !records_->Reach().ok())) {
+        if (!kept.ok() && spool_ && claim_.row != 0 &&
+            (!server || records_->Lost() || !records_->Reach().ok())) {
             // The write started: its outcome goes to the spool on this disk, then to the
             // records when they take it; no next board before that.
             if (const Status stored = spool_->Keep(*records_, claim_, facts.unit, end, options_.log, line);
@@ -308,7 +310,8 @@ void ProductionRun::KeepRecords(UnitReport& report, const records::UnitStart& fa
                     " either: " + EscapeControls(stored.error().message));
             }
         }
-        while (!kept.ok() && !spooled && AwaitRecords(kept.error().message)) { // the outcome waits here for the server
+        while (!kept.ok() && !spooled &&
+               AwaitRecords(kept.error().message)) { // the outcome waits here for the server
             kept = records_->FinishUnit(claim_, whole, end);
         }
         if (!kept.ok()) {

@@ -7,6 +7,7 @@
 #include "cli/serial_numbers.h"
 #include "cli/sha256.h"
 #include "image/image_files.h"
+#include "platform/file_path.h"
 
 #include <filesystem>
 
@@ -34,8 +35,9 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
         return ExitUsageError;
     }
     std::error_code sizeError;
-    if (std::filesystem::is_regular_file(path, sizeError) &&
-        std::filesystem::file_size(path, sizeError) == 0 && !sizeError) {
+    const std::filesystem::path file = platform::FileSystemPath(path);
+    if (std::filesystem::is_regular_file(file, sizeError) &&
+        std::filesystem::file_size(file, sizeError) == 0 && !sizeError) {
         return Refuse(output, path, "the file is empty: nothing to write", ExitUsageError);
     }
     FirmwareLoad loaded = LoadFirmware(path, format, options.strict);

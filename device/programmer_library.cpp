@@ -1,6 +1,8 @@
 // Finding and binding the programmer library: the safe search and the 27 entry points.
 #include "device/programmer_library.h"
 
+#include "platform/file_path.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -115,7 +117,7 @@ Result<LoadedProgrammerLibrary> Bind(LoadedProgrammerLibrary loaded) {
 
 bool FileExists(const std::string& path) {
     std::error_code error;
-    return std::filesystem::exists(path, error);
+    return std::filesystem::exists(platform::FileSystemPath(path), error);
 }
 
 // found: whether a file of that name was there anywhere (loadable or not).
@@ -154,8 +156,8 @@ Result<LoadedProgrammerLibrary> LoadFrom(const std::vector<std::string>& folders
         }
     }
     if (!loaded.module.IsLoaded()) {
-        return Fail("The programmer library " + fileName + " was not found. Searched: " + searched + "." +
-                    reasons);
+        return Fail("The programmer library " + fileName + (found ? " cannot be loaded" : " was not found") +
+                    ". Searched: " + searched + "." + reasons);
     }
     return Bind(std::move(loaded));
 }
@@ -171,7 +173,7 @@ Result<LoadedProgrammerLibrary> LoadProgrammerLibraryFrom(const std::vector<std:
 Result<LoadedProgrammerLibrary>
 LoadProgrammerLibraryInOrder(const std::string& named, const std::string& programFolder, bool trySystemPath) {
     if (!named.empty()) {
-        if (!std::filesystem::path(named).is_absolute()) {
+        if (!platform::FileSystemPath(named).is_absolute()) {
             return Fail(
                 std::string(kLibraryVariable) + " names " + named +
                 ", which is not an absolute path; the programmer library is loaded by absolute path only.");

@@ -7,6 +7,24 @@
 #include <windows.h>
 
 namespace haldrix::platform {
+namespace {
+
+// The C library's number for a failure of the system's file functions: a path past the
+// system's length limit (260 characters where long paths are not enabled) says so.
+int ErrnoOf(DWORD error) {
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+        return EACCES;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+        return EINVAL;
+    default:
+        return EIO;
+    }
+}
+
+} // namespace
 
 OpenedForReading OpenRegularFileForReading(const std::string& path) {
     if (path.empty()) {
@@ -18,7 +36,7 @@ OpenedForReading OpenRegularFileForReading(const std::string& path) {
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             return {nullptr, OpenForReadingStatus::NotFound, ENOENT};
         }
-        return {nullptr, OpenForReadingStatus::Failed, error == ERROR_ACCESS_DENIED ? EACCES : EIO};
+        return {nullptr, OpenForReadingStatus::Failed, ErrnoOf(error)};
     }
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
         return {nullptr, OpenForReadingStatus::NotRegular, 0};
@@ -30,7 +48,7 @@ OpenedForReading OpenRegularFileForReading(const std::string& path) {
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             return {nullptr, OpenForReadingStatus::NotFound, ENOENT};
         }
-        return {nullptr, OpenForReadingStatus::Failed, error == ERROR_ACCESS_DENIED ? EACCES : EIO};
+        return {nullptr, OpenForReadingStatus::Failed, ErrnoOf(error)};
     }
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         ::CloseHandle(handle);

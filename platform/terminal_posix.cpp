@@ -9,4 +9,6 @@ bool StandardErrorIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
 }
 
+void UseParentConsoleForOutput() {} // standard output is inherited as it is
+
 } // namespace haldrix::platform

@@ -2,6 +2,7 @@
 // database's identity and the unit's row, run, unit and serial there.
 #include "records/outcome_spool.h"
 
+#include "platform/file_path.h"
 #include "records/server_connection.h"
 #include "records/sqlite_connection.h"
 
@@ -54,8 +55,8 @@ std::string PlaceOf(const ProductionRecords& records) {
         return records.Location();
     }
     std::error_code error;
-    const auto absolute = std::filesystem::absolute(records.Location(), error);
-    return error ? records.Location() : absolute.lexically_normal().string();
+    const auto absolute = std::filesystem::absolute(platform::FileSystemPath(records.Location()), error);
+    return error ? records.Location() : platform::PathText(absolute.lexically_normal());
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 # (scripts/lib/qt-windows.sh finds one) it also builds the window program, haldrix.exe, and
 # runs it end to end under Wine (scripts/windows-e2e.sh); haldrix-cli.exe's production
 # records (SQLite for mingw, scripts/lib/sqlite-windows.sh) run end to end too
-# (scripts/windows-cli-records.sh), and on a PostgreSQL server of its own when libpq for mingw
+# (scripts/windows-cli-records.sh), the installer is installed, used and removed
+# (scripts/windows-installer.sh), and on a PostgreSQL server of its own when libpq for mingw
 # is there (scripts/lib/libpq-windows.sh, scripts/windows-cli-server-records.sh). Then the 32-bit build is made and
 # inspected (scripts/windows-x86-check.sh). Installs nothing: the tools come from
 # scripts/deps/windows.txt through scripts/install-deps.sh.
@@ -14,7 +15,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-for tool in x86_64-w64-mingw32-g++-posix wine wineboot wineserver xvfb-run; do
+for tool in x86_64-w64-mingw32-g++-posix wine wineboot wineserver xvfb-run makensis wrestool; do
   if ! command -v "$tool" >/dev/null; then
     echo "windows-test: $tool is missing; run scripts/install-deps.sh" >&2
     exit 1
@@ -54,6 +55,10 @@ cmake --build --preset windows -j "$jobs"
 (cd build/windows && cpack >/dev/null)
 echo "windows-test: package build/windows/package/haldrix-windows-x64.zip:" \
   $(unzip -Z1 build/windows/package/haldrix-windows-x64.zip)
+[ -f build/windows/package/haldrix-windows-x64-setup.exe ] || {
+  echo "windows-test: no installer haldrix-windows-x64-setup.exe (makensis missing? run scripts/install-deps.sh)" >&2
+  exit 1
+}
 
 # Without a Qt for Windows the Win32 sources that need Qt are not part of the build. Check
 # at least that they compile for Windows, against the host's Qt 6 headers.
@@ -94,6 +99,9 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
   bash "$4/scripts/windows-cli-server-records.sh" "$3" || status=$?
   if [ "$status" = 0 ] && [ -n "$HALDRIX_QT_WINDOWS" ]; then
     bash "$4/scripts/windows-e2e.sh" "$3" || status=$?
+  fi
+  if [ "$status" = 0 ] && [ -n "$HALDRIX_QT_WINDOWS" ]; then
+    bash "$4/scripts/windows-installer.sh" "$4/build/windows" || status=$?
   fi
   wineserver -k || true
   exit "$status"' windows-test "$jobs" "$known_failures" "$root/build/windows/bin" "$root"

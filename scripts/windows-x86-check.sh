@@ -78,3 +78,22 @@ for name in FT9DebugLib-simulated.dll haldrix-cli.exe README.txt; do
   grep -qx "$name" <<<"$listing" || fail "haldrix-windows-x86.zip lacks $name"
 done
 echo "windows-x86: package build/windows-x86/package/haldrix-windows-x86.zip: $(echo $listing)"
+
+# The 32-bit installer: a PE32 program (NSIS's x86 stub) with the project's version, made
+# from the 32-bit files (its staging folder holds the programs inspected above).
+setup=$build/package/haldrix-windows-x86-setup.exe
+[ -f "$setup" ] || fail "no installer haldrix-windows-x86-setup.exe"
+$objdump -f "$setup" | grep -q 'file format pei-i386' || fail "haldrix-windows-x86-setup.exe is not PE32"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+wrestool -x --raw -t 16 "$setup" | tr -d '\0' | grep -aq "ProductVersion$version" ||
+  fail "haldrix-windows-x86-setup.exe lacks the version $version"
+staged=$build/package/_CPack_Packages/win32/NSIS
+grep -q '^Target x86-unicode' "$staged/project.nsi" || fail "the 32-bit installer is not made for x86"
+for name in "${files[@]##*/}" README.txt THIRD-PARTY.txt licenses/Qt-LGPL-3.txt; do
+  [ -f "$staged/haldrix-windows-x86-setup/$name" ] || fail "the 32-bit installer lacks $name"
+done
+for name in "${files[@]##*/}"; do
+  $objdump -f "$staged/haldrix-windows-x86-setup/$name" | grep -q 'file format pei-i386' ||
+    fail "the 32-bit installer's $name is not PE32"
+done
+echo "windows-x86: installer build/windows-x86/package/haldrix-windows-x86-setup.exe (built and inspected, not run)"

@@ -1,6 +1,8 @@
 // What the code buffer holds; the question before a write; the texts the window shows.
 #include "session/buffer_origin.h"
 
+#include "platform/file_path.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -9,7 +11,7 @@ namespace haldrix {
 FileStamp StampOf(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path file(path);
+    const fs::path file = platform::FileSystemPath(path);
     const auto status = fs::status(file, error);
     if (error || !fs::is_regular_file(status)) {
         return {};

@@ -3,6 +3,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/durable_append.h"
+#include "platform/file_path.h"
 #include "platform/link_rule.h"
 
 #include <cstdio>
@@ -144,7 +145,7 @@ bool TargetAttached() {
         return true;
     }
     std::error_code ignored;
-    return std::filesystem::exists(board, ignored);
+    return std::filesystem::exists(haldrix::platform::FileSystemPath(board), ignored);
 }
 
 std::optional<std::uint32_t> ConfiguredFailure(std::string_view entryPoint) {
@@ -205,7 +206,7 @@ bool LoadFlash(Flash& flash) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::error_code error;
-        if (std::filesystem::exists(path, error) || error) {
+        if (std::filesystem::exists(haldrix::platform::FileSystemPath(path), error) || error) {
             return false; // there, but unreadable
         }
         return StoreFlash(flash);

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFont>
 #include <optional>
 
 namespace haldrix::ui {
@@ -116,6 +117,15 @@ class QtWindowPart final : public instance::WindowPart {
                 qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
             }
             application_ = std::make_unique<QApplication>(argc_, argv_);
+            if (platform::RunningUnderWine()) {
+                // Wine's dialog font is not there, and message boxes and dialogs without a
+                // font of their own would fall back to a serif: they take the windows' sans.
+                QFont font = QApplication::font();
+                font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                                  QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+                font.setStyleHint(QFont::SansSerif);
+                QApplication::setFont(font);
+            }
             QApplication::setQuitOnLastWindowClosed(false);
             // The desktop entry and icon the package installs (Wayland matches windows by it).
             QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));

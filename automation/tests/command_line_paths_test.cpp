@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {"e", "w", "e", "w", "q", "F/home/me/proj B/image", "tx"}},
         ArgumentsCase{"DeviceNameAndFlags", {"-PFT900", "-uon", "/TON"}, {"PFT900", "uon", "TON"}},
         ArgumentsCase{"FAtTheEndNamesNothing", {"-w", "-F"}, {"w"}},
+        // Qt's own options and their values are Qt's, never files.
+        ArgumentsCase{"QtOptionsAreNoFiles", {"-platform", "offscreen", "--style", "fusion", "-w"}, {"w"}},
         ArgumentsCase{"EmptyArgumentsSkipped", {"", "-F", ""}, {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -121,6 +123,47 @@ TEST(ResolveText, RelativeFilePathsBecomeAbsolute) {
     };
     for (const Row& row : rows) {
         EXPECT_EQ(ResolveFilePaths(row.text, lookup), row.expected) << row.text;
+    }
+}
+
+// Windows: a path given alone (Explorer's "Open with", a drop on the program, a shortcut)
+// is a file by the rule of argument lists, never option words and never ignored.
+TEST(ResolveText, PathGivenAloneIsAFile) {
+    const PathLookup lookup{[](const std::string& path) { return R"(D:\Proj B\)" + path; },
+                            [](const std::string& path) {
+                                static const std::set<std::string> files = {
+                                    R"(C:\users\me\My Firmware\fw.bin)", R"(D:\Proj B\w)", R"(D:\Proj B\fw)"};
+                                return files.count(path) > 0;
+                            }};
+    struct Row {
+        const char* text;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {R"("C:\Haldrix\haldrix.exe" "C:\users\me\My Firmware\fw.bin")",
+         R"("C:\Haldrix\haldrix.exe" F"C:\users\me\My Firmware\fw.bin")"},
+        {"haldrix.exe -e -w \"C:\\users\\root\\\xE5\x9B\xBA\xE4\xBB\xB6\\fw.hex\" -q",
+         "haldrix.exe -e -w F\"C:\\users\\root\\\xE5\x9B\xBA\xE4\xBB\xB6\\fw.hex\" -q"},
+        // Missing files stay paths: their load fails in front of the user.
+        {R"(haldrix C:\gone\e-w.hex sub\x.bin D:\fw.hex main.elf fw.elf image)",
+         R"(haldrix F"C:\gone\e-w.hex" F"D:\Proj B\sub\x.bin" F"D:\fw.hex" F"D:\Proj B\main.elf" f"D:\Proj B\w.elf" F"D:\Proj B\image")"},
+        {R"(haldrix F:\gone\fw.hex \\srv\share\fw.hex)",
+         R"(haldrix F"F:\gone\fw.hex" F"\\srv\share\fw.hex")"},
+        // An existing file of its own name; the option word W stays the Write step.
+        {R"(haldrix fw w)", R"(haldrix F"D:\Proj B\fw" w)"},
+        // Option words, F words and the forms that begin with a hyphen or slash keep their meaning.
+        {R"(haldrix.exe -platform windows:fontengine=freetype -style fusion -q)",
+         R"(haldrix.exe -platform windows:fontengine=freetype -style fusion -q)"},
+        {R"("haldrix.exe" "-platform" "windows:fontengine=freetype" "-q")",
+         R"("haldrix.exe" "-platform" "windows:fontengine=freetype" "-q")"},
+        {R"(haldrix E W Q PFT900 TON Ffw.hex F"x y.hex" -e-w /w/fx.hex)",
+         R"(haldrix E W Q PFT900 TON F"D:\Proj B\fw.hex" F"D:\Proj B\x y.hex" -e-w /w/f"D:\Proj B\x.hex")"},
+    };
+    for (const Row& row : rows) {
+        const std::string resolved = ResolveFilePaths(row.text, lookup);
+        EXPECT_EQ(resolved, row.expected) << row.text;
+        // A later start hands the resolved text over; reading it again changes nothing.
+        EXPECT_EQ(ResolveFilePaths(resolved, lookup), resolved) << row.text;
     }
 }
 

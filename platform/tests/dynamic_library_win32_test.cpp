@@ -2,8 +2,11 @@
 // planted there is not loaded by bare name, while the same file loads from its full path
 // and the system's own search (which a careless LoadLibraryA would use) does find it.
 #include "platform/dynamic_library.h"
+#include "platform/file_path.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <windows.h>
@@ -73,6 +76,40 @@ TEST_F(PlantedLibraryTest, ThePlantedFileItselfIsALoadableLibrary) {
     if (careless != nullptr) {
         FreeLibrary(careless);
     }
+}
+
+// A library in a folder outside the system's ANSI code page loads by its path (the programs
+// run with UTF-8 as their code page); the same file built for the other word size (its PE
+// header's Machine field says so) is named as such, never "Bad EXE format for %1".
+TEST_F(PlantedLibraryTest, WordSizeOfAFoundLibraryIsNamed) {
+    const std::string folder =
+        (folder_ / "").string() + "\xD0\x93\xD1\x80\xD0\xB8\xD0\xBD \xE5\x9B\xBA\xE4\xBB\xB6";
+    const fs::path wide = haldrix::platform::FileSystemPath(folder);
+    fs::create_directories(wide);
+    fs::copy_file(folder_ / "FT9DebugLib.dll", wide / "FT9DebugLib.dll");
+    const std::string path = folder + "\\FT9DebugLib.dll";
+    {
+        const auto library = DynamicLibrary::OpenPath(path);
+        ASSERT_TRUE(library.ok()) << library.error().message;
+        EXPECT_NE(library->Symbol("FT9_OpenProg"), nullptr);
+    }
+    {
+        std::fstream file(wide / "FT9DebugLib.dll", std::ios::in | std::ios::out | std::ios::binary);
+        std::int32_t peOffset = 0;
+        file.seekg(0x3C);
+        file.read(reinterpret_cast<char*>(&peOffset), sizeof peOffset);
+        const std::uint16_t i386 = IMAGE_FILE_MACHINE_I386;
+        file.seekp(peOffset + 4);
+        file.write(reinterpret_cast<const char*>(&i386), sizeof i386);
+        ASSERT_TRUE(file.good());
+    }
+    const auto library = DynamicLibrary::OpenPath(path);
+    ASSERT_FALSE(library.ok());
+    const std::string other = sizeof(void*) == 8 ? "32" : "64";
+    const std::string own = sizeof(void*) == 8 ? "64" : "32";
+    EXPECT_EQ(library.error().message,
+              "FT9DebugLib.dll in " + folder + " is a " + other + "-bit library; this is the " + own +
+                  "-bit program: use haldrix-windows-" + (other == "32" ? "x86" : "x64"));
 }
 
 TEST(SystemLibrary, BareNameLoadsFromTheSystemFolder) {
