@@ -4,6 +4,7 @@
 // wait on its socket, with a deadline and a look at the stop request between two waits.
 #include "records/postgres_connection.h"
 
+#include "platform/password_file.h"
 #include "platform/socket_wait.h"
 #include "records/server_connection.h"
 
@@ -13,6 +14,12 @@
 
 namespace haldrix::records {
 namespace {
+
+// Why a password in the URI is refused, and where it goes instead.
+std::string PasswordAdvice() {
+    return ": a password in --db would show in the process list; put it in " +
+           std::string(platform::PasswordFileName()) + " or PGPASSWORD";
+}
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -385,8 +392,7 @@ Result<std::unique_ptr<PostgresConnection>> PostgresConnection::Open(const std::
         handle->values.push_back(value);
     };
     if (const std::string* password = find("password"); password != nullptr && !password->empty()) {
-        return Fail(shown + ": a password in --db would show in the process list; put it in ~/.pgpass or "
-                            "PGPASSWORD");
+        return Fail(shown + PasswordAdvice());
     }
     // connect_timeout: at least 1 s (0, or none, would wait for ever), covering the whole
     // connection; the URI's own when it gives one.
@@ -512,9 +518,7 @@ void PostgresConnection::Rollback() {
 Result<std::unique_ptr<SqlConnection>> OpenServerConnection(const std::string& uri,
                                                             const std::function<bool()>& stop) {
     if (ShownLocation(uri) != uri) {
-        return Fail(ShownLocation(uri) +
-                    ": a password in --db would show in the process list; put it in ~/.pgpass or "
-                    "PGPASSWORD");
+        return Fail(ShownLocation(uri) + PasswordAdvice());
     }
     ServerSession session;
     session.stop = stop;

@@ -22,7 +22,8 @@ bool IsKeywordConnectionString(const std::string& location);
 // that reads "password" once percent-decoded counts as one).
 std::string ShownLocation(const std::string& uri);
 
-// Connects to the server at uri. The password comes from ~/.pgpass or PGPASSWORD; a URI
+// Connects to the server at uri. The password comes from the password file (~/.pgpass;
+// %APPDATA%\postgresql\pgpass.conf on Windows) or PGPASSWORD; a URI
 // that holds one is refused (it would show in the process list). A failure names the
 // server (without a password) and the reason. stop, when given, ends a wait for a server
 // that is late to answer (Ctrl+C).
