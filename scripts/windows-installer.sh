@@ -8,7 +8,7 @@
 #   - haldrix-windows-x64-setup.exe /S installs for the current user without questions (into a
 #     folder outside the ANSI code page, given by /D=): the
 #     programs, the uninstaller, the Start-menu links, the uninstall entry, "Open with" for
-#     .hex and .bin (never their default program);
+#     .hex, .elf and .bin (never their default program);
 #   - the installed haldrix.exe writes from a command job a file given alone (no F), in a
 #     folder with blanks and in one outside the ANSI code page, byte for byte;
 #   - a later start hands such a path to the running first instance, which writes it;
@@ -80,6 +80,7 @@ tr -d '\0' <"$menu/Haldrix command prompt.lnk" | grep -aq '/k set "PATH=.*\\Hald
 query "$uninstall_key" | grep -q 'UninstallString *REG_SZ *".*Uninstall.exe"' || fail "no UninstallString"
 query 'HKCU\Software\Classes\.hex\OpenWithProgids' | grep -q 'Haldrix.Firmware' || fail "no Open with for .hex"
 query 'HKCU\Software\Classes\.bin\OpenWithProgids' | grep -q 'Haldrix.Firmware' || fail "no Open with for .bin"
+query 'HKCU\Software\Classes\.elf\OpenWithProgids' | grep -q 'Haldrix.Firmware' || fail "no Open with for .elf"
 ! query 'HKCU\Software\Classes\.bin' /ve | grep -q 'Haldrix' || fail ".bin files were given Haldrix as their default"
 echo "windows-installer: installed into $installed: programs, Start-menu links, uninstall entry, Open with"
 
