@@ -64,19 +64,20 @@ std::string PlaceOf(const ProductionRecords& records) {
 OutcomeSpool::OutcomeSpool(std::string file, std::unique_ptr<SqlConnection> db)
     : file_(std::move(file)), db_(std::move(db)) {}
 
-Result<std::unique_ptr<OutcomeSpool>> OutcomeSpool::Open(const std::string& file) {
-    auto db = SqliteConnection::Open(file, true);
-    if (!db.ok()) {
-        return db.error();
-    }
-    if (const auto created = (*db)->Run("CREATE TABLE IF NOT EXISTS outcomes (id INTEGER PRIMARY KEY, "
-                                        "location TEXT NOT NULL, row BIGINT NOT NULL, finished_ms BIGINT NOT "
-                                        "NULL, result TEXT NOT NULL, error TEXT NOT NULL, image_crc BIGINT, "
-                                        "flash_crc BIGINT, duration_ms BIGINT NOT NULL)");
+namespace {
+
+// The spool's table, made or moved to the columns of today: inside one write transaction, so
+// that two runs that open the spool at the same moment (two fixtures of one user) do not
+// both add a column.
+Status MakeTable(SqlConnection& db) {
+    if (const auto created = db.Run("CREATE TABLE IF NOT EXISTS outcomes (id INTEGER PRIMARY KEY, "
+                                    "location TEXT NOT NULL, row BIGINT NOT NULL, finished_ms BIGINT NOT "
+                                    "NULL, result TEXT NOT NULL, error TEXT NOT NULL, image_crc BIGINT, "
+                                    "flash_crc BIGINT, duration_ms BIGINT NOT NULL)");
         !created.ok()) {
         return created.error();
     }
-    const auto columns = (*db)->Run("SELECT name FROM pragma_table_info('outcomes')");
+    const auto columns = db.Run("SELECT name FROM pragma_table_info('outcomes')");
     if (!columns.ok()) {
         return columns.error();
     }
@@ -87,11 +88,32 @@ Result<std::unique_ptr<OutcomeSpool>> OutcomeSpool::Open(const std::string& file
     for (const auto& [name, type] : kLaterColumns) {
         if (!have.contains(name)) {
             if (const auto added =
-                    (*db)->Run(std::string("ALTER TABLE outcomes ADD COLUMN ") + name + " " + type);
+                    db.Run(std::string("ALTER TABLE outcomes ADD COLUMN ") + name + " " + type);
                 !added.ok()) {
                 return added.error();
             }
         }
+    }
+    return {};
+}
+
+} // namespace
+
+Result<std::unique_ptr<OutcomeSpool>> OutcomeSpool::Open(const std::string& file) {
+    auto db = SqliteConnection::Open(file, true);
+    if (!db.ok()) {
+        return db.error();
+    }
+    SqlConnection& spool = **db;
+    if (Status begun = spool.BeginWrite(); !begun.ok()) {
+        return begun.error();
+    }
+    if (Status made = MakeTable(spool); !made.ok()) {
+        spool.Rollback();
+        return made.error();
+    }
+    if (Status committed = spool.Commit(); !committed.ok()) {
+        return committed.error();
     }
     return std::unique_ptr<OutcomeSpool>(new OutcomeSpool(file, std::move(*db)));
 }

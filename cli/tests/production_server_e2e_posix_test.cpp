@@ -146,7 +146,10 @@ TEST_F(ServerBench, ThreeBenchesOnOnePlanNeverShareASerialAndEachUnitHasItsRow) 
         },
         std::chrono::seconds(120));
     for (Station& station : stations) {
-        ASSERT_TRUE(allDone) << station.name << "\n" << station.run->Out() << station.run->Err();
+        EXPECT_TRUE(allDone) << station.name << "\n" << station.run->Out() << station.run->Err();
+    }
+    ASSERT_TRUE(allDone);
+    for (Station& station : stations) {
         EXPECT_EQ(station.run->Wait(), 0) << station.run->Err();
     }
 
