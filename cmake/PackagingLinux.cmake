@@ -86,6 +86,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarvosyn <support@tarvosyn.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_STRIP_FILES ON) # the programs and the library go into the package stripped
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON) # the Qt and C++ runtime packages, from the programs' links
+# haldrix-cli opens the PostgreSQL client at run time, for a postgresql:// database alone.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libpq5)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_GENERATOR DEB)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebWithoutLdconfig.cmake) # no ldconfig scripts

@@ -2,6 +2,7 @@
 // parameters sent apart from the statement (PQexecParams), integers read back as integers.
 #include "records/postgres_connection.h"
 
+#include "records/libpq_functions.h"
 #include "records/server_connection.h"
 
 #include <charconv>
@@ -161,6 +162,9 @@ Result<std::unique_ptr<SqlConnection>> OpenServerConnection(const std::string& u
         return Fail(ShownLocation(uri) +
                     ": a password in --db would show in the process list; put it in ~/.pgpass or "
                     "PGPASSWORD");
+    }
+    if (const Status opened = OpenLibpq(); !opened.ok()) {
+        return Fail(ShownLocation(uri) + ": " + opened.error().message);
     }
     auto connection = PostgresConnection::Open(uri);
     if (!connection.ok()) {

@@ -62,6 +62,9 @@ fail() {
 deb=$(ls "$work"/pkg/*.deb)
 echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB, Depends: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "the package does not depend on Qt's widgets"
+# haldrix-cli opens libpq only for a postgresql:// database: recommended, not required.
+dpkg-deb -f "$deb" Depends | grep -q 'libpq' && fail "the package depends on libpq: $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -f "$deb" Recommends | grep -q 'libpq5' || fail "the package does not recommend libpq5"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version), project $version"
 dpkg-deb -f "$deb" Description | grep -q '^ *;' && fail "a description line starts with ';': $(dpkg-deb -f "$deb" Description)"
 
