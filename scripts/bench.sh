@@ -103,6 +103,12 @@ row "\`haldrix-cli convert\` full 256 KiB HEX → BIN" "$(ms "$(field "$out" 3 1
   "objcopy $(ms "$(field "$out" 4 1)") ($(mib "$(field "$out" 4 4)")), srec_cat $(ms "$(field "$out" 5 1)") ($(mib "$(field "$out" 5 4)"))" \
   "objcopy $(ratio "$(field "$out" 4 1)" "$(field "$out" 3 1)")× slower, srec_cat $(ratio "$(field "$out" 5 1)" "$(field "$out" 3 1)")×"
 
+say "write and verify on the simulated target (FT9SIM_KIBPS=0: its flash takes no time)"
+out=$("$runner" "$runs" 1 "$cli" -q write full.hex ';;' "$cli" -q verify full.hex)
+row "\`haldrix-cli write\` full image, simulated target" "$(ms "$(field "$out" 1 1)")" \
+  "its fixed waits: 110 ms (100 ms after the reset, 10 ms before the CRC read)" "$(ratio "$(field "$out" 1 1)" 110)"
+row "\`haldrix-cli verify\` full image, simulated target" "$(ms "$(field "$out" 2 1)")" "" ""
+
 say "records: a write with --db on an empty table and on $rows rows"
 "$cli" -q write full.hex --db empty.db
 cp empty.db full.db
