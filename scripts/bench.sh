@@ -4,6 +4,7 @@
 # (bench/tools/bench_runner.c: the commands of a row take turns, so a change of the machine's
 # load hits them alike), peak resident memory from the kernel (wait4), and the machine and its
 # load named. A benchmark, not a test: nothing here has a budget and CI runs none of it.
+# scripts/install-deps.sh bench installs what it needs.
 #
 #   scripts/bench.sh [RUNS]       RUNS interleaved runs of each command (default 20)
 #
@@ -197,13 +198,15 @@ wait "$pid"
 ok=$(jq -r 'select(.command == "write" and .result == "ok") | .unit' units.json | wc -l)
 [ "$ok" = $((units + 1)) ] || { say "$ok of $units units were written"; exit 1; }
 row "memory of a $units-unit run with --db (VmRSS after unit $units)" "$(mib "${rss[$units]}")" \
-  "after unit 10: $(mib "${rss[10]}"), unit 100: $(mib "${rss[100]:-${rss[10]}}")" \
+  "after unit 10: $(mib "${rss[10]}"), unit 100: $(mib "${rss[100]:-${rss[10]}}"), unit 500: $(mib "${rss[500]:-${rss[10]}}")" \
   "$((${rss[$units]} - ${rss[10]})) KiB growth from unit 10"
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "Machine: $(nproc) × $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(uname -sr);"
 echo "load average $load_before at the start, $load_after at the end; $(date -u +%Y-%m-%d), $runs interleaved runs each"
-echo "(\`scripts/bench.sh $runs\`, build $(git -C "$root" rev-parse --short HEAD), files on $(df -T . | awk 'NR == 2 { print $2 }'))."
+source=$(git -C "$bin/.." rev-parse --short HEAD 2>/dev/null || echo "not a git tree")
+[ -n "$(git -C "$bin/.." status --porcelain --untracked-files=no 2>/dev/null)" ] && source="$source with changes"
+echo "(\`scripts/bench.sh $runs\`, programs of $build from $source, files on $(df -T . | awk 'NR == 2 { print $2 }'))."
 echo
 echo "| What | Haldrix | Peer | Ratio |"
 echo "|---|---|---|---|"
