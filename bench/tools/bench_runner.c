@@ -122,7 +122,8 @@ static int RunWindow(Display* display, Command* c, double* ms, long* rss) {
         }
         int status;
         if (waitpid(pid, &status, WNOHANG) == pid) {
-            fprintf(stderr, "bench_runner: %s ended before its window \"%s\" was mapped\n", c->argv[0], c->window);
+            fprintf(stderr, "bench_runner: %s ended before its window \"%s\" was mapped\n", c->argv[0],
+                    c->window);
             return 1;
         }
         fd_set read;
@@ -191,7 +192,8 @@ int main(int argc, char** argv) {
     Display* display = NULL;
     for (int k = 0; k < count; ++k) {
         if (commands[k].window != NULL && display == NULL && (display = XOpenDisplay(NULL)) == NULL) {
-            fprintf(stderr, "bench_runner: no X display (DISPLAY=%s)\n", getenv("DISPLAY") ? getenv("DISPLAY") : "");
+            fprintf(stderr, "bench_runner: no X display (DISPLAY=%s)\n",
+                    getenv("DISPLAY") ? getenv("DISPLAY") : "");
             return 1;
         }
     }
