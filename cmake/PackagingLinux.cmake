@@ -88,7 +88,8 @@ set(CPACK_STRIP_FILES ON) # the programs and the library go into the package str
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON) # the Qt and C++ runtime packages, from the programs' links
 # The window's display: X11's platform plugin comes with libqt6gui6 (a dependency through the
 # links above); a Wayland session uses Qt's own Wayland plugin where it is installed.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# haldrix-cli opens the PostgreSQL client at run time, for a postgresql:// database alone.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, libpq5")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_GENERATOR DEB)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebWithoutLdconfig.cmake) # no ldconfig scripts

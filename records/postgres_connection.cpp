@@ -6,6 +6,7 @@
 
 #include "platform/password_file.h"
 #include "platform/socket_wait.h"
+#include "records/libpq_functions.h"
 #include "records/server_connection.h"
 
 #include <algorithm>
@@ -519,6 +520,9 @@ Result<std::unique_ptr<SqlConnection>> OpenServerConnection(const std::string& u
                                                             const std::function<bool()>& stop) {
     if (ShownLocation(uri) != uri) {
         return Fail(ShownLocation(uri) + PasswordAdvice());
+    }
+    if (const Status opened = OpenLibpq(); !opened.ok()) {
+        return Fail(ShownLocation(uri) + ": " + opened.error().message);
     }
     ServerSession session;
     session.stop = stop;

@@ -70,8 +70,12 @@ Result<std::unique_ptr<SqliteConnection>> SqliteConnection::Open(const std::stri
     sqlite3_busy_timeout(handle->db, static_cast<int>(busyTimeout.count()));
     std::unique_ptr<SqliteConnection> connection(
         new SqliteConnection(path, std::move(handle), std::move(held)));
-    // A commit is on the disk when it returns; readers never wait for a writer.
-    const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON";
+    // A commit is on the disk when it returns; readers never wait for a writer. SQLite's page
+    // cache keeps every page a connection has read, up to 2 MiB by default: a production run
+    // touches new pages with each unit (its row, the indexes' last pages), so its memory grew
+    // with the table until then. 256 KiB holds what one unit's statements read again.
+    const char* setup =
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-256";
     // Switching a file to WAL needs it alone for a moment, and SQLite answers "locked" at once
     // (without its busy wait) while another run's connection opens it too: try again within
     // the busy timeout.

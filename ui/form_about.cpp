@@ -158,7 +158,8 @@ TForm_About::TForm_About(QWidget* parent)
     AdvPicture1->setObjectName(QStringLiteral("AdvPicture1"));
     AdvPicture1->setGeometry(0, 0, AboutWidth, AboutHeight);
     AdvPicture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    DrawForScreen();
+    // The picture is drawn when the window is first shown (event()): built at start, the
+    // window costs no painting, fonts or paint threads until the user asks for it.
     AdvPicture1->installEventFilter(this);
 }
 

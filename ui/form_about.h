@@ -25,7 +25,7 @@ class TForm_About : public QWidget {
     // screen is smaller) and shows it, or brings it to the front when it is already shown.
     void ShowCentred();
 
-    QLabel* AdvPicture1 = nullptr;
+    QLabel* AdvPicture1 = nullptr; // holds the picture from the first showing on
 
   protected:
     bool event(QEvent* event) override;

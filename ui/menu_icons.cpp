@@ -1,6 +1,10 @@
-// Menu icons from the icon theme, with our own set behind them.
+// Menu icons from the icon theme, with our own set behind them; each looked up when it is
+// first drawn, and our own PNG files read without asking every image plugin about them.
 #include "ui/menu_icons.h"
 
+#include "ui/deferred_icons.h"
+
+#include <QImageReader>
 #include <QString>
 
 // The resources of a static library are linked in only when something names them.
@@ -36,6 +40,17 @@ IconNames NamesOf(MenuIconKind kind) {
     return {"", ""};
 }
 
+// Adds one of our PNG files. QIcon::addFile would read it with format detection, which loads
+// every image-format plugin (GIF, ICO, JPEG, ...) to ask each whether it can read the file.
+void AddOwnPng(QIcon& icon, const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (!image.isNull()) {
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+}
+
 } // namespace
 
 QIcon OwnMenuIcon(MenuIconKind kind) {
@@ -43,23 +58,28 @@ QIcon OwnMenuIcon(MenuIconKind kind) {
     (void)loaded;
     const QString name = QString::fromLatin1(NamesOf(kind).own);
     QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/%1.png").arg(name), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/icons/%1@2x.png").arg(name), QSize(32, 32));
+    AddOwnPng(icon, QStringLiteral(":/icons/%1.png").arg(name));
+    AddOwnPng(icon, QStringLiteral(":/icons/%1@2x.png").arg(name));
     return icon;
 }
 
-QIcon ProgramIcon() {
+QIcon OwnProgramIcon() {
     static const bool loaded = (InitIconResources(), true);
     (void)loaded;
     QIcon own;
-    own.addFile(QStringLiteral(":/icons/app16.png"), QSize(16, 16)); // drawn for 16 pixels, not scaled
-    own.addFile(QStringLiteral(":/icons/app.png"), QSize(64, 64));
-    own.addFile(QStringLiteral(":/icons/app@2x.png"), QSize(128, 128));
-    return QIcon::fromTheme(QString::fromLatin1(kIconName), own);
+    AddOwnPng(own, QStringLiteral(":/icons/app16.png")); // drawn for 16 pixels, not scaled
+    AddOwnPng(own, QStringLiteral(":/icons/app.png"));
+    AddOwnPng(own, QStringLiteral(":/icons/app@2x.png"));
+    return own;
+}
+
+QIcon ProgramIcon() {
+    return QIcon::fromTheme(QString::fromLatin1(kIconName), OwnProgramIcon());
 }
 
 QIcon MenuIcon(MenuIconKind kind) {
-    return QIcon::fromTheme(QString::fromLatin1(NamesOf(kind).theme), OwnMenuIcon(kind));
+    return DeferredIcon(
+        [kind] { return QIcon::fromTheme(QString::fromLatin1(NamesOf(kind).theme), OwnMenuIcon(kind)); });
 }
 
 } // namespace haldrix::ui

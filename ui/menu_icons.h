@@ -13,7 +13,10 @@ QIcon MenuIcon(MenuIconKind kind);
 QIcon OwnMenuIcon(MenuIconKind kind);
 
 // The program's icon: the installed one of the icon theme, else the copy in the program.
+// Looking it up in the theme reads the theme's folders, so the program shows its own copy
+// first and takes the theme's once its window is on the screen.
 QIcon ProgramIcon();
+QIcon OwnProgramIcon();
 inline constexpr const char* kIconName = "com.tarvosyn.Haldrix";
 // The desktop entry the package installs (haldrix.desktop: "gtk-launch haldrix" finds it).
 inline constexpr const char* kDesktopFileName = "haldrix";

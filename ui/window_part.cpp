@@ -7,6 +7,7 @@
 #include "device/programmer_library.h"
 #include "instance/handoff_receiver.h"
 #include "platform/wine.h"
+#include "ui/deferred_icons.h"
 #include "ui/form_about.h"
 #include "ui/form_changes.h"
 #include "ui/form_code.h"
@@ -20,10 +21,26 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QStyle>
+#include <QStyleFactory>
 #include <optional>
 
 namespace haldrix::ui {
 namespace {
+
+// Work that waits until the main window has been painted once: posted then, it runs after
+// that paint has reached the screen.
+class AfterFirstPaint final : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this, [] { QApplication::setWindowIcon(ProgramIcon()); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
 
 class QtWindowPart final : public instance::WindowPart {
   public:
@@ -94,6 +111,7 @@ class QtWindowPart final : public instance::WindowPart {
                          [main] { main->BufferEditedInDump(); });
         QObject::connect(main, &TForm_MAIN::closed, QCoreApplication::instance(), &QCoreApplication::quit,
                          Qt::QueuedConnection);
+        main->installEventFilter(&firstPaint_);
     }
 
     void AttachHandOffReceiver(platform::HandOffChannel& channel) override {
@@ -127,9 +145,12 @@ class QtWindowPart final : public instance::WindowPart {
                 QApplication::setFont(font);
             }
             QApplication::setQuitOnLastWindowClosed(false);
+            // The platform's style with its standard icons made when first drawn.
+            QApplication::setStyle(
+                new DeferredIconStyle(QStyleFactory::create(QApplication::style()->name())));
             // The desktop entry and icon the package installs (Wayland matches windows by it).
             QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
-            QApplication::setWindowIcon(ProgramIcon());
+            QApplication::setWindowIcon(OwnProgramIcon()); // the theme's after the first paint
         }
     }
 
@@ -139,6 +160,7 @@ class QtWindowPart final : public instance::WindowPart {
     std::unique_ptr<LibraryProgrammer> programmer_; // over library_, for the windows
     std::unique_ptr<QApplication> application_;
     ProgramPeers peers_;
+    AfterFirstPaint firstPaint_; // watches main_
     std::unique_ptr<TForm_MAIN> main_;
     std::unique_ptr<TForm_Settings> settings_;
     std::unique_ptr<TForm_About> about_;

@@ -66,6 +66,9 @@ dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "the package does 
 # libqt6gui6 carries the X11 platform plugin (libqxcb.so) that the window starts with.
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6gui6' || fail "the package does not depend on Qt's X11 display plugin"
 dpkg-deb -f "$deb" Recommends | grep -q 'qt6-wayland' || fail "the package does not recommend Qt's Wayland plugin"
+# haldrix-cli opens libpq only for a postgresql:// database: recommended, not required.
+dpkg-deb -f "$deb" Depends | grep -q 'libpq' && fail "the package depends on libpq: $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -f "$deb" Recommends | grep -q 'libpq5' || fail "the package does not recommend libpq5"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version), project $version"
 dpkg-deb -f "$deb" Description | grep -q '^ *;' && fail "a description line starts with ';': $(dpkg-deb -f "$deb" Description)"
 

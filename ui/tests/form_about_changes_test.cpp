@@ -65,10 +65,12 @@ TEST(AboutWindowTest, BorderlessCentredAndClosedByEscapeOrClick) {
     EXPECT_EQ(about.size(), QSize(AboutWidth, AboutHeight));
     EXPECT_TRUE(about.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(about.windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(about.AdvPicture1->pixmap().size(), QSize(AboutWidth, AboutHeight));
+    EXPECT_TRUE(about.AdvPicture1->pixmap().isNull())
+        << "the picture is drawn at the first showing, not at start";
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     about.ShowCentred();
+    EXPECT_EQ(about.AdvPicture1->pixmap().deviceIndependentSize().toSize(), QSize(AboutWidth, AboutHeight));
     about.move(0, 0);
     about.ShowCentred(); // again: still one window, centred again
     EXPECT_EQ(about.pos(), QPoint(screen.left() + (screen.width() - AboutWidth) / 2,
