@@ -2,6 +2,7 @@
 // server of the test's own: the serial rule (a serial on at most one row, whatever the
 // write did), the plan's end, restarts, interrupted runs, several writers at once, and the
 // refusals.
+#include "platform/password_file.h"
 #include "records/outcome_spool.h"
 #include "records/production_records.h"
 #include "records/server_connection.h"
@@ -633,7 +634,9 @@ TEST(ServerRecords, APasswordInTheUriIsRefusedAndNeverShown) {
     const auto records = ProductionRecords::Open("postgresql://line:s3cret@127.0.0.1:1/records", true);
     ASSERT_FALSE(records.ok());
     EXPECT_EQ(records.error().message.find("s3cret"), std::string::npos) << records.error().message;
-    EXPECT_NE(records.error().message.find("~/.pgpass"), std::string::npos) << records.error().message;
+    // The advice names the password file this system's libpq reads.
+    EXPECT_NE(records.error().message.find(platform::PasswordFileName()), std::string::npos)
+        << records.error().message;
     EXPECT_EQ(ShownLocation("postgres://u@h/d?sslmode=require&password=x1&a=b"),
               "postgres://u@h/d?sslmode=require&password=***&a=b");
 }
