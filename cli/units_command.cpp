@@ -1,8 +1,8 @@
 // haldrix-cli units --db FILE [--serial N] [--since TIME] [--csv]: the units of the
 // production records as a table, CSV (RFC 4180, CR LF) or one JSON object per unit.
 #include "cli/device_commands.h"
-#include "cli/serial_numbers.h"
 #include "cli/unit_log.h"
+#include "production/serial_numbers.h"
 #include "records/production_records.h"
 
 #include <algorithm>
@@ -131,7 +131,7 @@ bool RealTime(const std::string& text) {
 int UnitsCommand(const OutputOptions& output, const UnitsOptions& options) {
     records::UnitFilter filter;
     if (!options.serial.empty()) {
-        filter.serial = ParseNumber32(options.serial);
+        filter.serial = production::ParseNumber32(options.serial);
         if (!filter.serial) {
             std::fputs(ErrorLines("--serial: not a 32-bit number (decimal or 0x hexadecimal)").c_str(),
                        stderr);

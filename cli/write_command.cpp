@@ -4,9 +4,9 @@
 #include "cli/device_commands.h"
 #include "cli/firmware_file.h"
 #include "cli/production_run.h"
-#include "cli/serial_numbers.h"
 #include "cli/sha256.h"
 #include "image/image_files.h"
+#include "production/serial_numbers.h"
 
 #include <filesystem>
 
@@ -45,15 +45,15 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
         return loaded.exitStatus;
     }
 
-    std::optional<SerialPlan> serialPlan;
+    std::optional<production::SerialPlan> serialPlan;
     if (!options.serial.empty()) {
-        const Result<SerialPlan> plan = ParseSerialPlan(options.serial);
+        const Result<production::SerialPlan> plan = production::ParseSerialPlan(options.serial);
         if (!plan.ok()) {
             std::fputs(ErrorLines(plan.error().message).c_str(), stderr);
             output.PrintOutcome("usage error", ExitUsageError, plan.error().message);
             return ExitUsageError;
         }
-        if (const Status placed = CheckSerialPlace(*plan, CodeBuffer, options.serialOverwrite);
+        if (const Status placed = production::CheckSerialPlace(*plan, CodeBuffer, options.serialOverwrite);
             !placed.ok()) {
             std::fputs(ErrorLines(placed.error().message).c_str(), stderr);
             output.PrintOutcome("usage error", ExitUsageError, placed.error().message);
@@ -61,7 +61,7 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
         }
         serialPlan = *plan;
     }
-    return RunWrite(output, options, Sha256Hex(CodeBuffer.data(), CodeBuffer.size()),
+    return RunWrite(output, options, CodeBuffer, Sha256Hex(CodeBuffer.data(), CodeBuffer.size()),
                     std::move(loaded.warnings), serialPlan);
 }
 

@@ -68,29 +68,46 @@ Result<std::unique_ptr<OutcomeSpool>> OutcomeSpool::Open(const std::string& file
     if (!db.ok()) {
         return db.error();
     }
-    if (const auto created = (*db)->Run("CREATE TABLE IF NOT EXISTS outcomes (id INTEGER PRIMARY KEY, "
-                                        "location TEXT NOT NULL, row BIGINT NOT NULL, finished_ms BIGINT NOT "
-                                        "NULL, result TEXT NOT NULL, error TEXT NOT NULL, image_crc BIGINT, "
-                                        "flash_crc BIGINT, duration_ms BIGINT NOT NULL)");
-        !created.ok()) {
-        return created.error();
-    }
-    const auto columns = (*db)->Run("SELECT name FROM pragma_table_info('outcomes')");
-    if (!columns.ok()) {
-        return columns.error();
-    }
-    std::set<std::string> have;
-    for (const SqlRow& column : *columns) {
-        have.insert(Text(column, 0));
-    }
-    for (const auto& [name, type] : kLaterColumns) {
-        if (!have.contains(name)) {
-            if (const auto added =
-                    (*db)->Run(std::string("ALTER TABLE outcomes ADD COLUMN ") + name + " " + type);
-                !added.ok()) {
-                return added.error();
+    // Made and brought to the newest columns in one write transaction: several benches that
+    // share the state folder start at once, and only one of them adds a column.
+    const auto prepare = [&]() -> Status {
+        if (const auto created =
+                (*db)->Run("CREATE TABLE IF NOT EXISTS outcomes (id INTEGER PRIMARY KEY, "
+                           "location TEXT NOT NULL, row BIGINT NOT NULL, finished_ms BIGINT NOT "
+                           "NULL, result TEXT NOT NULL, error TEXT NOT NULL, image_crc BIGINT, "
+                           "flash_crc BIGINT, duration_ms BIGINT NOT NULL)");
+            !created.ok()) {
+            return Status(created.error());
+        }
+        const auto columns = (*db)->Run("SELECT name FROM pragma_table_info('outcomes')");
+        if (!columns.ok()) {
+            return Status(columns.error());
+        }
+        std::set<std::string> have;
+        for (const SqlRow& column : *columns) {
+            have.insert(Text(column, 0));
+        }
+        for (const auto& [name, type] : kLaterColumns) {
+            if (!have.contains(name)) {
+                if (const auto added =
+                        (*db)->Run(std::string("ALTER TABLE outcomes ADD COLUMN ") + name + " " + type);
+                    !added.ok()) {
+                    return Status(added.error());
+                }
             }
         }
+        return {};
+    };
+    if (const Status begun = (*db)->BeginWrite(); !begun.ok()) {
+        return begun.error();
+    }
+    if (const Status prepared = prepare(); !prepared.ok()) {
+        (*db)->Rollback();
+        return prepared.error();
+    }
+    if (const Status committed = (*db)->Commit(); !committed.ok()) {
+        (*db)->Rollback();
+        return committed.error();
     }
     return std::unique_ptr<OutcomeSpool>(new OutcomeSpool(file, std::move(*db)));
 }

@@ -151,8 +151,10 @@ TEST_F(Bench, ARestartContinuesTheSerialNumbers) {
     Attach(1);
     const Strings words = {"write", firmware_, "--serial", "0x3FF00:500", "--db", Db()};
     ASSERT_EQ(RunCli(words, scratch_.folder).code, 0);
+    Attach(2); // the next board (the same one again would be recognised and not written)
     ASSERT_EQ(RunCli(words, scratch_.folder).code, 0);
-    EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(501));
+    EXPECT_EQ(ReadBytes(Flash(2)), WithSerial(501));
+    Attach(3);
     // A failed write uses its number up: the board may hold it.
     SetEnv("FT9SIM_FAIL", "FT9_LoadBinArray=0x800");
     ASSERT_EQ(RunCli(words, scratch_.folder).code, 5);
@@ -162,11 +164,12 @@ TEST_F(Bench, ARestartContinuesTheSerialNumbers) {
     ASSERT_EQ(RunCli(words, scratch_.folder).code, 4);
     UnsetEnv("FT9SIM_CHIPID");
     // A unit-after-unit run after the restarts goes on from there.
+    Attach(4);
     CliProcess run({"write", firmware_, "--repeat", "--count", "1", "--serial", "0x3FF00:500", "--db", Db()},
                    scratch_.folder);
     EXPECT_EQ(run.Wait(), 0) << run.Err();
     EXPECT_NE(run.Out().find("serial 503,"), std::string::npos) << run.Out();
-    EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(503));
+    EXPECT_EQ(ReadBytes(Flash(4)), WithSerial(503));
     const auto units = Units();
     ASSERT_EQ(units.size(), 5u);
     EXPECT_EQ(units[2]["serial"], 502);
@@ -178,6 +181,46 @@ TEST_F(Bench, ARestartContinuesTheSerialNumbers) {
     EXPECT_EQ(other.code, 3);
     EXPECT_NE(other.err.find("hold the serial plan 0x3FF00:500:1:4294967295"), std::string::npos)
         << other.err;
+}
+
+TEST_F(Bench, ARestartWithTheProgrammedBoardStillOnWritesNothingAndTakesNoSerial) {
+    Attach(1);
+    const Strings words = {"write", firmware_, "--repeat",  "--serial", "0x3FF00:1000",
+                           "--db",  Db(),      "--station", "bench-2"};
+    {
+        CliProcess run(words, scratch_.folder);
+        ASSERT_TRUE(WaitUntil([&] { return CountOf(run.Err(), "remove the programmed board") == 1; }))
+            << run.Err();
+    } // killed (SIGKILL) while it waits for the board to be taken off
+    ASSERT_EQ(ReadBytes(Flash(1)), WithSerial(1000));
+    const std::string held = "this board already holds serial 1000 (unit 1, ";
+    // One unit: refused with the advice, nothing written.
+    const auto once =
+        RunCli({"write", firmware_, "--serial", "0x3FF00:1000", "--db", Db(), "--station", "bench-2"},
+               scratch_.folder);
+    EXPECT_EQ(once.code, 5) << once.err;
+    EXPECT_NE(once.err.find(held), std::string::npos) << once.err;
+    EXPECT_NE(once.err.find(", bench-2): remove it, or rework it with --rework"), std::string::npos)
+        << once.err;
+    // Unit after unit: the same, then it waits for the board to go and the next to come.
+    CliProcess again(words, scratch_.folder);
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(again.Err(), held) == 1; })) << again.Err();
+    Detach();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(again.Err(), "connect the next board") == 1; }))
+        << again.Err();
+    Attach(2);
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(again.Out(), "unit 1: ") == 1; })) << again.Err();
+    again.Interrupt();
+    EXPECT_EQ(again.Wait(), 0) << again.Err();
+    EXPECT_NE(again.Out().find("serial 1001,"), std::string::npos) << again.Out();
+    EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(1000)) << "the first board is not written again";
+    EXPECT_EQ(ReadBytes(Flash(2)), WithSerial(1001));
+    const auto units = Units();
+    ASSERT_EQ(units.size(), 2u) << "no row for the board held back";
+    EXPECT_EQ(units[0]["serial"], 1000);
+    EXPECT_EQ(units[0]["result"], "ok");
+    EXPECT_EQ(units[1]["serial"], 1001);
+    EXPECT_EQ(units[1]["result"], "ok");
 }
 
 TEST_F(Bench, ThePlansLastSerialEndsTheRunAndIsNeverGivenAgain) {

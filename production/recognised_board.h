@@ -1,0 +1,31 @@
+// A board already programmed, told by its flash CRC before a serial is claimed for it.
+//
+// Each good write's row keeps the flash CRC read back from the board: that of the image with
+// the unit's serial in it. A board whose flash CRC equals one recorded after one of this
+// station's last kRecentUnitsCompared good writes of the same image holds that unit's image
+// and serial (a restarted run, a board put back on the fixture). The CRC has 16 bits: a board
+// that holds something else matches one recorded unit by chance once in 65,536, so at most
+// kRecentUnitsCompared in 65,536 such boards (1 in 3,277) are held back wrongly; they are
+// removed, never written with another board's serial.
+#pragma once
+
+#include "records/production_records.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace haldrix::production {
+
+inline constexpr unsigned kRecentUnitsCompared = 20;
+
+// The recorded unit whose flash CRC the board holds (the newest first), or nothing.
+std::optional<records::UnitRow> RecognisedBoard(std::uint16_t flashCrc,
+                                                const std::vector<records::UnitRow>& recent);
+
+// "this board already holds serial 1000 (unit 12, 10:42, bench-2): remove it, or rework it
+// with --rework" (the time of the unit's end, UTC hours and minutes).
+std::string RecognisedText(const records::UnitRow& held);
+
+} // namespace haldrix::production
