@@ -199,6 +199,7 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
     // --skip-identical: the image's CRC under the library's algorithm, once it is known.
     std::optional<std::uint16_t> identicalCrc;
     const Crc16Algorithm* algorithm = nullptr;
+    const Crc16Algorithm* learned = ChooseCrc(session.Crc(), nullptr).algorithm; // nullptr: not known yet
     if (options_.skipIdentical) {
         algorithm = ChooseCrc(session.Crc(), NamedCrc(options_.crc)).algorithm;
         if (algorithm == nullptr && !output_.quiet) {
@@ -209,7 +210,7 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
     }
     production::UnitOutcome outcome;
     UnitReport report = session.Run("write", [&](ProgrammingOperations& operations) {
-        outcome = steps_->Program(operations, facts_, identicalCrc);
+        outcome = steps_->Program(operations, facts_, identicalCrc, learned);
         return outcome.operation;
     });
     claim_ = outcome.claim;

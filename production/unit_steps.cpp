@@ -9,13 +9,13 @@ UnitSteps::UnitSteps(UnitSetup setup, UnitView& view)
     : setup_(std::move(setup)), view_(view), stamped_(std::make_unique<CodeImage>()) {}
 
 UnitOutcome UnitSteps::Program(ProgrammingOperations& operations, records::UnitStart& facts,
-                               std::optional<std::uint16_t> identicalCrc) {
+                               std::optional<std::uint16_t> identicalCrc, const Crc16Algorithm* libraryCrc) {
     UnitOutcome outcome;
     // The board's flash is read only when something is compared with it.
     const bool check = (setup_.records != nullptr && setup_.plan) || identicalCrc;
     outcome.operation = operations.WriteAfterCheck(
         check, [&](const OperationResult& identified, std::optional<std::uint16_t> flashCrc) {
-            return Decide(outcome, facts, identified, flashCrc, identicalCrc);
+            return Decide(outcome, facts, identified, flashCrc, identicalCrc, libraryCrc);
         });
     if (outcome.steps.empty() && outcome.operation.chipIdentity != 0) {
         outcome.steps.push_back(kIdentify); // the chip answered; its flash CRC did not
@@ -28,7 +28,8 @@ UnitOutcome UnitSteps::Program(ProgrammingOperations& operations, records::UnitS
 
 const CodeImage* UnitSteps::Decide(UnitOutcome& outcome, records::UnitStart& facts,
                                    const OperationResult& identified, std::optional<std::uint16_t> flashCrc,
-                                   std::optional<std::uint16_t> identicalCrc) {
+                                   std::optional<std::uint16_t> identicalCrc,
+                                   const Crc16Algorithm* libraryCrc) {
     // identify: the chip has answered.
     outcome.steps.push_back(kIdentify);
     facts.chipId = identified.chipIdentity;
@@ -47,9 +48,9 @@ const CodeImage* UnitSteps::Decide(UnitOutcome& outcome, records::UnitStart& fac
     }
     if (records != nullptr && setup_.plan && flashCrc) {
         // Every unit of a plan holds its own serial, so its flash CRC is its own.
-        auto recent = records->RecentGoodWrites(setup_.station, setup_.imageSha256, kRecentUnitsCompared);
+        auto recent = records->RecentWrites(setup_.station, setup_.imageSha256, kRecentUnitsCompared);
         while (!recent.ok() && !view_.Stopping() && view_.AwaitRecords(recent.error().message)) {
-            recent = records->RecentGoodWrites(setup_.station, setup_.imageSha256, kRecentUnitsCompared);
+            recent = records->RecentWrites(setup_.station, setup_.imageSha256, kRecentUnitsCompared);
         }
         if (!recent.ok() && view_.Stopping()) {
             outcome.stop = UnitStop::Abandoned;
@@ -60,7 +61,16 @@ const CodeImage* UnitSteps::Decide(UnitOutcome& outcome, records::UnitStart& fac
             outcome.refusal = "the records cannot be read: " + recent.error().message;
             return nullptr;
         }
-        if (auto held = RecognisedBoard(*flashCrc, *recent)) {
+        // An interrupted unit's image: the image with its serial, under the library's CRC.
+        const auto imageCrc = [&](std::uint32_t serial) -> std::optional<std::uint16_t> {
+            if (libraryCrc == nullptr) {
+                return std::nullopt;
+            }
+            *stamped_ = *setup_.image;
+            StampSerial(*stamped_, setup_.plan->address, serial);
+            return ComputeCrc16(*libraryCrc, *stamped_);
+        };
+        if (auto held = RecognisedBoard(*flashCrc, *recent, imageCrc)) {
             outcome.stop = UnitStop::Recognised;
             outcome.heldBy = std::move(held);
             return nullptr;

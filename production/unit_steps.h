@@ -19,6 +19,7 @@
 // waits for a records server that does not answer go through the view.
 #pragma once
 
+#include "checksums/crc_catalogue.h"
 #include "device/programming_operations.h"
 #include "image/code_buffer.h"
 #include "production/serial_numbers.h"
@@ -87,9 +88,11 @@ class UnitSteps {
     // identify, check, claim, stamp and write (with its verify) for the unit facts
     // describes (its chip is filled in when it answers). identicalCrc, when given, is the
     // image's CRC under the library's algorithm: a board whose flash CRC equals it is not
-    // written (--skip-identical).
+    // written (--skip-identical). libraryCrc, when known, is the library's CRC algorithm: the
+    // check compares a unit whose write was interrupted by its image's CRC under it.
     UnitOutcome Program(ProgrammingOperations& operations, records::UnitStart& facts,
-                        std::optional<std::uint16_t> identicalCrc = std::nullopt);
+                        std::optional<std::uint16_t> identicalCrc = std::nullopt,
+                        const Crc16Algorithm* libraryCrc = nullptr);
 
     // record: completes the claimed row (or writes the whole row of a unit without a claim).
     Status Record(const records::UnitClaim& claim, const records::UnitStart& facts,
@@ -99,7 +102,7 @@ class UnitSteps {
     // The check's and the claim's decision, asked between the flash CRC read and the write.
     const CodeImage* Decide(UnitOutcome& outcome, records::UnitStart& facts,
                             const OperationResult& identified, std::optional<std::uint16_t> flashCrc,
-                            std::optional<std::uint16_t> identicalCrc);
+                            std::optional<std::uint16_t> identicalCrc, const Crc16Algorithm* libraryCrc);
 
     UnitSetup setup_;
     UnitView& view_;

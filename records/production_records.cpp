@@ -464,12 +464,12 @@ Status ProductionRecords::EachUnit(const UnitFilter& filter,
     });
 }
 
-Result<std::vector<UnitRow>> ProductionRecords::RecentGoodWrites(const std::string& station,
-                                                                 const std::string& imageSha256,
-                                                                 unsigned limit) {
+Result<std::vector<UnitRow>> ProductionRecords::RecentWrites(const std::string& station,
+                                                             const std::string& imageSha256, unsigned limit) {
     auto rows =
         connection_->Query(std::string("SELECT ") + kUnitColumns +
-                               " FROM units u WHERE u.result = 'ok' AND u.flash_crc IS NOT NULL"
+                               " FROM units u WHERE ((u.result = 'ok' AND u.flash_crc IS NOT NULL)"
+                               " OR (u.result = 'interrupted' AND u.serial IS NOT NULL))"
                                " AND u.station = $1 AND u.image_sha256 = $2 ORDER BY u.id DESC LIMIT $3",
                            {station, imageSha256, std::int64_t{limit}}, {kUnitShape, ReplyShape::Rows::kAny});
     if (!rows.ok()) {

@@ -173,10 +173,12 @@ class ProductionRecords {
     // The units that match, oldest first; rows of dead runs still "writing" read
     // "interrupted".
     Result<std::vector<UnitRow>> Units(const UnitFilter& filter);
-    // The last (at most limit) units of station written "ok" with imageSha256 and a flash CRC
-    // read back, newest first: what a board already programmed on this bench would hold.
-    Result<std::vector<UnitRow>> RecentGoodWrites(const std::string& station, const std::string& imageSha256,
-                                                  unsigned limit);
+    // The last (at most limit) units of station with imageSha256 whose board may hold their
+    // image, newest first: those written "ok" with a flash CRC read back, and those with a
+    // serial whose write was interrupted (no CRC recorded). What a board already programmed
+    // on this bench would hold.
+    Result<std::vector<UnitRow>> RecentWrites(const std::string& station, const std::string& imageSha256,
+                                              unsigned limit);
     // The same, each unit handed to take as it is read, none held (stops at take's failure).
     Status EachUnit(const UnitFilter& filter, const std::function<Status(const UnitRow&)>& take);
 

@@ -176,6 +176,49 @@ TEST_P(Steps, ABoardAlreadyProgrammedIsNeverWrittenAndTakesNoSerial) {
     }
 }
 
+TEST_P(Steps, ABoardWhoseWriteWasInterruptedIsKnownByTheLibrarysCrcOfItsImage) {
+    const Crc16Algorithm* crc = &Crc16Catalogue()[0];
+    for (const bool known : {true, false}) {
+        SetUp();
+        const SerialPlan plan{kAddress, 1000, 1};
+        {
+            // Killed during its write: the row stays "writing", with its serial and no CRC.
+            auto first = Run("bench-1", plan);
+            ASSERT_EQ(
+                first->StartUnit({1, records::Clock::now(), "fw.hex", kSha, "FT900 rev 2", 0x09000002}, true)
+                    ->serial,
+                1000u);
+        }
+        auto records = records::ProductionRecords::Open(db_, true);
+        ASSERT_TRUE(records.ok());
+        (*records)->SetLivenessCheck(
+            [](const std::string&, const platform::ProcessIdentity&) { return false; });
+        ASSERT_TRUE((*records)->BeginRun({"bench-1", platform::HostName(), platform::ThisProcess()}).ok());
+        ASSERT_TRUE((*records)->UsePlan({plan.address, plan.first, plan.step, plan.last}).ok());
+        auto held = std::make_unique<CodeImage>(*image_);
+        StampSerial(*held, kAddress, 1000);
+        ScriptedProgrammer fake; // the board holds the image with serial 1000
+        fake.flashCrc = fake.imageCrc = ComputeCrc16(*crc, *held);
+        RecordingView view;
+        ProgrammingOperations operations(fake, view, *image_);
+        AnsweringView answering;
+        UnitSteps steps({records->get(), plan, "bench-1", image_.get(), kSha, {}}, answering);
+        records::UnitStart facts{1, records::Clock::now(), "fw.hex", kSha, {}, 0};
+        const UnitOutcome outcome = steps.Program(operations, facts, std::nullopt, known ? crc : nullptr);
+        if (known) {
+            EXPECT_EQ(outcome.stop, UnitStop::Recognised);
+            EXPECT_FALSE(Wrote(fake));
+            ASSERT_TRUE(outcome.heldBy.has_value());
+            EXPECT_EQ(outcome.heldBy->serial, 1000u);
+            EXPECT_EQ(outcome.heldBy->result, "interrupted");
+        } else {
+            // While the library's CRC is not known the board cannot be told: written anew.
+            EXPECT_EQ(outcome.stop, UnitStop::None);
+            EXPECT_EQ(outcome.claim.serial, 1001u);
+        }
+    }
+}
+
 TEST_P(Steps, WithoutAPlanEveryBoardHoldsTheSameImageAndNoneIsHeldBack) {
     auto records = records::ProductionRecords::Open(db_, true);
     ASSERT_TRUE(records.ok());
