@@ -159,6 +159,19 @@ std::optional<int> ProductionRun::Prepare() {
                 " (started " + EscapeControls(unit.started) + ", " + SerialText(unit.serial) +
                 ") was interrupted during its write; the record keeps it as \"interrupted\"");
         }
+        if (!plan_) {
+            // Records with a plan give every board its serial: a run without it is refused.
+            const auto held = records_->HeldPlan();
+            if (!held.ok()) {
+                return refuse("the records cannot be read: " + EscapeControls(held.error().message));
+            }
+            if (*held) {
+                return refuse(EscapeControls(records_->Location()) + ": the records hold the serial plan " +
+                              records::ProductionRecords::PlanText(**held) +
+                              " (ADDR:FIRST:STEP:LAST): give it with --serial; every board of these records "
+                              "gets its serial");
+            }
+        }
         if (plan_) {
             const auto state = records_->UsePlan({plan_->address, plan_->first, plan_->step, plan_->last});
             if (!state.ok()) {

@@ -87,12 +87,6 @@ UnitRow ToUnitRow(const SqlRow& row) {
     return unit;
 }
 
-std::string PlanText(const SerialPlan& plan) {
-    char text[96];
-    std::snprintf(text, sizeof text, "0x%X:%u:%u:%u", plan.address, plan.first, plan.step, plan.last);
-    return text;
-}
-
 } // namespace
 
 std::string Iso8601Utc(Clock::time_point when) {
@@ -298,6 +292,28 @@ Status ProductionRecords::EndRun() {
         }
         return {};
     });
+}
+
+std::string ProductionRecords::PlanText(const SerialPlan& plan) {
+    char text[96];
+    std::snprintf(text, sizeof text, "0x%X:%u:%u:%u", plan.address, plan.first, plan.step, plan.last);
+    return text;
+}
+
+Result<std::optional<SerialPlan>> ProductionRecords::HeldPlan() {
+    const auto rows =
+        connection_->Query("SELECT address, first, step, last FROM serial_plan WHERE id = 1", {},
+                           {{kWhole32, kWhole32, kWhole32, kWhole32}, ReplyShape::Rows::kAtMostOne});
+    if (!rows.ok()) {
+        return rows.error();
+    }
+    if (rows->empty()) {
+        return std::optional<SerialPlan>();
+    }
+    const SqlRow& row = rows->front();
+    return std::optional<SerialPlan>(
+        SerialPlan{static_cast<std::uint32_t>(Integer(row[0])), static_cast<std::uint32_t>(Integer(row[1])),
+                   static_cast<std::uint32_t>(Integer(row[2])), static_cast<std::uint32_t>(Integer(row[3]))});
 }
 
 Result<PlanState> ProductionRecords::UsePlan(const SerialPlan& plan) {

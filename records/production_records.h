@@ -151,6 +151,10 @@ class ProductionRecords {
     // Creates the plan on first use; later runs must give the same plan (FIRST included),
     // and continue where it stands.
     Result<PlanState> UsePlan(const SerialPlan& plan);
+    // The plan the records hold, nothing when they hold none.
+    Result<std::optional<SerialPlan>> HeldPlan();
+    // "0x3FF00:1000:1:4294967295" (ADDR:FIRST:STEP:LAST).
+    static std::string PlanText(const SerialPlan& plan);
 
     // Takes the next serial (withSerial) and writes the unit's row "writing", committed.
     Result<UnitClaim> StartUnit(const UnitStart& unit, bool withSerial);

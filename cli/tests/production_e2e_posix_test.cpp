@@ -181,6 +181,17 @@ TEST_F(Bench, ARestartContinuesTheSerialNumbers) {
     EXPECT_EQ(other.code, 3);
     EXPECT_NE(other.err.find("hold the serial plan 0x3FF00:500:1:4294967295"), std::string::npos)
         << other.err;
+    // And so is a run without the plan: no board of these records goes without its serial.
+    const auto flash = ReadBytes(Flash(4));
+    const auto none = RunCli({"write", firmware_, "--db", Db()}, scratch_.folder);
+    EXPECT_EQ(none.code, 3);
+    EXPECT_NE(
+        none.err.find("the records hold the serial plan 0x3FF00:500:1:4294967295 (ADDR:FIRST:STEP:LAST): "
+                      "give it with --serial"),
+        std::string::npos)
+        << none.err;
+    EXPECT_EQ(ReadBytes(Flash(4)), flash);
+    EXPECT_EQ(Units().size(), 5u);
 }
 
 TEST_F(Bench, ARestartWithTheProgrammedBoardStillOnWritesNothingAndTakesNoSerial) {

@@ -124,6 +124,19 @@ TEST_P(Records, ASerialGoesToOneBoardWhateverItsWriteDid) {
         << other.error().message;
 }
 
+TEST_P(Records, TheHeldPlanIsReadBackAsGiven) {
+    auto run = Run();
+    const auto none = run->HeldPlan();
+    ASSERT_TRUE(none.ok()) << none.error().message;
+    EXPECT_FALSE(none->has_value());
+    const SerialPlan plan{0x3FF00, 1000, 2, 0xFFFFFFF0};
+    ASSERT_TRUE(run->UsePlan(plan).ok());
+    const auto held = run->HeldPlan();
+    ASSERT_TRUE(held.ok()) << held.error().message;
+    EXPECT_EQ(*held, plan);
+    EXPECT_EQ(ProductionRecords::PlanText(**held), "0x3FF00:1000:2:4294967280");
+}
+
 TEST_P(Records, ThePlanEndsAtLastOrTheLargestNumberAndIsNeverReused) {
     struct Case {
         SerialPlan plan;
