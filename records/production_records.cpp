@@ -300,6 +300,90 @@ std::string ProductionRecords::PlanText(const SerialPlan& plan) {
     return text;
 }
 
+namespace {
+
+const std::vector<Column> kJobShape = {kId, kText, kText, kText, kText, kText, kText, kText, kText.OrNull()};
+
+Job ToJob(const SqlRow& row) {
+    return {Integer(row[0]), Text(row[1]), Text(row[2]), Text(row[3]), Text(row[4]),
+            Text(row[5]),    Text(row[6]), Text(row[7]), Text(row[8])};
+}
+
+} // namespace
+
+Result<std::int64_t> ProductionRecords::CreateJob(const Job& job) {
+    std::int64_t id = 0;
+    const Status made = InWriteTransaction([&]() -> Status {
+        const auto open = connection_->Query("SELECT id, name FROM jobs WHERE closed IS NULL", {},
+                                             {{kId, kText}, ReplyShape::Rows::kAny});
+        if (!open.ok()) {
+            return open.error();
+        }
+        if (!open->empty()) {
+            return Fail(connection_->Location() + ": job " + std::to_string(Integer(open->front()[0])) +
+                        " (" + Text(open->front()[1]) + ") is open: close it first (haldrix-cli job close)");
+        }
+        const auto inserted = connection_->Query(
+            "INSERT INTO jobs (name, file, image_sha256, image, plan, made_by, made) VALUES ($1, $2, $3, $4, "
+            "$5, "
+            "$6, $7) RETURNING id",
+            {job.name, job.file, job.imageSha256, job.image, job.plan, job.madeBy, job.made}, kOneId);
+        if (!inserted.ok()) {
+            return inserted.error();
+        }
+        id = Integer(inserted->front()[0]);
+        return {};
+    });
+    if (!made.ok()) {
+        return made.error();
+    }
+    return id;
+}
+
+Result<std::optional<Job>> ProductionRecords::OpenJob(bool withImage) {
+    const auto rows = connection_->Query(std::string("SELECT id, name, file, image_sha256, ") +
+                                             (withImage ? "image" : "''") +
+                                             ", plan, made_by, made, closed FROM jobs WHERE closed IS NULL",
+                                         {}, {kJobShape, ReplyShape::Rows::kAtMostOne});
+    if (!rows.ok()) {
+        return rows.error();
+    }
+    if (rows->empty()) {
+        return std::optional<Job>();
+    }
+    return std::optional<Job>(ToJob(rows->front()));
+}
+
+Result<std::vector<Job>> ProductionRecords::Jobs() {
+    const auto rows = connection_->Query(
+        "SELECT id, name, file, image_sha256, '', plan, made_by, made, closed FROM jobs ORDER BY id", {},
+        {kJobShape, ReplyShape::Rows::kAny});
+    if (!rows.ok()) {
+        return rows.error();
+    }
+    std::vector<Job> jobs;
+    for (const SqlRow& row : *rows) {
+        jobs.push_back(ToJob(row));
+    }
+    return jobs;
+}
+
+Status ProductionRecords::CloseJob(std::int64_t id, const std::string& closed) {
+    return InWriteTransaction([&]() -> Status {
+        const auto updated =
+            connection_->Query("UPDATE jobs SET closed = $1 WHERE id = $2 AND closed IS NULL "
+                               "RETURNING id",
+                               {closed, id}, {{kId}, ReplyShape::Rows::kAtMostOne});
+        if (!updated.ok()) {
+            return updated.error();
+        }
+        if (updated->empty()) {
+            return Fail(connection_->Location() + ": job " + std::to_string(id) + " is not open");
+        }
+        return {};
+    });
+}
+
 Result<std::optional<SerialPlan>> ProductionRecords::HeldPlan() {
     const auto rows =
         connection_->Query("SELECT address, first, step, last FROM serial_plan WHERE id = 1", {},

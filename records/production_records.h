@@ -114,6 +114,19 @@ struct UnitFilter {
     std::string since; // ISO 8601 UTC prefix: units started at or after it
 };
 
+// A line's job: the image every unit of it gets, its serial plan, who made it and when.
+struct Job {
+    std::int64_t id = 0;
+    std::string name;
+    std::string file;        // the file it was made from
+    std::string imageSha256; // of the image, before any serial
+    std::string image;       // the whole image, two hexadecimal digits a byte (empty when listed)
+    std::string plan;        // ADDR:FIRST:STEP:LAST, empty for none
+    std::string madeBy;      // user@host
+    std::string made;        // ISO 8601 UTC
+    std::string closed;      // ISO 8601 UTC, empty while open
+};
+
 // Who runs: the station named on the rows, and the process that tells a live run.
 struct RunIdentity {
     std::string station;
@@ -151,6 +164,15 @@ class ProductionRecords {
     // Creates the plan on first use; later runs must give the same plan (FIRST included),
     // and continue where it stands.
     Result<PlanState> UsePlan(const SerialPlan& plan);
+    // Makes job (its id is given here) while no other is open; a refusal names the open one.
+    Result<std::int64_t> CreateJob(const Job& job);
+    // The open job (with its image when withImage), nothing when none is.
+    Result<std::optional<Job>> OpenJob(bool withImage);
+    // Every job, oldest first, without their images.
+    Result<std::vector<Job>> Jobs();
+    // Closes the open job id at closed (ISO 8601 UTC); refused when it is not open.
+    Status CloseJob(std::int64_t id, const std::string& closed);
+
     // The plan the records hold, nothing when they hold none.
     Result<std::optional<SerialPlan>> HeldPlan();
     // "0x3FF00:1000:1:4294967295" (ADDR:FIRST:STEP:LAST).

@@ -332,6 +332,8 @@ TEST_P(Records, ADatabaseThatIsNotOursIsRefusedNamingWhatItHolds) {
         {"a column of another type",
          {"ALTER TABLE units DROP COLUMN duration_ms", "ALTER TABLE units ADD COLUMN duration_ms TEXT"},
          "units"},
+        {"a job table without its image", {"ALTER TABLE jobs DROP COLUMN image"}, "jobs"},
+        {"no job table", {"DROP TABLE jobs"}, "no table jobs"},
         {"version 0", {"UPDATE haldrix_schema SET version = 0"}, "schema version is 0"},
         {"version -5", {"UPDATE haldrix_schema SET version = -5"}, "schema version is -5"},
         {"a second version row", {"INSERT INTO haldrix_schema (version) VALUES (2)"}, "2 rows"},
@@ -397,7 +399,7 @@ TEST_P(Records, ADatabaseOfTheFirstLayoutIsMovedOnKeepingItsRows) {
             ASSERT_TRUE(opened.ok());
             raw = std::move(*opened);
         }
-        for (const char* back : {"DROP TABLE records_identity", "DROP INDEX units_writing",
+        for (const char* back : {"DROP TABLE jobs", "DROP TABLE records_identity", "DROP INDEX units_writing",
                                  "UPDATE haldrix_schema SET version = 1"}) {
             ASSERT_TRUE(raw->Run(back).ok()) << back;
         }
@@ -418,6 +420,86 @@ TEST_P(Records, ADatabaseOfTheFirstLayoutIsMovedOnKeepingItsRows) {
     const auto other = ProductionRecords::Open(Db(), true);
     ASSERT_TRUE(other.ok());
     EXPECT_NE((*other)->Identity(), (*moved)->Identity());
+}
+
+// A database of the second layout (before jobs) keeps its rows and identity and gets the jobs
+// table from the first run that writes to it; until a job is made it has none.
+TEST_P(Records, ADatabaseOfTheSecondLayoutIsMovedOnWithNoJob) {
+    std::string identity;
+    {
+        auto records = Run();
+        identity = records->Identity();
+        const auto claim = records->StartUnit(Unit(1), false);
+        ASSERT_TRUE(claim.ok());
+        ASSERT_TRUE(records->FinishUnit(*claim, Unit(1), End("ok")).ok());
+    }
+    {
+        std::unique_ptr<SqlConnection> raw;
+        if (GetParam() == Engine::kPostgres) {
+            auto opened = OpenServerConnection(Db());
+            ASSERT_TRUE(opened.ok());
+            raw = std::move(*opened);
+        } else {
+            auto opened = SqliteConnection::Open(Db(), false);
+            ASSERT_TRUE(opened.ok());
+            raw = std::move(*opened);
+        }
+        for (const char* back : {"DROP TABLE jobs", "UPDATE haldrix_schema SET version = 2"}) {
+            ASSERT_TRUE(raw->Run(back).ok()) << back;
+        }
+    }
+    const auto reader = ProductionRecords::Open(Db(), false);
+    ASSERT_TRUE(reader.ok()) << reader.error().message;
+    const auto moved = ProductionRecords::Open(Db(), true);
+    ASSERT_TRUE(moved.ok()) << moved.error().message;
+    EXPECT_EQ((*moved)->Identity(), identity);
+    const auto units = (*moved)->Units({});
+    ASSERT_TRUE(units.ok());
+    EXPECT_EQ(units->size(), 1u);
+    const auto job = (*moved)->OpenJob(false);
+    ASSERT_TRUE(job.ok()) << job.error().message;
+    EXPECT_FALSE(job->has_value());
+}
+
+// A job: made once with its image, plan and maker; read back whole; one open at a time; closed.
+TEST_P(Records, AJobIsKeptWithItsImageAndOnlyOneIsOpen) {
+    auto records = Run();
+    Job job;
+    job.name = "rev C";
+    job.file = "fw.hex";
+    job.imageSha256 = std::string(64, 'c');
+    job.image = std::string(2 * 1024, '7');
+    job.plan = "0x3FF00:1000:1:4294967295";
+    job.madeBy = "ana@bench-1";
+    job.made = "2026-12-16T08:00:00.000Z";
+    const auto made = records->CreateJob(job);
+    ASSERT_TRUE(made.ok()) << made.error().message;
+    const auto open = records->OpenJob(true);
+    ASSERT_TRUE(open.ok()) << open.error().message;
+    ASSERT_TRUE(open->has_value());
+    EXPECT_EQ((*open)->id, *made);
+    EXPECT_EQ((*open)->name, "rev C");
+    EXPECT_EQ((*open)->image, job.image);
+    EXPECT_EQ((*open)->plan, job.plan);
+    EXPECT_EQ((*open)->madeBy, "ana@bench-1");
+    EXPECT_TRUE((*open)->closed.empty());
+    const auto second = records->CreateJob(job);
+    ASSERT_FALSE(second.ok());
+    EXPECT_NE(second.error().message.find("job " + std::to_string(*made) + " (rev C) is open"),
+              std::string::npos)
+        << second.error().message;
+    ASSERT_TRUE(records->CloseJob(*made, "2026-12-16T18:00:00.000Z").ok());
+    EXPECT_FALSE(records->CloseJob(*made, "2026-12-16T18:00:01.000Z").ok()) << "closed once";
+    const auto none = records->OpenJob(false);
+    ASSERT_TRUE(none.ok());
+    EXPECT_FALSE(none->has_value());
+    ASSERT_TRUE(records->CreateJob(job).ok()) << "a new job once the last is closed";
+    const auto jobs = records->Jobs();
+    ASSERT_TRUE(jobs.ok()) << jobs.error().message;
+    ASSERT_EQ(jobs->size(), 2u);
+    EXPECT_EQ((*jobs)[0].closed, "2026-12-16T18:00:00.000Z");
+    EXPECT_TRUE((*jobs)[0].image.empty()) << "listed without the image";
+    EXPECT_TRUE((*jobs)[1].closed.empty());
 }
 
 #ifndef _WIN32 // modes and owners: POSIX
@@ -564,7 +646,7 @@ TEST_P(Records, AKeptOutcomeGoesOnlyToItsOwnDatabaseAndRow) {
         auto raw = OpenServerConnection(Db());
         ASSERT_TRUE(raw.ok());
         ASSERT_TRUE(
-            (*raw)->Run("DROP TABLE units, runs, serial_plan, haldrix_schema, records_identity").ok());
+            (*raw)->Run("DROP TABLE units, runs, serial_plan, haldrix_schema, records_identity, jobs").ok());
     }
     auto second = Run();
     ASSERT_TRUE(second->UsePlan({0x3FF00, 500, 1, kLastSerial}).ok());
