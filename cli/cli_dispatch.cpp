@@ -61,6 +61,15 @@ constexpr CommandHelp kCommands[] = {
      "--skip-identical write nothing when the flash CRC already\n"
      "                 equals the image's (not with --serial)\n"
      "--crc NAME       with --skip-identical: the library's CRC"},
+    {"job",
+     "job create|list|close --db FILE|postgresql://... [--file FILE] [--serial ADDR:FIRST[:STEP[:LAST]]] "
+     "[--name NAME]",
+     "The line's job in the production records: create stores\n"
+     "FILE's image (and its SHA-256), the serial plan, who made\n"
+     "it and when; a write on these records then writes only\n"
+     "that image, with that plan (write --db with no FILE takes\n"
+     "it from the job). list shows the jobs; close ends the open\n"
+     "one (it takes no more units)."},
     {"units", "units --db FILE|postgresql://... [--db-group GROUP] [--serial N] [--since TIME] [--csv]",
      "List the units of the production records, oldest first\n"
      "(a table; --csv or --json for programs). --serial N: the\n"
@@ -206,6 +215,7 @@ int Dispatch(int argc, char** argv) {
     ConvertOptions convertOptions;
     WriteOptions write;
     UnitsOptions units;
+    JobOptions job;
     std::string serialState;
     bool hardware = false;
     // An empty value (an unset shell variable) is refused, never taken as "none".
@@ -228,7 +238,7 @@ int Dispatch(int argc, char** argv) {
     CLI::App* detect = app.add_subcommand("detect")->fallthrough();
     CLI::App* erase = app.add_subcommand("erase")->fallthrough();
     CLI::App* writeCommand = app.add_subcommand("write")->fallthrough();
-    writeCommand->add_option("FILE", write.file)->required();
+    writeCommand->add_option("FILE", write.file); // none: the records' job gives it
     CLI::Option* repeat = writeCommand->add_flag("--repeat", write.repeat);
     writeCommand->add_option("--count", write.count)
         ->check(CLI::Validator(
@@ -247,6 +257,17 @@ int Dispatch(int argc, char** argv) {
     writeCommand->add_option("--station", write.station)->check(notEmpty);
     writeCommand->add_option("--db-group", write.dbGroup)->check(notEmpty);
     writeCommand->add_option("--log", write.log)->check(notEmpty);
+    CLI::App* jobCommand = app.add_subcommand("job")->fallthrough();
+    jobCommand->add_option("ACTION", job.action)
+        ->required()
+        ->check(CLI::IsMember({"create", "list", "close"}));
+    jobCommand->add_option("--db", job.db)->check(notEmpty)->required();
+    jobCommand->add_option("--db-group", job.dbGroup)->check(notEmpty);
+    jobCommand->add_option("--file", job.file)->check(notEmpty);
+    jobCommand->add_option("--from", job.from)->check(inputWord);
+    CLI::Option* jobSerial = jobCommand->add_option("--serial", job.serial)->check(notEmpty);
+    jobCommand->add_flag("--serial-overwrite", job.serialOverwrite)->needs(jobSerial);
+    jobCommand->add_option("--name", job.name)->check(notEmpty);
     CLI::App* unitsCommand = app.add_subcommand("units")->fallthrough();
     unitsCommand->add_option("--db", units.db)->check(notEmpty)->required();
     unitsCommand->add_option("--db-group", units.dbGroup)->check(notEmpty);
@@ -319,10 +340,16 @@ int Dispatch(int argc, char** argv) {
                               "serial numbers, so that none goes to two boards",
                               command->usage);
         }
+        if (write.file.empty() && write.db.empty()) {
+            return UsageError("write needs FILE (or --db with a job, which holds its image)", command->usage);
+        }
         return WriteCommand(output, write);
     }
     if (unitsCommand->parsed()) {
         return UnitsCommand(output, units);
+    }
+    if (jobCommand->parsed()) {
+        return JobCommand(output, job);
     }
     if (reset->parsed()) {
         return ResetCommand(output, hardware);

@@ -46,6 +46,18 @@ struct UnitsOptions {
     bool csv = false;
 };
 
+// job create|list|close --db FILE [--file FILE [--serial ADDR:FIRST[:STEP[:LAST]]] [--name NAME]]
+struct JobOptions {
+    std::string action; // "create", "list" or "close"
+    std::string db;
+    std::string dbGroup;
+    std::string file;   // create
+    std::string from;   // create: "hex", "bin" or empty
+    std::string serial; // create: the plan, empty for none
+    bool serialOverwrite = false;
+    std::string name; // create: empty for the file's name
+};
+
 // verify FILE / blank [--crc NAME].
 struct FlashCheckOptions {
     std::string file; // verify
@@ -58,6 +70,7 @@ int EraseCommand(const OutputOptions& output);
 int WriteCommand(const OutputOptions& output, const WriteOptions& options);
 int ResetCommand(const OutputOptions& output, bool hardware);
 int UnitsCommand(const OutputOptions& output, const UnitsOptions& options);
+int JobCommand(const OutputOptions& output, const JobOptions& options);
 int VerifyCommand(const OutputOptions& output, const FlashCheckOptions& options);
 int BlankCommand(const OutputOptions& output, const FlashCheckOptions& options);
 

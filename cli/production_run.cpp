@@ -159,6 +159,30 @@ std::optional<int> ProductionRun::Prepare() {
                 " (started " + EscapeControls(unit.started) + ", " + SerialText(unit.serial) +
                 ") was interrupted during its write; the record keeps it as \"interrupted\"");
         }
+        // Records with an open job write only its image, with its plan.
+        const auto job = records_->OpenJob(false);
+        if (!job.ok()) {
+            return refuse("the records cannot be read: " + EscapeControls(job.error().message));
+        }
+        if (*job) {
+            const std::string plan = plan_ ? records::ProductionRecords::PlanText(
+                                                 {plan_->address, plan_->first, plan_->step, plan_->last})
+                                           : std::string();
+            if ((*job)->imageSha256 != imageSha256_) {
+                return refuse(
+                    EscapeControls(options_.file) + " (SHA-256 " + imageSha256_ +
+                    ") is not the image of job " + std::to_string((*job)->id) + " (" +
+                    EscapeControls((*job)->name) + ": " + EscapeControls((*job)->file) + ", SHA-256 " +
+                    (*job)->imageSha256 +
+                    "); write with no FILE takes the job's, or close the job (haldrix-cli job close)");
+            }
+            if ((*job)->plan != plan) {
+                return refuse("job " + std::to_string((*job)->id) + " (" + EscapeControls((*job)->name) +
+                              ") has " +
+                              ((*job)->plan.empty() ? "no serial plan" : "the serial plan " + (*job)->plan) +
+                              ", not " + (plan.empty() ? "none" : plan));
+            }
+        }
         if (!plan_) {
             // Records with a plan give every board its serial: a run without it is refused.
             const auto held = records_->HeldPlan();

@@ -234,6 +234,53 @@ TEST_F(Bench, ARestartWithTheProgrammedBoardStillOnWritesNothingAndTakesNoSerial
     EXPECT_EQ(units[1]["result"], "ok");
 }
 
+TEST_F(Bench, AJobWritesOnlyItsImageWithItsPlan) {
+    Attach(1);
+    const auto made = RunCli(
+        {"job", "create", "--db", Db(), "--file", firmware_, "--serial", "0x3FF00:1000", "--name", "rev C"},
+        scratch_.folder);
+    ASSERT_EQ(made.code, 0) << made.err;
+    EXPECT_NE(made.out.find("job 1 (rev C): "), std::string::npos) << made.out;
+    EXPECT_NE(made.out.find("serial plan 0x3FF00:1000:1:4294967295"), std::string::npos) << made.out;
+    // Another file (another SHA-256) is refused, naming both; nothing is programmed.
+    auto other = image_;
+    other[0] ^= 0xFF;
+    const std::string otherFile = (scratch_.folder / "fw2.hex").string();
+    std::ofstream(otherFile, std::ios::binary) << FormatHexText(other);
+    const auto refused =
+        RunCli({"write", otherFile, "--serial", "0x3FF00:1000", "--db", Db()}, scratch_.folder);
+    EXPECT_EQ(refused.code, 3) << refused.err;
+    EXPECT_NE(
+        refused.err.find("(SHA-256 " + Sha256Hex(other.data(), other.size()) + ") is not the image of job 1"),
+        std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("SHA-256 " + Sha256Hex(image_.data(), image_.size())), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(Flash(1))) << "nothing was written";
+    // No FILE: the job's image and plan.
+    const auto fromJob = RunCli({"write", "--db", Db()}, scratch_.folder);
+    EXPECT_EQ(fromJob.code, 0) << fromJob.err;
+    EXPECT_NE(fromJob.out.find("serial 1000,"), std::string::npos) << fromJob.out;
+    EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(1000));
+    // The job's file with its plan is taken as well.
+    Attach(2);
+    const auto sameFile =
+        RunCli({"write", firmware_, "--serial", "0x3FF00:1000", "--db", Db()}, scratch_.folder);
+    EXPECT_EQ(sameFile.code, 0) << sameFile.err;
+    EXPECT_EQ(ReadBytes(Flash(2)), WithSerial(1001));
+    const auto listed = RunCli({"job", "list", "--db", Db()}, scratch_.folder);
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("1  rev C  "), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("  open"), std::string::npos) << listed.out;
+    const auto closed = RunCli({"job", "close", "--db", Db()}, scratch_.folder);
+    EXPECT_EQ(closed.code, 0) << closed.err;
+    EXPECT_NE(closed.out.find("job 1 (rev C) closed"), std::string::npos) << closed.out;
+    const auto none = RunCli({"write", "--db", Db()}, scratch_.folder);
+    EXPECT_EQ(none.code, 2) << none.err;
+    EXPECT_NE(none.err.find("the records hold no open job"), std::string::npos) << none.err;
+    EXPECT_EQ(Units().size(), 2u);
+}
+
 TEST_F(Bench, ThePlansLastSerialEndsTheRunAndIsNeverGivenAgain) {
     const Strings words = {"write", firmware_, "--repeat", "--serial", "0x3FF00:1000:1:1001", "--db", Db()};
     CliProcess run(words, scratch_.folder);
