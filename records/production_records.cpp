@@ -384,6 +384,75 @@ Status ProductionRecords::CloseJob(std::int64_t id, const std::string& closed) {
     });
 }
 
+Result<ReworkClaim> ProductionRecords::StartRework(std::uint32_t serial, const std::string& imageSha256) {
+    ReworkClaim claim;
+    const Status started = InWriteTransaction([&]() -> Status {
+        const auto first =
+            connection_->Query(std::string("SELECT ") + kUnitColumns + " FROM units u WHERE u.serial = $1",
+                               {std::int64_t{serial}}, {kUnitShape, ReplyShape::Rows::kAtMostOne});
+        if (!first.ok()) {
+            return first.error();
+        }
+        if (first->empty()) {
+            return Fail(connection_->Location() + ": no unit got serial " + std::to_string(serial) +
+                        ": a rework gives a board the serial it got before");
+        }
+        claim.first = ToUnitRow(first->front());
+        if (claim.first.imageSha256 != imageSha256) {
+            return Fail(connection_->Location() + ": the unit that got serial " + std::to_string(serial) +
+                        " (unit " + std::to_string(claim.first.unit) + " of " + claim.first.station +
+                        ") was written with " + claim.first.file + " (SHA-256 " + claim.first.imageSha256 +
+                        "), not this image (SHA-256 " + imageSha256 + ")");
+        }
+        const auto inserted = connection_->Query(
+            "INSERT INTO reworks (unit, run, station, started, serial, result, error) VALUES ($1, $2, $3, "
+            "$4, $5, "
+            "'writing', '') RETURNING id",
+            {claim.first.id, run_, station_, Iso8601Utc(Clock::now()), std::int64_t{serial}}, kOneId);
+        if (!inserted.ok()) {
+            return inserted.error();
+        }
+        claim.row = Integer(inserted->front()[0]);
+        return {};
+    });
+    if (!started.ok()) {
+        return started.error();
+    }
+    return claim;
+}
+
+Status ProductionRecords::FinishRework(const ReworkClaim& claim, const UnitEnd& end) {
+    return InWriteTransaction([&]() -> Status {
+        const auto updated = connection_->Query(
+            "UPDATE reworks SET finished = $1, result = $2, error = $3, image_crc = $4, flash_crc = $5, "
+            "duration_ms = $6 WHERE id = $7 AND run = $8 AND result = 'writing' RETURNING id",
+            {Iso8601Utc(end.finished), end.result, end.error, Optional(end.imageCrc), Optional(end.flashCrc),
+             end.durationMs, claim.row, run_},
+            {{kId}, ReplyShape::Rows::kAtMostOne});
+        if (!updated.ok()) {
+            return updated.error();
+        }
+        if (updated->empty()) {
+            return Fail(connection_->Location() + ": the rework's row is gone");
+        }
+        return {};
+    });
+}
+
+Result<std::vector<ReworkRow>> ProductionRecords::Reworks() {
+    const auto rows = connection_->Query("SELECT id, unit, station, serial, result FROM reworks ORDER BY id",
+                                         {}, {{kId, kId, kText, kWhole32, kText}, ReplyShape::Rows::kAny});
+    if (!rows.ok()) {
+        return rows.error();
+    }
+    std::vector<ReworkRow> reworks;
+    for (const SqlRow& row : *rows) {
+        reworks.push_back({Integer(row[0]), Integer(row[1]), Text(row[2]),
+                           static_cast<std::uint32_t>(Integer(row[3])), Text(row[4])});
+    }
+    return reworks;
+}
+
 Result<std::optional<SerialPlan>> ProductionRecords::HeldPlan() {
     const auto rows =
         connection_->Query("SELECT address, first, step, last FROM serial_plan WHERE id = 1", {},

@@ -127,6 +127,20 @@ struct Job {
     std::string closed;      // ISO 8601 UTC, empty while open
 };
 
+// A rework: a board written again with the serial it got first; its row names that unit.
+struct ReworkClaim {
+    std::int64_t row = 0; // the rework's row
+    UnitRow first;        // the unit that got the serial
+};
+
+struct ReworkRow {
+    std::int64_t id = 0;
+    std::int64_t unit = 0; // the first unit's row
+    std::string station;
+    std::uint32_t serial = 0;
+    std::string result;
+};
+
 // Who runs: the station named on the rows, and the process that tells a live run.
 struct RunIdentity {
     std::string station;
@@ -172,6 +186,15 @@ class ProductionRecords {
     Result<std::vector<Job>> Jobs();
     // Closes the open job id at closed (ISO 8601 UTC); refused when it is not open.
     Status CloseJob(std::int64_t id, const std::string& closed);
+
+    // Finds the unit that got serial (its image must be imageSha256) and writes this run's
+    // rework row "writing" naming it, committed; a refusal says why (no such unit, another
+    // image). No serial is taken: the board gets its own again.
+    Result<ReworkClaim> StartRework(std::uint32_t serial, const std::string& imageSha256);
+    // Completes the rework's row with how it ended.
+    Status FinishRework(const ReworkClaim& claim, const UnitEnd& end);
+    // Every rework, oldest first.
+    Result<std::vector<ReworkRow>> Reworks();
 
     // The plan the records hold, nothing when they hold none.
     Result<std::optional<SerialPlan>> HeldPlan();

@@ -63,6 +63,14 @@ std::vector<Table> Tables(const SqlConnection& db) {
              "plan TEXT "
              "NOT NULL, made_by TEXT NOT NULL, made TEXT NOT NULL, closed TEXT",
          3},
+        {"reworks",
+         "id " + key +
+             ", unit BIGINT NOT NULL REFERENCES units (id), run BIGINT NOT NULL REFERENCES runs (id), "
+             "station TEXT "
+             "NOT NULL, started TEXT NOT NULL, finished TEXT, serial BIGINT NOT NULL, image_crc BIGINT, "
+             "flash_crc "
+             "BIGINT, result TEXT NOT NULL, error TEXT NOT NULL, duration_ms BIGINT",
+         3},
     };
 }
 

@@ -399,8 +399,8 @@ TEST_P(Records, ADatabaseOfTheFirstLayoutIsMovedOnKeepingItsRows) {
             ASSERT_TRUE(opened.ok());
             raw = std::move(*opened);
         }
-        for (const char* back : {"DROP TABLE jobs", "DROP TABLE records_identity", "DROP INDEX units_writing",
-                                 "UPDATE haldrix_schema SET version = 1"}) {
+        for (const char* back : {"DROP TABLE reworks", "DROP TABLE jobs", "DROP TABLE records_identity",
+                                 "DROP INDEX units_writing", "UPDATE haldrix_schema SET version = 1"}) {
             ASSERT_TRUE(raw->Run(back).ok()) << back;
         }
     }
@@ -444,7 +444,8 @@ TEST_P(Records, ADatabaseOfTheSecondLayoutIsMovedOnWithNoJob) {
             ASSERT_TRUE(opened.ok());
             raw = std::move(*opened);
         }
-        for (const char* back : {"DROP TABLE jobs", "UPDATE haldrix_schema SET version = 2"}) {
+        for (const char* back :
+             {"DROP TABLE reworks", "DROP TABLE jobs", "UPDATE haldrix_schema SET version = 2"}) {
             ASSERT_TRUE(raw->Run(back).ok()) << back;
         }
     }
@@ -500,6 +501,38 @@ TEST_P(Records, AJobIsKeptWithItsImageAndOnlyOneIsOpen) {
     EXPECT_EQ((*jobs)[0].closed, "2026-12-16T18:00:00.000Z");
     EXPECT_TRUE((*jobs)[0].image.empty()) << "listed without the image";
     EXPECT_TRUE((*jobs)[1].closed.empty());
+}
+
+// A rework names the unit that got the serial, takes none, and is refused for a serial no
+// unit got or one written with another image.
+TEST_P(Records, AReworkNamesTheFirstUnitAndTakesNoSerial) {
+    auto run = Run();
+    ASSERT_TRUE(run->UsePlan({0x3FF00, 1000, 1}).ok());
+    const auto claim = run->StartUnit(Unit(1), true);
+    ASSERT_TRUE(claim.ok());
+    ASSERT_TRUE(run->FinishUnit(*claim, Unit(1), End("ok")).ok());
+    const auto rework = run->StartRework(1000, std::string(64, 'a'));
+    ASSERT_TRUE(rework.ok()) << rework.error().message;
+    EXPECT_EQ(rework->first.id, claim->row);
+    EXPECT_EQ(rework->first.serial, 1000u);
+    ASSERT_TRUE(run->FinishRework(*rework, End("ok")).ok());
+    EXPECT_FALSE(run->FinishRework(*rework, End("ok")).ok()) << "completed once";
+    const auto reworks = run->Reworks();
+    ASSERT_TRUE(reworks.ok()) << reworks.error().message;
+    ASSERT_EQ(reworks->size(), 1u);
+    EXPECT_EQ((*reworks)[0].unit, claim->row);
+    EXPECT_EQ((*reworks)[0].serial, 1000u);
+    EXPECT_EQ((*reworks)[0].result, "ok");
+    const auto none = run->StartRework(1001, std::string(64, 'a'));
+    ASSERT_FALSE(none.ok());
+    EXPECT_NE(none.error().message.find("no unit got serial 1001"), std::string::npos)
+        << none.error().message;
+    const auto other = run->StartRework(1000, std::string(64, 'b'));
+    ASSERT_FALSE(other.ok());
+    EXPECT_NE(other.error().message.find("not this image"), std::string::npos) << other.error().message;
+    const auto state = run->UsePlan({0x3FF00, 1000, 1});
+    ASSERT_TRUE(state.ok());
+    EXPECT_EQ(state->next, 1001u) << "no serial taken by a rework";
 }
 
 #ifndef _WIN32 // modes and owners: POSIX
@@ -646,7 +679,9 @@ TEST_P(Records, AKeptOutcomeGoesOnlyToItsOwnDatabaseAndRow) {
         auto raw = OpenServerConnection(Db());
         ASSERT_TRUE(raw.ok());
         ASSERT_TRUE(
-            (*raw)->Run("DROP TABLE units, runs, serial_plan, haldrix_schema, records_identity, jobs").ok());
+            (*raw)
+                ->Run("DROP TABLE units, runs, serial_plan, haldrix_schema, records_identity, jobs, reworks")
+                .ok());
     }
     auto second = Run();
     ASSERT_TRUE(second->UsePlan({0x3FF00, 500, 1, kLastSerial}).ok());
