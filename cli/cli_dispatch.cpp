@@ -58,6 +58,8 @@ constexpr CommandHelp kCommands[] = {
      "--db-group GROUP share the records files with GROUP (made\n"
      "                 0660 for it; else 0600, the user's own)\n"
      "--log FILE.csv   append one line per unit (a copy)\n"
+     "--rework SERIAL  write the board that got SERIAL again,\n"
+     "                 with SERIAL (a rework row names its unit)\n"
      "--skip-identical write nothing when the flash CRC already\n"
      "                 equals the image's (not with --serial)\n"
      "--crc NAME       with --skip-identical: the library's CRC"},
@@ -257,6 +259,7 @@ int Dispatch(int argc, char** argv) {
     writeCommand->add_option("--station", write.station)->check(notEmpty);
     writeCommand->add_option("--db-group", write.dbGroup)->check(notEmpty);
     writeCommand->add_option("--log", write.log)->check(notEmpty);
+    writeCommand->add_option("--rework", write.rework)->check(notEmpty);
     CLI::App* jobCommand = app.add_subcommand("job")->fallthrough();
     jobCommand->add_option("ACTION", job.action)
         ->required()
@@ -339,6 +342,12 @@ int Dispatch(int argc, char** argv) {
             return UsageError("--repeat with --serial needs --db FILE: the production records keep the "
                               "serial numbers, so that none goes to two boards",
                               command->usage);
+        }
+        if (!write.rework.empty() && (write.db.empty() || write.repeat)) {
+            return UsageError(
+                "--rework SERIAL needs --db (the records name the unit that got SERIAL) and is one "
+                "board: not with --repeat",
+                command->usage);
         }
         if (write.file.empty() && write.db.empty()) {
             return UsageError("write needs FILE (or --db with a job, which holds its image)", command->usage);

@@ -35,6 +35,7 @@ struct WriteOptions {
     bool strict = false;        // refuse a file with any warning
     bool skipIdentical = false; // nothing is written when the flash CRC equals the image's
     std::string crc;            // the CRC algorithm's name for --skip-identical, empty: learned
+    std::string rework;         // --rework SERIAL: the board gets its own serial again, empty: none
 };
 
 // units --db FILE [--serial N] [--since TIME] [--csv]

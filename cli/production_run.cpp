@@ -224,8 +224,20 @@ std::optional<int> ProductionRun::Prepare() {
                           EscapeControls(writable.error().message));
         }
     }
+    std::optional<std::uint32_t> rework;
+    if (!options_.rework.empty()) {
+        rework = production::ParseNumber32(options_.rework);
+        if (!rework) {
+            return refuse("--rework: " + EscapeControls(options_.rework) +
+                          " is not a serial number (decimal or 0x hexadecimal)");
+        }
+        if (!plan_) {
+            return refuse("--rework needs the serial plan (--serial, or the job's)");
+        }
+    }
     steps_ = std::make_unique<production::UnitSteps>(
-        production::UnitSetup{records_.get(), plan_, station_, &image_, imageSha256_, ChipName}, *this);
+        production::UnitSetup{records_.get(), plan_, station_, &image_, imageSha256_, ChipName, rework},
+        *this);
     return std::nullopt;
 }
 
@@ -252,6 +264,12 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
     });
     claim_ = outcome.claim;
     abandoned_ = outcome.stop == production::UnitStop::Abandoned;
+    if (outcome.rework) {
+        Say("rework of unit " + std::to_string(outcome.rework->first.unit) + " of " +
+            EscapeControls(outcome.rework->first.station) + " (started " +
+            EscapeControls(outcome.rework->first.started) + "): serial " +
+            std::to_string(*outcome.claim.serial) + " again");
+    }
     report.file = options_.file;
     report.imageSize = CodeBufferSize;
     report.imageSha256 = imageSha256_;

@@ -11,6 +11,7 @@ UnitSteps::UnitSteps(UnitSetup setup, UnitView& view)
 UnitOutcome UnitSteps::Program(ProgrammingOperations& operations, records::UnitStart& facts,
                                std::optional<std::uint16_t> identicalCrc, const Crc16Algorithm* libraryCrc) {
     UnitOutcome outcome;
+    rework_.reset();
     // The board's flash is read only when something is compared with it.
     const bool check = (setup_.records != nullptr && setup_.plan) || identicalCrc;
     outcome.operation = operations.WriteAfterCheck(
@@ -70,7 +71,18 @@ const CodeImage* UnitSteps::Decide(UnitOutcome& outcome, records::UnitStart& fac
             StampSerial(*stamped_, setup_.plan->address, serial);
             return ComputeCrc16(*libraryCrc, *stamped_);
         };
-        if (auto held = RecognisedBoard(*flashCrc, *recent, imageCrc)) {
+        auto held = RecognisedBoard(*flashCrc, *recent, imageCrc);
+        if (held && setup_.rework && held->serial != setup_.rework) {
+            // Its own serial again, never another board's.
+            outcome.stop = UnitStop::Refused;
+            outcome.refusal =
+                "this board holds " +
+                (held->serial ? "serial " + std::to_string(*held->serial) : std::string("another unit")) +
+                " (unit " + std::to_string(held->unit) + " of " + held->station + "), not serial " +
+                std::to_string(*setup_.rework) + ": not reworked";
+            return nullptr;
+        }
+        if (held && !setup_.rework) {
             outcome.stop = UnitStop::Recognised;
             outcome.heldBy = std::move(held);
             return nullptr;
@@ -83,7 +95,20 @@ const CodeImage* UnitSteps::Decide(UnitOutcome& outcome, records::UnitStart& fac
 
     // claim: the serial and the row "writing", committed before anything goes out.
     outcome.steps.push_back(kClaim);
-    if (records != nullptr) {
+    if (records != nullptr && setup_.rework) {
+        auto claimed = records->StartRework(*setup_.rework, setup_.imageSha256);
+        while (!claimed.ok() && !view_.Stopping() && view_.AwaitRecords(claimed.error().message)) {
+            claimed = records->StartRework(*setup_.rework, setup_.imageSha256);
+        }
+        if (!claimed.ok()) {
+            outcome.stop = view_.Stopping() ? UnitStop::Abandoned : UnitStop::Refused;
+            outcome.refusal = "the board cannot be reworked: " + claimed.error().message;
+            return nullptr;
+        }
+        rework_ = *claimed;
+        outcome.rework = *claimed;
+        outcome.claim.serial = setup_.rework;
+    } else if (records != nullptr) {
         const bool withSerial = setup_.plan.has_value();
         auto claimed = records->StartUnit(facts, withSerial);
         while (!claimed.ok() && !view_.Stopping() && view_.AwaitRecords(claimed.error().message)) {
@@ -121,6 +146,9 @@ Status UnitSteps::Record(const records::UnitClaim& claim, const records::UnitSta
                          const records::UnitEnd& end) {
     if (setup_.records == nullptr) {
         return {};
+    }
+    if (rework_) {
+        return setup_.records->FinishRework(*rework_, end);
     }
     return setup_.records->FinishUnit(claim, facts, end);
 }

@@ -14,6 +14,10 @@
 //             (verify: it must equal the write's CRC of the image);
 //   record    Record completes the unit's row with how it ended.
 //
+// A rework (--rework SERIAL) has the same steps: the check refuses a board that holds another
+// recorded unit's serial; the claim writes a rework row naming the unit that got SERIAL (its
+// image must be this one) and takes no serial; the stamp puts SERIAL in again.
+//
 // Nothing goes to the board before its claim is committed; nothing is claimed before the
 // check. No console and no global: what is to be said comes back in the outcome, and the
 // waits for a records server that does not answer go through the view.
@@ -53,6 +57,9 @@ struct UnitSetup {
     std::string imageSha256;          // of image, before any serial
     // The chip's name on the unit's row ("FT900 rev 2") from its identity.
     std::function<std::string(std::uint32_t)> chipName;
+    // --rework SERIAL: the board gets the serial it got before (records and a plan needed);
+    // the claim is a rework row naming that unit, and no serial is taken.
+    std::optional<std::uint32_t> rework;
 };
 
 // Why a unit stopped before its write.
@@ -75,10 +82,11 @@ struct UnitOutcome {
     OperationResult operation;
     records::UnitClaim claim;
     UnitStop stop = UnitStop::None;
-    std::string refusal;                    // Refused
-    std::optional<records::UnitRow> heldBy; // Recognised
-    std::optional<std::uint16_t> boardCrc;  // the flash CRC read before the claim (when compared)
-    std::vector<std::string> steps;         // the steps taken
+    std::string refusal;                        // Refused
+    std::optional<records::UnitRow> heldBy;     // Recognised
+    std::optional<std::uint16_t> boardCrc;      // the flash CRC read before the claim (when compared)
+    std::optional<records::ReworkClaim> rework; // a rework's claim
+    std::vector<std::string> steps;             // the steps taken
 };
 
 class UnitSteps {
@@ -94,7 +102,8 @@ class UnitSteps {
                         std::optional<std::uint16_t> identicalCrc = std::nullopt,
                         const Crc16Algorithm* libraryCrc = nullptr);
 
-    // record: completes the claimed row (or writes the whole row of a unit without a claim).
+    // record: completes the claimed row (or writes the whole row of a unit without a claim);
+    // a rework's: its rework row.
     Status Record(const records::UnitClaim& claim, const records::UnitStart& facts,
                   const records::UnitEnd& end);
 
@@ -106,7 +115,8 @@ class UnitSteps {
 
     UnitSetup setup_;
     UnitView& view_;
-    std::unique_ptr<CodeImage> stamped_; // the image with the unit's serial
+    std::optional<records::ReworkClaim> rework_; // the current unit's, for Record
+    std::unique_ptr<CodeImage> stamped_;         // the image with the unit's serial
 };
 
 } // namespace haldrix::production

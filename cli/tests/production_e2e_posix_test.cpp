@@ -281,6 +281,44 @@ TEST_F(Bench, AJobWritesOnlyItsImageWithItsPlan) {
     EXPECT_EQ(Units().size(), 2u);
 }
 
+TEST_F(Bench, AReworkWritesTheBoardWithItsOwnSerialAndNoOther) {
+    Attach(1);
+    ASSERT_EQ(RunCli({"job", "create", "--db", Db(), "--file", firmware_, "--serial", "0x3FF00:1000"},
+                     scratch_.folder)
+                  .code,
+              0);
+    ASSERT_EQ(RunCli({"write", "--db", Db()}, scratch_.folder).code, 0);
+    // The same board, written again with its own serial (it is recognised: allowed).
+    const auto rework = RunCli({"write", "--db", Db(), "--rework", "1000"}, scratch_.folder);
+    EXPECT_EQ(rework.code, 0) << rework.err;
+    EXPECT_NE(rework.out.find("serial 1000,"), std::string::npos) << rework.out;
+    EXPECT_NE(rework.err.find("rework of unit 1 of "), std::string::npos) << rework.err;
+    EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(1000));
+    // The next board still gets the next serial; and never 1000.
+    Attach(2);
+    const auto next = RunCli({"write", "--db", Db()}, scratch_.folder);
+    EXPECT_EQ(next.code, 0) << next.err;
+    EXPECT_EQ(ReadBytes(Flash(2)), WithSerial(1001));
+    const auto wrong = RunCli({"write", "--db", Db(), "--rework", "1000"}, scratch_.folder);
+    EXPECT_EQ(wrong.code, 3) << wrong.err;
+    EXPECT_NE(wrong.err.find("this board holds serial 1001 (unit 1 of "), std::string::npos) << wrong.err;
+    EXPECT_EQ(ReadBytes(Flash(2)), WithSerial(1001));
+    Attach(3);
+    const auto none = RunCli({"write", "--db", Db(), "--rework", "1005"}, scratch_.folder);
+    EXPECT_EQ(none.code, 3) << none.err;
+    EXPECT_NE(none.err.find("no unit got serial 1005"), std::string::npos) << none.err;
+    const auto blank = ReadBytes(Flash(3));
+    EXPECT_TRUE(std::all_of(blank.begin(), blank.end(), [](std::uint8_t byte) { return byte == 0xFF; }))
+        << "nothing written";
+    // A rework is no new unit; the refused ones are failed units without a serial.
+    std::vector<std::optional<unsigned>> serials;
+    for (const auto& unit : Units()) {
+        serials.push_back(unit["serial"].is_null() ? std::nullopt : std::optional<unsigned>(unit["serial"]));
+        EXPECT_EQ(unit["result"], unit["serial"].is_null() ? "failed" : "ok") << unit.dump();
+    }
+    EXPECT_EQ(serials, (std::vector<std::optional<unsigned>>{1000u, 1001u, std::nullopt, std::nullopt}));
+}
+
 TEST_F(Bench, ThePlansLastSerialEndsTheRunAndIsNeverGivenAgain) {
     const Strings words = {"write", firmware_, "--repeat", "--serial", "0x3FF00:1000:1:1001", "--db", Db()};
     CliProcess run(words, scratch_.folder);

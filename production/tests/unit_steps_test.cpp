@@ -69,11 +69,12 @@ class Steps : public ::testing::TestWithParam<Engine> {
     // One unit on fake (whose flash reads crc before and after its write), recorded as the
     // write ended.
     UnitOutcome Unit(records::ProductionRecords* records, const std::string& station, const SerialPlan& plan,
-                     ScriptedProgrammer& fake, unsigned n, const std::string& sha = kSha) {
+                     ScriptedProgrammer& fake, unsigned n, const std::string& sha = kSha,
+                     std::optional<std::uint32_t> rework = std::nullopt) {
         RecordingView view;
         ProgrammingOperations operations(fake, view, *image_);
         AnsweringView answering;
-        UnitSteps steps({records, plan, station, image_.get(), sha, {}}, answering);
+        UnitSteps steps({records, plan, station, image_.get(), sha, {}, rework}, answering);
         records::UnitStart facts{n, records::Clock::now(), "fw.hex", sha, {}, 0};
         UnitOutcome outcome = steps.Program(operations, facts);
         if (outcome.stop == UnitStop::None) {
@@ -202,7 +203,7 @@ TEST_P(Steps, ABoardWhoseWriteWasInterruptedIsKnownByTheLibrarysCrcOfItsImage) {
         RecordingView view;
         ProgrammingOperations operations(fake, view, *image_);
         AnsweringView answering;
-        UnitSteps steps({records->get(), plan, "bench-1", image_.get(), kSha, {}}, answering);
+        UnitSteps steps({records->get(), plan, "bench-1", image_.get(), kSha, {}, {}}, answering);
         records::UnitStart facts{1, records::Clock::now(), "fw.hex", kSha, {}, 0};
         const UnitOutcome outcome = steps.Program(operations, facts, std::nullopt, known ? crc : nullptr);
         if (known) {
@@ -219,6 +220,48 @@ TEST_P(Steps, ABoardWhoseWriteWasInterruptedIsKnownByTheLibrarysCrcOfItsImage) {
     }
 }
 
+TEST_P(Steps, AReworkKeepsTheBoardsOwnSerialAndNeverGivesItToAnother) {
+    const SerialPlan plan{kAddress, 1000, 1};
+    auto records = Run("bench-1", plan);
+    for (const std::uint16_t crc : {std::uint16_t{0x1111}, std::uint16_t{0x2222}}) { // serial 1000, then 1001
+        ScriptedProgrammer fake;
+        fake.flashCrc = fake.imageCrc = crc;
+        ASSERT_EQ(Unit(records.get(), "bench-1", plan, fake, crc == 0x1111 ? 1 : 2).stop, UnitStop::None);
+    }
+    // The board of serial 1000 (recognised by its CRC) gets 1000 again.
+    ScriptedProgrammer same;
+    same.flashCrc = same.imageCrc = 0x1111;
+    std::vector<std::uint8_t> written;
+    same.duringWrite = [&](const std::uint8_t* image, std::uint32_t, const LoadProgress&) {
+        written.assign(image + kAddress, image + kAddress + 4);
+    };
+    const UnitOutcome again = Unit(records.get(), "bench-1", plan, same, 3, kSha, 1000);
+    EXPECT_EQ(again.stop, UnitStop::None) << again.refusal;
+    EXPECT_EQ(again.steps, (Strings{kIdentify, kCheck, kClaim, kStamp, kWrite}));
+    EXPECT_EQ(again.claim.serial, 1000u);
+    EXPECT_EQ(written, (std::vector<std::uint8_t>{0xE8, 0x03, 0x00, 0x00}));
+    ASSERT_TRUE(again.rework.has_value());
+    EXPECT_EQ(again.rework->first.serial, 1000u);
+    // The board of serial 1001 is never given 1000.
+    ScriptedProgrammer other;
+    other.flashCrc = other.imageCrc = 0x2222;
+    const UnitOutcome refused = Unit(records.get(), "bench-1", plan, other, 4, kSha, 1000);
+    EXPECT_EQ(refused.stop, UnitStop::Refused);
+    EXPECT_NE(refused.refusal.find("this board holds serial 1001 (unit 2 of bench-1), not serial 1000"),
+              std::string::npos)
+        << refused.refusal;
+    EXPECT_FALSE(Wrote(other));
+    const auto reworks = records->Reworks();
+    ASSERT_TRUE(reworks.ok());
+    ASSERT_EQ(reworks->size(), 1u);
+    EXPECT_EQ((*reworks)[0].result, "ok");
+    EXPECT_EQ((*reworks)[0].serial, 1000u);
+    const auto state = records->UsePlan({plan.address, plan.first, plan.step, plan.last});
+    ASSERT_TRUE(state.ok());
+    EXPECT_EQ(state->next, 1002u) << "no serial taken by the rework";
+    EXPECT_EQ(Rows(*records), 2u);
+}
+
 TEST_P(Steps, WithoutAPlanEveryBoardHoldsTheSameImageAndNoneIsHeldBack) {
     auto records = records::ProductionRecords::Open(db_, true);
     ASSERT_TRUE(records.ok());
@@ -228,7 +271,7 @@ TEST_P(Steps, WithoutAPlanEveryBoardHoldsTheSameImageAndNoneIsHeldBack) {
         RecordingView view;
         ProgrammingOperations operations(fake, view, *image_);
         AnsweringView answering;
-        UnitSteps steps({records->get(), std::nullopt, "bench-1", image_.get(), kSha, {}}, answering);
+        UnitSteps steps({records->get(), std::nullopt, "bench-1", image_.get(), kSha, {}, {}}, answering);
         records::UnitStart facts{n, records::Clock::now(), "fw.hex", kSha, {}, 0};
         const UnitOutcome outcome = steps.Program(operations, facts);
         EXPECT_EQ(outcome.stop, UnitStop::None) << n;
@@ -301,7 +344,8 @@ TEST(UnitStepsWithoutRecords, OneUnitGetsThePlansFirstSerialInACopy) {
         bool AwaitRecords(const std::string&) override { return false; }
         bool Stopping() override { return false; }
     } answering;
-    UnitSteps steps({nullptr, SerialPlan{16, 0x01020304, 1}, "bench-1", image.get(), kSha, {}}, answering);
+    UnitSteps steps({nullptr, SerialPlan{16, 0x01020304, 1}, "bench-1", image.get(), kSha, {}, {}},
+                    answering);
     records::UnitStart facts{1, records::Clock::now(), "fw.hex", kSha, {}, 0};
     const UnitOutcome outcome = steps.Program(operations, facts);
     EXPECT_EQ(outcome.claim.serial, 0x01020304u);
