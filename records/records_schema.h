@@ -20,29 +20,29 @@
 
 namespace haldrix::records {
 
-    inline constexpr int kNewestSchema = 3;
+inline constexpr int kNewestSchema = 3;
 
-    // Whether the database holds no records yet (no haldrix_schema table).
-    Result<bool> SchemaMissing(SqlConnection & db);
+// Whether the database holds no records yet (no haldrix_schema table).
+Result<bool> SchemaMissing(SqlConnection& db);
 
-    // Makes the newest layout in an empty database and gives it its identity; inside the
-    // caller's write transaction.
-    Status CreateSchema(SqlConnection & db);
+// Makes the newest layout in an empty database and gives it its identity; inside the
+// caller's write transaction.
+Status CreateSchema(SqlConnection& db);
 
-    // Moves a checked database of an older layout to the newest; inside the caller's write
-    // transaction.
-    Status MigrateSchema(SqlConnection & db, int from);
+// Moves a checked database of an older layout to the newest; inside the caller's write
+// transaction.
+Status MigrateSchema(SqlConnection& db, int from);
 
-    // The version the database says it is: exactly one row, a version this program knows; a
-    // newer one is refused with advice.
-    Result<int> SchemaVersion(SqlConnection & db);
+// The version the database says it is: exactly one row, a version this program knows; a
+// newer one is refused with advice.
+Result<int> SchemaVersion(SqlConnection& db);
 
-    // Checks every object against the layout of version; the refusal names the first object that
-    // is not ours: "LOCATION: not a records database of this program (it holds a trigger
-    // serial_plan_reset)".
-    Status CheckSchema(SqlConnection & db, int version);
+// Checks every object against the layout of version; the refusal names the first object that
+// is not ours: "LOCATION: not a records database of this program (it holds a trigger
+// serial_plan_reset)".
+Status CheckSchema(SqlConnection& db, int version);
 
-    // The database's identity (version 2 and later): 32 hexadecimal digits.
-    Result<std::string> ReadIdentity(SqlConnection & db);
+// The database's identity (version 2 and later): 32 hexadecimal digits.
+Result<std::string> ReadIdentity(SqlConnection& db);
 
 } // namespace haldrix::records
