@@ -209,7 +209,8 @@ Status ProductionRecords::Prepare(bool create) {
 Result<std::vector<std::int64_t>> ProductionRecords::DeadRuns() {
     const auto runs =
         connection_->Query("SELECT id, host, process_id, process_tag, ended FROM runs "
-                           "WHERE id IN (SELECT run FROM units WHERE result = 'writing')",
+                           "WHERE id IN (SELECT run FROM units WHERE result = 'writing' "
+                           "UNION SELECT run FROM reworks WHERE result = 'writing')",
                            {}, {{kId, kText, Column::Integer(), Column::Integer(), kText.OrNull()}});
     if (!runs.ok()) {
         return runs.error();
@@ -250,6 +251,13 @@ Result<std::vector<UnitRow>> ProductionRecords::BeginRun(const RunIdentity& run)
             }
             if (const auto marked = connection_->Run(
                     "UPDATE units SET result = 'interrupted', error = 'the run ended during the write' "
+                    "WHERE run = $1 AND result = 'writing'",
+                    {id});
+                !marked.ok()) {
+                return marked.error();
+            }
+            if (const auto marked = connection_->Run(
+                    "UPDATE reworks SET result = 'interrupted', error = 'the run ended during the write' "
                     "WHERE run = $1 AND result = 'writing'",
                     {id});
                 !marked.ok()) {

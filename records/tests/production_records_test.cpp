@@ -533,6 +533,16 @@ TEST_P(Records, AReworkNamesTheFirstUnitAndTakesNoSerial) {
     const auto state = run->UsePlan({0x3FF00, 1000, 1});
     ASSERT_TRUE(state.ok());
     EXPECT_EQ(state->next, 1001u) << "no serial taken by a rework";
+    // A rework whose run died during the write is interrupted by the next run.
+    ASSERT_TRUE(run->StartRework(1000, std::string(64, 'a')).ok());
+    auto next = ProductionRecords::Open(Db(), true);
+    ASSERT_TRUE(next.ok());
+    (*next)->SetLivenessCheck([](const std::string&, const platform::ProcessIdentity&) { return false; });
+    ASSERT_TRUE((*next)->BeginRun({"bench-1", platform::HostName(), platform::ThisProcess()}).ok());
+    const auto after = (*next)->Reworks();
+    ASSERT_TRUE(after.ok());
+    ASSERT_EQ(after->size(), 2u);
+    EXPECT_EQ((*after)[1].result, "interrupted");
 }
 
 #ifndef _WIN32 // modes and owners: POSIX
