@@ -72,7 +72,8 @@ constexpr CommandHelp kCommands[] = {
      "that image, with that plan (write --db with no FILE takes\n"
      "it from the job). list shows the jobs; close ends the open\n"
      "one (it takes no more units)."},
-    {"units", "units --db FILE|postgresql://... [--db-group GROUP] [--serial N] [--since TIME] [--csv]",
+    {"units",
+     "units --db FILE|postgresql://... [--db-group GROUP] [--serial N] [--since TIME] [--csv] [--summary]",
      "List the units of the production records, oldest first\n"
      "(a table; --csv or --json for programs). --serial N: the\n"
      "unit that got serial N; --since 2026-12-16[T08:00]: units\n"
@@ -277,6 +278,7 @@ int Dispatch(int argc, char** argv) {
     unitsCommand->add_option("--serial", units.serial)->check(notEmpty);
     unitsCommand->add_option("--since", units.since)->check(notEmpty);
     unitsCommand->add_flag("--csv", units.csv);
+    unitsCommand->add_flag("--summary", units.summary);
     writeCommand->add_option("--from", write.from)->check(inputWord);
     writeCommand->add_flag("--strict", write.strict);
     CLI::Option* skipIdentical =

@@ -45,6 +45,7 @@ struct UnitsOptions {
     std::string serial;  // a number (decimal or 0x), empty for every unit
     std::string since;   // an ISO 8601 UTC date or time, empty for every unit
     bool csv = false;
+    bool summary = false; // per station and hour: units, ok, failed, yield, units per hour
 };
 
 // job create|list|close --db FILE [--file FILE [--serial ADDR:FIRST[:STEP[:LAST]]] [--name NAME]]

@@ -232,6 +232,13 @@ TEST_F(Bench, ARestartWithTheProgrammedBoardStillOnWritesNothingAndTakesNoSerial
     EXPECT_EQ(units[0]["result"], "ok");
     EXPECT_EQ(units[1]["serial"], 1001);
     EXPECT_EQ(units[1]["result"], "ok");
+    // Per station and hour: the board held back is no unit.
+    const auto summary = RunCli({"units", "--db", Db(), "--summary", "--csv"}, scratch_.folder);
+    ASSERT_EQ(summary.code, 0) << summary.err;
+    const std::string hour = units[0]["started"].get<std::string>().substr(0, 13);
+    EXPECT_TRUE(summary.out.starts_with("station,hour,units,ok,failed,yield,units_per_hour\r\nbench-2," +
+                                        hour + ",2,2,0,100.0,"))
+        << summary.out;
 }
 
 TEST_F(Bench, AJobWritesOnlyItsImageWithItsPlan) {
