@@ -58,10 +58,22 @@ constexpr CommandHelp kCommands[] = {
      "--db-group GROUP share the records files with GROUP (made\n"
      "                 0660 for it; else 0600, the user's own)\n"
      "--log FILE.csv   append one line per unit (a copy)\n"
+     "--rework SERIAL  write the board that got SERIAL again,\n"
+     "                 with SERIAL (a rework row names its unit)\n"
      "--skip-identical write nothing when the flash CRC already\n"
      "                 equals the image's (not with --serial)\n"
      "--crc NAME       with --skip-identical: the library's CRC"},
-    {"units", "units --db FILE|postgresql://... [--db-group GROUP] [--serial N] [--since TIME] [--csv]",
+    {"job",
+     "job create|list|close --db FILE|postgresql://... [--file FILE] [--serial ADDR:FIRST[:STEP[:LAST]]] "
+     "[--name NAME]",
+     "The line's job in the production records: create stores\n"
+     "FILE's image (and its SHA-256), the serial plan, who made\n"
+     "it and when; a write on these records then writes only\n"
+     "that image, with that plan (write --db with no FILE takes\n"
+     "it from the job). list shows the jobs; close ends the open\n"
+     "one (it takes no more units)."},
+    {"units",
+     "units --db FILE|postgresql://... [--db-group GROUP] [--serial N] [--since TIME] [--csv] [--summary]",
      "List the units of the production records, oldest first\n"
      "(a table; --csv or --json for programs). --serial N: the\n"
      "unit that got serial N; --since 2026-12-16[T08:00]: units\n"
@@ -210,6 +222,7 @@ int Dispatch(int argc, char** argv) {
     ConvertOptions convertOptions;
     WriteOptions write;
     UnitsOptions units;
+    JobOptions job;
     std::string serialState;
     bool hardware = false;
     // An empty value (an unset shell variable) is refused, never taken as "none".
@@ -232,7 +245,7 @@ int Dispatch(int argc, char** argv) {
     CLI::App* detect = app.add_subcommand("detect")->fallthrough();
     CLI::App* erase = app.add_subcommand("erase")->fallthrough();
     CLI::App* writeCommand = app.add_subcommand("write")->fallthrough();
-    writeCommand->add_option("FILE", write.file)->required();
+    writeCommand->add_option("FILE", write.file); // none: the records' job gives it
     CLI::Option* repeat = writeCommand->add_flag("--repeat", write.repeat);
     writeCommand->add_option("--count", write.count)
         ->check(CLI::Validator(
@@ -251,12 +264,25 @@ int Dispatch(int argc, char** argv) {
     writeCommand->add_option("--station", write.station)->check(notEmpty);
     writeCommand->add_option("--db-group", write.dbGroup)->check(notEmpty);
     writeCommand->add_option("--log", write.log)->check(notEmpty);
+    writeCommand->add_option("--rework", write.rework)->check(notEmpty);
+    CLI::App* jobCommand = app.add_subcommand("job")->fallthrough();
+    jobCommand->add_option("ACTION", job.action)
+        ->required()
+        ->check(CLI::IsMember({"create", "list", "close"}));
+    jobCommand->add_option("--db", job.db)->check(notEmpty)->required();
+    jobCommand->add_option("--db-group", job.dbGroup)->check(notEmpty);
+    jobCommand->add_option("--file", job.file)->check(notEmpty);
+    jobCommand->add_option("--from", job.from)->check(inputWord);
+    CLI::Option* jobSerial = jobCommand->add_option("--serial", job.serial)->check(notEmpty);
+    jobCommand->add_flag("--serial-overwrite", job.serialOverwrite)->needs(jobSerial);
+    jobCommand->add_option("--name", job.name)->check(notEmpty);
     CLI::App* unitsCommand = app.add_subcommand("units")->fallthrough();
     unitsCommand->add_option("--db", units.db)->check(notEmpty)->required();
     unitsCommand->add_option("--db-group", units.dbGroup)->check(notEmpty);
     unitsCommand->add_option("--serial", units.serial)->check(notEmpty);
     unitsCommand->add_option("--since", units.since)->check(notEmpty);
     unitsCommand->add_flag("--csv", units.csv);
+    unitsCommand->add_flag("--summary", units.summary);
     writeCommand->add_option("--from", write.from)->check(inputWord);
     writeCommand->add_flag("--strict", write.strict);
     CLI::Option* skipIdentical =
@@ -323,10 +349,22 @@ int Dispatch(int argc, char** argv) {
                               "serial numbers, so that none goes to two boards",
                               command->usage);
         }
+        if (!write.rework.empty() && (write.db.empty() || write.repeat)) {
+            return UsageError(
+                "--rework SERIAL needs --db (the records name the unit that got SERIAL) and is one "
+                "board: not with --repeat",
+                command->usage);
+        }
+        if (write.file.empty() && write.db.empty()) {
+            return UsageError("write needs FILE (or --db with a job, which holds its image)", command->usage);
+        }
         return WriteCommand(output, write);
     }
     if (unitsCommand->parsed()) {
         return UnitsCommand(output, units);
+    }
+    if (jobCommand->parsed()) {
+        return JobCommand(output, job);
     }
     if (reset->parsed()) {
         return ResetCommand(output, hardware);

@@ -91,9 +91,6 @@ void CliView::PauseOperation(std::chrono::milliseconds duration) {
 }
 
 void CliView::ShowError(std::string_view text) {
-    if (silent_ && silent_()) {
-        return;
-    }
     const bool wasDrawing = drawing_ && lastPercent_ >= 0;
     const int percent = lastPercent_;
     EndProgressLine();
@@ -161,7 +158,6 @@ DeviceSession::DeviceSession(LoadedProgrammerLibrary library, const OutputOption
       crc_(programmer_, platform::UserStateFolder()) {
     operations_ = std::make_unique<ProgrammingOperations>(recording_, view_);
     operations_->SetWriteObserver(&crc_);
-    view_.SilenceWhen([this] { return record_.writeRefused; });
     crc_.SetWarningSink([](const std::string& warning) {
         std::fputs(ErrorLines("warning: " + EscapeControls(warning)).c_str(), stderr);
     });

@@ -56,10 +56,6 @@ class CliView : public ProgrammingView {
     void SoftwareResetChosen(SoftwareResetReason /*reason*/) override { mode_ = ResetMode::Software; }
     void PauseOperation(std::chrono::milliseconds duration) override;
     void ShowError(std::string_view text) override;
-    // While silent answers true, error texts are dropped: the steps after a write that was
-    // refused before anything went to the board ("Other Error", "Verify failed") say nothing
-    // true of it.
-    void SilenceWhen(std::function<bool()> silent) { silent_ = std::move(silent); }
 
     // The first error text since the last ForgetUnit, and the time spent in waits.
     const std::string& FirstError() const { return firstError_; }
@@ -78,7 +74,6 @@ class CliView : public ProgrammingView {
     std::chrono::steady_clock::time_point started_{};
     std::string firstError_;
     std::chrono::steady_clock::duration waited_{};
-    std::function<bool()> silent_;
 };
 
 // Output choices shared by every command.

@@ -35,6 +35,7 @@ struct WriteOptions {
     bool strict = false;        // refuse a file with any warning
     bool skipIdentical = false; // nothing is written when the flash CRC equals the image's
     std::string crc;            // the CRC algorithm's name for --skip-identical, empty: learned
+    std::string rework;         // --rework SERIAL: the board gets its own serial again, empty: none
 };
 
 // units --db FILE [--serial N] [--since TIME] [--csv]
@@ -44,6 +45,19 @@ struct UnitsOptions {
     std::string serial;  // a number (decimal or 0x), empty for every unit
     std::string since;   // an ISO 8601 UTC date or time, empty for every unit
     bool csv = false;
+    bool summary = false; // per station and hour: units, ok, failed, yield, units per hour
+};
+
+// job create|list|close --db FILE [--file FILE [--serial ADDR:FIRST[:STEP[:LAST]]] [--name NAME]]
+struct JobOptions {
+    std::string action; // "create", "list" or "close"
+    std::string db;
+    std::string dbGroup;
+    std::string file;   // create
+    std::string from;   // create: "hex", "bin" or empty
+    std::string serial; // create: the plan, empty for none
+    bool serialOverwrite = false;
+    std::string name; // create: empty for the file's name
 };
 
 // verify FILE / blank [--crc NAME].
@@ -58,6 +72,7 @@ int EraseCommand(const OutputOptions& output);
 int WriteCommand(const OutputOptions& output, const WriteOptions& options);
 int ResetCommand(const OutputOptions& output, bool hardware);
 int UnitsCommand(const OutputOptions& output, const UnitsOptions& options);
+int JobCommand(const OutputOptions& output, const JobOptions& options);
 int VerifyCommand(const OutputOptions& output, const FlashCheckOptions& options);
 int BlankCommand(const OutputOptions& output, const FlashCheckOptions& options);
 

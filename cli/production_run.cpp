@@ -3,6 +3,7 @@
 #include "cli/production_run.h"
 
 #include "cli/unit_log.h"
+#include "device/flash_check.h"
 #include "device/target_operations.h"
 #include "image/code_buffer.h"
 #include "platform/durable_append.h"
@@ -11,6 +12,8 @@
 #include "platform/process_identity.h"
 #include "platform/records_file.h"
 #include "platform/state_folder.h"
+#include "production/recognised_board.h"
+#include "production/unit_steps.h"
 #include "records/outcome_spool.h"
 #include "records/production_records.h"
 #include "records/server_connection.h"
@@ -47,11 +50,12 @@ std::string SerialText(const std::optional<std::uint32_t>& serial) {
     return serial ? "serial " + std::to_string(*serial) : "no serial";
 }
 
-class ProductionRun {
+class ProductionRun : public production::UnitView {
   public:
-    ProductionRun(const OutputOptions& output, const WriteOptions& options, std::string imageSha256,
-                  std::vector<std::string> warnings, const std::optional<SerialPlan>& plan)
-        : output_(output), options_(options), imageSha256_(std::move(imageSha256)),
+    ProductionRun(const OutputOptions& output, const WriteOptions& options, const CodeImage& image,
+                  std::string imageSha256, std::vector<std::string> warnings,
+                  const std::optional<production::SerialPlan>& plan)
+        : output_(output), options_(options), image_(image), imageSha256_(std::move(imageSha256)),
           warnings_(std::move(warnings)), plan_(plan),
           station_(options.station.empty() ? platform::HostName() : options.station) {}
 
@@ -74,17 +78,20 @@ class ProductionRun {
     void KeepRecords(UnitReport& report, const records::UnitStart& facts);
     void Show(DeviceSession& session, const UnitReport& report, const std::string& prefix);
     bool WaitForNextUnit(DeviceSession& session, bool wantGone, unsigned unit);
-    bool AwaitRecords(const std::string& failure);
+    bool AwaitRecords(const std::string& failure) override;
+    bool Stopping() override { return platform::InterruptRequested(); }
     platform::RecordsAccess Access() const { return {options_.dbGroup}; }
     bool RecordsMoved();
     bool MustStop() const { return stopStatus_ != ExitSuccess || lastGiven_ || outputBroken_; }
 
     const OutputOptions& output_;
     const WriteOptions& options_;
+    const CodeImage& image_; // the file's image, before any serial
     std::string imageSha256_;
     std::vector<std::string> warnings_; // of the file's load
-    std::optional<SerialPlan> plan_;
+    std::optional<production::SerialPlan> plan_;
     std::string station_;
+    std::unique_ptr<production::UnitSteps> steps_; // made once the records are open
     std::unique_ptr<records::ProductionRecords> records_;
     std::unique_ptr<records::OutcomeSpool> spool_; // a server's records: outcomes waiting for it
     records::UnitClaim claim_;
@@ -94,6 +101,7 @@ class ProductionRun {
     bool outputBroken_ = false;    // standard output cannot be written (a reader went away)
     std::string recordError_;      // why the current unit's record is not complete
     bool abandoned_ = false;       // Ctrl+C while the records server was away: unit not written
+    bool recognised_ = false;      // the unit's board holds a recorded unit: not written, nothing taken
 };
 
 std::optional<int> ProductionRun::Prepare() {
@@ -151,6 +159,43 @@ std::optional<int> ProductionRun::Prepare() {
                 " (started " + EscapeControls(unit.started) + ", " + SerialText(unit.serial) +
                 ") was interrupted during its write; the record keeps it as \"interrupted\"");
         }
+        // Records with an open job write only its image, with its plan.
+        const auto job = records_->OpenJob(false);
+        if (!job.ok()) {
+            return refuse("the records cannot be read: " + EscapeControls(job.error().message));
+        }
+        if (*job) {
+            const std::string plan = plan_ ? records::ProductionRecords::PlanText(
+                                                 {plan_->address, plan_->first, plan_->step, plan_->last})
+                                           : std::string();
+            if ((*job)->imageSha256 != imageSha256_) {
+                return refuse(
+                    EscapeControls(options_.file) + " (SHA-256 " + imageSha256_ +
+                    ") is not the image of job " + std::to_string((*job)->id) + " (" +
+                    EscapeControls((*job)->name) + ": " + EscapeControls((*job)->file) + ", SHA-256 " +
+                    (*job)->imageSha256 +
+                    "); write with no FILE takes the job's, or close the job (haldrix-cli job close)");
+            }
+            if ((*job)->plan != plan) {
+                return refuse("job " + std::to_string((*job)->id) + " (" + EscapeControls((*job)->name) +
+                              ") has " +
+                              ((*job)->plan.empty() ? "no serial plan" : "the serial plan " + (*job)->plan) +
+                              ", not " + (plan.empty() ? "none" : plan));
+            }
+        }
+        if (!plan_) {
+            // Records with a plan give every board its serial: a run without it is refused.
+            const auto held = records_->HeldPlan();
+            if (!held.ok()) {
+                return refuse("the records cannot be read: " + EscapeControls(held.error().message));
+            }
+            if (*held) {
+                return refuse(EscapeControls(records_->Location()) + ": the records hold the serial plan " +
+                              records::ProductionRecords::PlanText(**held) +
+                              " (ADDR:FIRST:STEP:LAST): give it with --serial; every board of these records "
+                              "gets its serial");
+            }
+        }
         if (plan_) {
             const auto state = records_->UsePlan({plan_->address, plan_->first, plan_->step, plan_->last});
             if (!state.ok()) {
@@ -179,53 +224,52 @@ std::optional<int> ProductionRun::Prepare() {
                           EscapeControls(writable.error().message));
         }
     }
+    std::optional<std::uint32_t> rework;
+    if (!options_.rework.empty()) {
+        rework = production::ParseNumber32(options_.rework);
+        if (!rework) {
+            return refuse("--rework: " + EscapeControls(options_.rework) +
+                          " is not a serial number (decimal or 0x hexadecimal)");
+        }
+        if (!plan_) {
+            return refuse("--rework needs the serial plan (--serial, or the job's)");
+        }
+    }
+    steps_ = std::make_unique<production::UnitSteps>(
+        production::UnitSetup{records_.get(), plan_, station_, &image_, imageSha256_, ChipName, rework},
+        *this);
     return std::nullopt;
 }
 
 UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
     const auto start = std::chrono::steady_clock::now();
-    claim_ = {};
+    recognised_ = false;
     facts_ = {unit, records::Clock::now(), options_.file, imageSha256_, {}, 0};
-    std::string refused;
-    LibraryRecord& library = session.Library();
-    // The chip has answered; the image goes to the programmer next.
-    library.beforeWrite = [&] {
-        facts_.chipId = library.chipIdentity;
-        facts_.chip = ChipName(library.chipIdentity);
-        if (records_) {
-            if (const Status here = records_->StillInPlace(); !here.ok()) {
-                refused = "the records are no longer where they were opened: " + here.error().message;
-                return false;
-            }
-            auto claimed = records_->StartUnit(facts_, plan_.has_value());
-            // Nothing goes out before the serial is taken; after Ctrl+C, nothing goes out.
-            while (!claimed.ok() && !platform::InterruptRequested() &&
-                   AwaitRecords(claimed.error().message)) {
-                claimed = records_->StartUnit(facts_, plan_.has_value());
-            }
-            if (!claimed.ok() && platform::InterruptRequested()) {
-                abandoned_ = true; // no serial taken, nothing written: nothing to record
-                return false;
-            }
-            if (!claimed.ok()) {
-                refused = "the unit cannot be recorded: " + claimed.error().message;
-                return false;
-            }
-            if (claimed->serialsUsedUp) {
-                refused = "the serial numbers are used up (another run took the last)";
-                return false;
-            }
-            claim_ = *claimed;
-        } else if (plan_) {
-            claim_.serial = plan_->first; // without records: one unit, the plan's first serial
+    // --skip-identical: the image's CRC under the library's algorithm, once it is known.
+    std::optional<std::uint16_t> identicalCrc;
+    const Crc16Algorithm* algorithm = nullptr;
+    const Crc16Algorithm* learned = ChooseCrc(session.Crc(), nullptr).algorithm; // nullptr: not known yet
+    if (options_.skipIdentical) {
+        algorithm = ChooseCrc(session.Crc(), NamedCrc(options_.crc)).algorithm;
+        if (algorithm == nullptr && !output_.quiet) {
+            Say("note: the library's CRC is not known yet: the image is written");
+        } else if (algorithm != nullptr) {
+            identicalCrc = ComputeCrc16(*algorithm, image_);
         }
-        if (claim_.serial) {
-            StampSerial(CodeBuffer, plan_->address, *claim_.serial);
-        }
-        return true;
-    };
-    UnitReport report = WriteUnit(session, options_);
-    library.beforeWrite = nullptr;
+    }
+    production::UnitOutcome outcome;
+    UnitReport report = session.Run("write", [&](ProgrammingOperations& operations) {
+        outcome = steps_->Program(operations, facts_, identicalCrc, learned);
+        return outcome.operation;
+    });
+    claim_ = outcome.claim;
+    abandoned_ = outcome.stop == production::UnitStop::Abandoned;
+    if (outcome.rework) {
+        Say("rework of unit " + std::to_string(outcome.rework->first.unit) + " of " +
+            EscapeControls(outcome.rework->first.station) + " (started " +
+            EscapeControls(outcome.rework->first.started) + "): serial " +
+            std::to_string(*outcome.claim.serial) + " again");
+    }
     report.file = options_.file;
     report.imageSize = CodeBufferSize;
     report.imageSha256 = imageSha256_;
@@ -239,15 +283,33 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
         report.station = station_;
     }
     report.time = records::Iso8601Utc(records::Clock::now());
-    if (!refused.empty()) {
+    if (outcome.stop == production::UnitStop::Identical && report.ok) {
+        report.notWritten = true;
+        report.result = kResultIdentical;
+        report.crc = identicalCrc;
+        report.crcAlgorithm = std::string(algorithm->name);
+        report.flashCrc = outcome.boardCrc;
+    } else if (outcome.stop == production::UnitStop::Recognised) {
+        // Nothing went to the board and nothing was taken for it.
+        recognised_ = true;
+        const std::string text = production::RecognisedText(*outcome.heldBy);
+        Say(EscapeControls(text));
+        report.crc.reset();
+        report.flashCrc = outcome.boardCrc;
+        report.status.reset();
+        report.ok = false;
+        report.result = "already programmed";
+        report.error = text;
+        report.exitStatus = ExitOperationFailed;
+    } else if (outcome.stop == production::UnitStop::Refused) {
         // Nothing went to the board: no CRC of it is reported, and its "errors" were not said.
-        Say(EscapeControls(refused));
+        Say(EscapeControls(outcome.refusal));
         report.crc.reset();
         report.flashCrc.reset();
         report.status.reset();
         report.ok = false;
         report.result = "failed";
-        report.error = refused;
+        report.error = outcome.refusal;
         report.exitStatus = ExitFileError;
         stopStatus_ = ExitFileError;
     }
@@ -272,7 +334,7 @@ void ProductionRun::KeepRecords(UnitReport& report, const records::UnitStart& fa
         records::UnitStart whole = facts;
         whole.chipId = report.chipIdentity;
         whole.chip = ChipName(report.chipIdentity);
-        Status kept = records_->FinishUnit(claim_, whole, end);
+        Status kept = steps_->Record(claim_, whole, end);
         if (kept.ok()) {
             // A row committed to a file that was deleted or replaced is in no database.
             if (const Status here = records_->StillInPlace(); !here.ok()) {
@@ -312,7 +374,7 @@ void ProductionRun::KeepRecords(UnitReport& report, const records::UnitStart& fa
         }
         while (!kept.ok() && !spooled &&
                AwaitRecords(kept.error().message)) { // the outcome waits here for the server
-            kept = records_->FinishUnit(claim_, whole, end);
+            kept = steps_->Record(claim_, whole, end);
         }
         if (!kept.ok()) {
             recordError_ =
@@ -384,7 +446,7 @@ bool ProductionRun::WaitForNextUnit(DeviceSession& session, bool wantGone, unsig
         }
     }
     if (!quiet) {
-        Say(std::string(unit > 1 ? "connect the next board: " : "") + "waiting for unit " +
+        Say(std::string(wantGone ? "connect the next board: " : "") + "waiting for unit " +
             std::to_string(unit) + " (Ctrl+C ends the run)");
     }
     while (poll() == 0) {
@@ -442,7 +504,9 @@ int ProductionRun::Run(DeviceSession& session) {
             Say("Ctrl+C while the records server was unreachable: nothing programmed");
             return ExitFileError;
         }
-        KeepRecords(report, facts_);
+        if (!recognised_) { // a board held back has no row: nothing was taken for it
+            KeepRecords(report, facts_);
+        }
         Show(session, report, {});
         if (stopStatus_ != ExitSuccess && report.ok) {
             return stopStatus_;
@@ -461,6 +525,15 @@ int ProductionRun::Run(DeviceSession& session) {
             Say("Ctrl+C while the records server was unreachable: unit " + std::to_string(unit) +
                 " not programmed");
             break;
+        }
+        if (recognised_) {
+            // Not written, nothing taken: the unit's number waits for the next board.
+            --unit;
+            wantGone = true;
+            if (platform::InterruptRequested()) {
+                break;
+            }
+            continue;
         }
         ++(report.ok ? summary.programmed : summary.failed);
         KeepRecords(report, facts_);
@@ -494,13 +567,14 @@ int ProductionRun::Run(DeviceSession& session) {
 
 } // namespace
 
-int RunWrite(const OutputOptions& output, const WriteOptions& options, const std::string& imageSha256,
-             std::vector<std::string> warnings, const std::optional<SerialPlan>& serialPlan) {
+int RunWrite(const OutputOptions& output, const WriteOptions& options, const CodeImage& image,
+             const std::string& imageSha256, std::vector<std::string> warnings,
+             const std::optional<production::SerialPlan>& serialPlan) {
     // From here on Ctrl+C, SIGTERM and SIGHUP finish the unit being written; a reader that
     // goes away makes writes to standard output fail instead of ending the process.
     platform::CatchInterrupt("haldrix-cli: ", options.repeat ? ": stopping after the current unit\n"
                                                              : ": stopping after the write\n");
-    ProductionRun run(output, options, imageSha256, std::move(warnings), serialPlan);
+    ProductionRun run(output, options, image, imageSha256, std::move(warnings), serialPlan);
     if (const auto refused = run.Prepare()) {
         return *refused;
     }

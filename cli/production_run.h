@@ -16,7 +16,8 @@
 #pragma once
 
 #include "cli/device_commands.h"
-#include "cli/serial_numbers.h"
+#include "image/code_buffer.h"
+#include "production/serial_numbers.h"
 
 #include <optional>
 #include <string>
@@ -24,9 +25,10 @@
 
 namespace haldrix::cli {
 
-// Programs CodeBuffer (loaded from options.file; imageSha256 is its SHA-256 before any
-// serial, warnings those of its load) as the options say; returns the exit status.
-int RunWrite(const OutputOptions& output, const WriteOptions& options, const std::string& imageSha256,
-             std::vector<std::string> warnings, const std::optional<SerialPlan>& serialPlan);
+// Programs image (loaded from options.file; imageSha256 is its SHA-256, warnings those of its
+// load; each unit gets its serial in a copy) as the options say; returns the exit status.
+int RunWrite(const OutputOptions& output, const WriteOptions& options, const CodeImage& image,
+             const std::string& imageSha256, std::vector<std::string> warnings,
+             const std::optional<production::SerialPlan>& serialPlan);
 
 } // namespace haldrix::cli

@@ -54,13 +54,6 @@ ProgrammerStatus RecordingProgrammer::HWReset() {
 ProgrammerStatus RecordingProgrammer::LoadBinArray(const std::uint8_t* image, std::uint32_t length,
                                                    const char* bootFile, std::uint32_t reserved,
                                                    std::uint16_t* crc) {
-    if (record_.beforeWrite && !record_.beforeWrite()) {
-        record_.writeRefused = true;
-        if (!record_.failed) {
-            record_.failed = kWriteRefused;
-        }
-        return kWriteRefused;
-    }
     record_.loadStarted = true;
     const ProgrammerStatus status =
         Timed([&] { return inner_.LoadBinArray(image, length, bootFile, reserved, crc); });

@@ -2,15 +2,13 @@
 // any Programmer. Every call goes straight through, in the same order and with the same
 // arguments, and is noted on the way in the record it was given: the first failing status,
 // the CRCs of the write and the read-back, the chip identity, and the time spent inside
-// the library. A hook may run just before the image goes to the programmer (LoadBinArray):
-// a production run takes the unit's serial number there.
+// the library.
 #pragma once
 
 #include "device/programmer.h"
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace haldrix::cli {
@@ -22,22 +20,11 @@ struct LibraryRecord {
     bool hardwareResetRefused = false;      // HWReset answered MPSSE_NOT_SUPPORTED
     std::uint32_t chipIdentity = 0;         // the last identity GetChipID reported
     bool loadStarted = false;               // LoadBinArray was called (the image went out)
-    bool writeRefused = false;              // beforeWrite refused: nothing went to the board
     std::chrono::steady_clock::duration inLibrary{};
-    // Runs before LoadBinArray; when it answers false the call is not made and fails with
-    // kWriteRefused.
-    std::function<bool()> beforeWrite;
 
-    // Forgets all but the hook, for the next operation.
-    void Reset() {
-        auto hook = std::move(beforeWrite);
-        *this = LibraryRecord{};
-        beforeWrite = std::move(hook);
-    }
+    // Forgets everything, for the next operation.
+    void Reset() { *this = LibraryRecord{}; }
 };
-
-// The status of a write that beforeWrite refused (its text, "Other Error", is never shown).
-inline constexpr ProgrammerStatus kWriteRefused = 0xFFFFFFFFu;
 
 class RecordingProgrammer : public Programmer {
   public:

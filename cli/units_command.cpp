@@ -1,12 +1,14 @@
-// haldrix-cli units --db FILE [--serial N] [--since TIME] [--csv]: the units of the
-// production records as a table, CSV (RFC 4180, CR LF) or one JSON object per unit.
+// haldrix-cli units --db FILE [--serial N] [--since TIME] [--csv] [--summary]: the units of the
+// production records as a table, CSV (RFC 4180, CR LF) or one JSON object per unit; with
+// --summary one line per station and hour instead.
 #include "cli/device_commands.h"
-#include "cli/serial_numbers.h"
 #include "cli/unit_log.h"
+#include "production/serial_numbers.h"
 #include "records/production_records.h"
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -126,12 +128,109 @@ bool RealTime(const std::string& text) {
            (digits < 19 || field(17, 2) <= 59);
 }
 
+// --summary: one bucket per station and hour (of the units' starts).
+struct HourBucket {
+    std::size_t units = 0;
+    std::size_t ok = 0;
+    std::string first; // the earliest and latest start in the hour
+    std::string last;
+};
+
+double SecondsOf(const std::string& time) {
+    // "2026-12-16T08:02:11.402Z": minutes and seconds within the hour are all that differ.
+    if (time.size() < 19) {
+        return 0;
+    }
+    return std::stod(time.substr(14, 2)) * 60 + std::stod(time.substr(17, time.size() >= 23 ? 6 : 2));
+}
+
+const std::vector<std::string> kSummaryColumns = {"station", "hour",  "units",         "ok",
+                                                  "failed",  "yield", "units_per_hour"};
+
+std::vector<std::string> SummaryCells(const std::pair<std::string, std::string>& key,
+                                      const HourBucket& bucket) {
+    char yield[16];
+    std::snprintf(yield, sizeof yield, "%.1f",
+                  100.0 * static_cast<double>(bucket.ok) / static_cast<double>(bucket.units));
+    // Units per hour over the time the units of the hour span (nothing for a single unit).
+    std::string rate;
+    const double span = SecondsOf(bucket.last) - SecondsOf(bucket.first);
+    if (bucket.units > 1 && span > 0) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%.0f", static_cast<double>(bucket.units - 1) * 3600.0 / span);
+        rate = text;
+    }
+    return {key.first,
+            key.second,
+            std::to_string(bucket.units),
+            std::to_string(bucket.ok),
+            std::to_string(bucket.units - bucket.ok),
+            yield,
+            rate};
+}
+
+Status PrintSummary(const OutputOptions& output, const UnitsOptions& options,
+                    records::ProductionRecords& records, const records::UnitFilter& filter) {
+    std::map<std::pair<std::string, std::string>, HourBucket> buckets;
+    const Status read = records.EachUnit(filter, [&](const records::UnitRow& unit) -> Status {
+        if (unit.result == "writing") {
+            return {}; // not ended yet
+        }
+        HourBucket& bucket = buckets[{unit.station, unit.started.substr(0, 13)}];
+        ++bucket.units;
+        bucket.ok += unit.result == "ok" ? 1U : 0U;
+        bucket.first = bucket.first.empty() ? unit.started : std::min(bucket.first, unit.started);
+        bucket.last = std::max(bucket.last, unit.started);
+        return {};
+    });
+    if (!read.ok()) {
+        return read;
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& [key, bucket] : buckets) {
+        rows.push_back(SummaryCells(key, bucket));
+    }
+    Status put;
+    if (output.json) {
+        for (const auto& row : rows) {
+            nlohmann::json object;
+            for (std::size_t i = 0; i < kSummaryColumns.size() && put.ok(); ++i) {
+                object[kSummaryColumns[i]] = row[i];
+            }
+            put = put.ok() ? Put(object.dump() + "\n") : put;
+        }
+        return put;
+    }
+    if (options.csv) {
+        rows.insert(rows.begin(), kSummaryColumns);
+        for (const auto& row : rows) {
+            std::string line;
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                line += (i > 0 ? "," : "") + CsvField(row[i]);
+            }
+            put = put.ok() ? Put(line + "\r\n") : put;
+        }
+        return put;
+    }
+    std::vector<std::size_t> widths(kSummaryColumns.size(), 0);
+    rows.insert(rows.begin(), kSummaryColumns);
+    for (const auto& row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            widths[i] = std::max(widths[i], row[i].size());
+        }
+    }
+    for (const auto& row : rows) {
+        put = put.ok() ? Put(TableLine(row, widths)) : put;
+    }
+    return put;
+}
+
 } // namespace
 
 int UnitsCommand(const OutputOptions& output, const UnitsOptions& options) {
     records::UnitFilter filter;
     if (!options.serial.empty()) {
-        filter.serial = ParseNumber32(options.serial);
+        filter.serial = production::ParseNumber32(options.serial);
         if (!filter.serial) {
             std::fputs(ErrorLines("--serial: not a 32-bit number (decimal or 0x hexadecimal)").c_str(),
                        stderr);
@@ -167,7 +266,9 @@ int UnitsCommand(const OutputOptions& output, const UnitsOptions& options) {
     // Row by row, none held: a table reads the rows twice, first for its column widths.
     records::ProductionRecords& records = **opened;
     Status listed;
-    if (output.json) {
+    if (options.summary) {
+        listed = PrintSummary(output, options, records, filter);
+    } else if (output.json) {
         listed =
             records.EachUnit(filter, [](const records::UnitRow& unit) { return Put(Json(unit) + "\n"); });
     } else if (options.csv) {

@@ -4,10 +4,11 @@
 #include "cli/device_commands.h"
 #include "cli/firmware_file.h"
 #include "cli/production_run.h"
-#include "cli/serial_numbers.h"
 #include "cli/sha256.h"
 #include "image/image_files.h"
 #include "platform/file_path.h"
+#include "production/serial_numbers.h"
+#include "records/production_records.h"
 
 #include <filesystem>
 
@@ -24,7 +25,63 @@ int Refuse(const OutputOptions& output, const std::string& path, const std::stri
 
 } // namespace
 
+// write --db with no FILE: the records' open job gives the image (checked against the
+// SHA-256 kept with it), its file's name and its serial plan.
+int WriteJobImage(const OutputOptions& output, const WriteOptions& given) {
+    WriteOptions options = given;
+    auto fail = [&](const std::string& text, int status) {
+        std::fputs(ErrorLines(EscapeControls(text)).c_str(), stderr);
+        output.PrintOutcome(status == ExitUsageError ? "refused" : "records failed", status, text);
+        return status;
+    };
+    auto opened = records::ProductionRecords::Open(options.db, false, {options.dbGroup});
+    if (!opened.ok()) {
+        return fail("the records cannot be opened: " + opened.error().message, ExitFileError);
+    }
+    const auto job = (*opened)->OpenJob(true);
+    if (!job.ok()) {
+        return fail("the records cannot be read: " + job.error().message, ExitFileError);
+    }
+    if (!*job) {
+        return fail("write needs FILE: the records hold no open job (haldrix-cli job create)",
+                    ExitUsageError);
+    }
+    const std::string& hex = (*job)->image;
+    auto digit = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
+    bool wellFormed =
+        hex.size() == 2 * CodeBuffer.size() && hex.find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (wellFormed) {
+        for (std::size_t i = 0; i < CodeBuffer.size(); ++i) {
+            CodeBuffer[i] = static_cast<std::uint8_t>(digit(hex[2 * i]) * 16 + digit(hex[2 * i + 1]));
+        }
+    }
+    const std::string sha = wellFormed ? Sha256Hex(CodeBuffer.data(), CodeBuffer.size()) : std::string();
+    if (!wellFormed || sha != (*job)->imageSha256) {
+        return fail("the image of job " + std::to_string((*job)->id) +
+                        " in the records is damaged (its SHA-256 is not " + (*job)->imageSha256 +
+                        "): nothing written",
+                    ExitFileError);
+    }
+    options.file = (*job)->file;
+    if (options.serial.empty()) {
+        options.serial = (*job)->plan;
+    }
+    std::optional<production::SerialPlan> serialPlan;
+    if (!options.serial.empty()) {
+        const Result<production::SerialPlan> plan = production::ParseSerialPlan(options.serial);
+        if (!plan.ok()) {
+            return fail(plan.error().message, ExitUsageError);
+        }
+        serialPlan = *plan; // its place was checked when the job was made
+    }
+    opened->reset();
+    return RunWrite(output, options, CodeBuffer, sha, {}, serialPlan);
+}
+
 int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
+    if (options.file.empty()) {
+        return WriteJobImage(output, options);
+    }
     const std::string& path = options.file;
     // The file is checked and loaded before the programmer is opened; a file that failed to
     // load is never written.
@@ -47,15 +104,15 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
         return loaded.exitStatus;
     }
 
-    std::optional<SerialPlan> serialPlan;
+    std::optional<production::SerialPlan> serialPlan;
     if (!options.serial.empty()) {
-        const Result<SerialPlan> plan = ParseSerialPlan(options.serial);
+        const Result<production::SerialPlan> plan = production::ParseSerialPlan(options.serial);
         if (!plan.ok()) {
             std::fputs(ErrorLines(plan.error().message).c_str(), stderr);
             output.PrintOutcome("usage error", ExitUsageError, plan.error().message);
             return ExitUsageError;
         }
-        if (const Status placed = CheckSerialPlace(*plan, CodeBuffer, options.serialOverwrite);
+        if (const Status placed = production::CheckSerialPlace(*plan, CodeBuffer, options.serialOverwrite);
             !placed.ok()) {
             std::fputs(ErrorLines(placed.error().message).c_str(), stderr);
             output.PrintOutcome("usage error", ExitUsageError, placed.error().message);
@@ -63,7 +120,7 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
         }
         serialPlan = *plan;
     }
-    return RunWrite(output, options, Sha256Hex(CodeBuffer.data(), CodeBuffer.size()),
+    return RunWrite(output, options, CodeBuffer, Sha256Hex(CodeBuffer.data(), CodeBuffer.size()),
                     std::move(loaded.warnings), serialPlan);
 }
 

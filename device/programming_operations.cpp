@@ -109,7 +109,7 @@ OperationResult ProgrammingOperations::Write() {
     if (!OpenAndIdentify(result)) {
         return result;
     }
-    return WriteIdentified(result);
+    return WriteIdentified(result, image_);
 }
 
 OperationResult ProgrammingOperations::WriteUnlessIdentical(std::uint16_t imageCrc) {
@@ -124,7 +124,32 @@ OperationResult ProgrammingOperations::WriteUnlessIdentical(std::uint16_t imageC
         CloseAndFinish(result, true);
         return result;
     }
-    return WriteIdentified(result);
+    return WriteIdentified(result, image_);
+}
+
+OperationResult ProgrammingOperations::WriteAfterCheck(bool readFlash, const WriteDecision& decide) {
+    OperationResult result;
+    if (!OpenAndIdentify(result)) {
+        return result;
+    }
+    std::optional<std::uint16_t> flashCrc;
+    if (readFlash) {
+        std::uint16_t read = 0;
+        if (!target_.ReadFlashCrc(&read)) {
+            CloseAndFinish(result, false);
+            return result;
+        }
+        flashCrc = read;
+    }
+    result.flashCrc = flashCrc;
+    const CodeImage* image = decide(result, flashCrc);
+    if (image == nullptr) {
+        result.notWritten = true;
+        CloseAndFinish(result, true);
+        return result;
+    }
+    result.flashCrc.reset(); // the CRC read back after the write is the report's
+    return WriteIdentified(result, *image);
 }
 
 OperationResult ProgrammingOperations::ReadFlashCrc() {
@@ -141,7 +166,7 @@ OperationResult ProgrammingOperations::ReadFlashCrc() {
     return result;
 }
 
-OperationResult ProgrammingOperations::WriteIdentified(OperationResult result) {
+OperationResult ProgrammingOperations::WriteIdentified(OperationResult result, const CodeImage& image) {
     const ProgrammerStatus status =
         programmer_.SetLoadProgressClbk([this](std::int32_t position) { view_.ProgressPosition(position); });
     if (status != 0) {
@@ -156,7 +181,7 @@ OperationResult ProgrammingOperations::WriteIdentified(OperationResult result) {
 
     std::uint16_t imageCrc = 0;
     std::uint16_t flashCrc = 0;
-    const bool written = target_.WriteFlashImage(image_.data(), flashSize, includeBootFile_, 0, &imageCrc);
+    const bool written = target_.WriteFlashImage(image.data(), flashSize, includeBootFile_, 0, &imageCrc);
     result.imageCrc = imageCrc;
     view_.SoftwareResetChosen(SoftwareResetReason::AfterWriteOrErase);
     const bool reset = ResetBy(ResetMode::Software);
@@ -178,7 +203,7 @@ OperationResult ProgrammingOperations::WriteIdentified(OperationResult result) {
     }
     End(result);
     if (written && crcRead && !mismatch && writeObserver_ != nullptr) {
-        writeObserver_->GoodWrite({image_.data(), flashSize}, imageCrc);
+        writeObserver_->GoodWrite({image.data(), flashSize}, imageCrc);
     }
     return result;
 }

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -107,6 +108,14 @@ class ProgrammingOperations {
     // As Write, but when the flash CRC read after the identity equals imageCrc (the image's
     // CRC under the library's algorithm) nothing is written: close, and notWritten is set.
     OperationResult WriteUnlessIdentical(std::uint16_t imageCrc);
+    // Open, identify, read the flash CRC (when readFlash), then ask decide (with the identified
+    // result and that CRC) what to write: the image it returns (which must outlive the call)
+    // is written as Write writes, or, when it returns nullptr, nothing is: close, and
+    // notWritten is set. A flash CRC that cannot be read ends the operation as failed before
+    // decide is asked.
+    using WriteDecision = std::function<const CodeImage*(const OperationResult& identified,
+                                                         std::optional<std::uint16_t> flashCrc)>;
+    OperationResult WriteAfterCheck(bool readFlash, const WriteDecision& decide);
 
     // The observer told of every good write (nullptr: none); it must outlive the operations.
     void SetWriteObserver(WriteObserver* observer) { writeObserver_ = observer; }
@@ -139,8 +148,8 @@ class ProgrammingOperations {
     void End(const OperationResult& result);
     // Resets the target by mode; false when an error box was shown.
     bool ResetBy(ResetMode mode);
-    // Write from the progress registration on, over an identified connection.
-    OperationResult WriteIdentified(OperationResult result);
+    // Write of image from the progress registration on, over an identified connection.
+    OperationResult WriteIdentified(OperationResult result, const CodeImage& image);
 
     Programmer& programmer_;
     ProgrammingView& view_;

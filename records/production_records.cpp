@@ -87,12 +87,6 @@ UnitRow ToUnitRow(const SqlRow& row) {
     return unit;
 }
 
-std::string PlanText(const SerialPlan& plan) {
-    char text[96];
-    std::snprintf(text, sizeof text, "0x%X:%u:%u:%u", plan.address, plan.first, plan.step, plan.last);
-    return text;
-}
-
 } // namespace
 
 std::string Iso8601Utc(Clock::time_point when) {
@@ -215,7 +209,8 @@ Status ProductionRecords::Prepare(bool create) {
 Result<std::vector<std::int64_t>> ProductionRecords::DeadRuns() {
     const auto runs =
         connection_->Query("SELECT id, host, process_id, process_tag, ended FROM runs "
-                           "WHERE id IN (SELECT run FROM units WHERE result = 'writing')",
+                           "WHERE id IN (SELECT run FROM units WHERE result = 'writing' "
+                           "UNION SELECT run FROM reworks WHERE result = 'writing')",
                            {}, {{kId, kText, Column::Integer(), Column::Integer(), kText.OrNull()}});
     if (!runs.ok()) {
         return runs.error();
@@ -261,6 +256,13 @@ Result<std::vector<UnitRow>> ProductionRecords::BeginRun(const RunIdentity& run)
                 !marked.ok()) {
                 return marked.error();
             }
+            if (const auto marked = connection_->Run(
+                    "UPDATE reworks SET result = 'interrupted', error = 'the run ended during the write' "
+                    "WHERE run = $1 AND result = 'writing'",
+                    {id});
+                !marked.ok()) {
+                return marked.error();
+            }
             if (const auto ended =
                     connection_->Run("UPDATE runs SET ended = $2 WHERE id = $1 AND ended IS NULL", {id, now});
                 !ended.ok()) {
@@ -298,6 +300,181 @@ Status ProductionRecords::EndRun() {
         }
         return {};
     });
+}
+
+std::string ProductionRecords::PlanText(const SerialPlan& plan) {
+    char text[96];
+    std::snprintf(text, sizeof text, "0x%X:%u:%u:%u", plan.address, plan.first, plan.step, plan.last);
+    return text;
+}
+
+namespace {
+
+const std::vector<Column> kJobShape = {kId, kText, kText, kText, kText, kText, kText, kText, kText.OrNull()};
+
+Job ToJob(const SqlRow& row) {
+    return {Integer(row[0]), Text(row[1]), Text(row[2]), Text(row[3]), Text(row[4]),
+            Text(row[5]),    Text(row[6]), Text(row[7]), Text(row[8])};
+}
+
+} // namespace
+
+Result<std::int64_t> ProductionRecords::CreateJob(const Job& job) {
+    std::int64_t id = 0;
+    const Status made = InWriteTransaction([&]() -> Status {
+        const auto open = connection_->Query("SELECT id, name FROM jobs WHERE closed IS NULL", {},
+                                             {{kId, kText}, ReplyShape::Rows::kAny});
+        if (!open.ok()) {
+            return open.error();
+        }
+        if (!open->empty()) {
+            return Fail(connection_->Location() + ": job " + std::to_string(Integer(open->front()[0])) +
+                        " (" + Text(open->front()[1]) + ") is open: close it first (haldrix-cli job close)");
+        }
+        const auto inserted = connection_->Query(
+            "INSERT INTO jobs (name, file, image_sha256, image, plan, made_by, made) VALUES ($1, $2, $3, $4, "
+            "$5, "
+            "$6, $7) RETURNING id",
+            {job.name, job.file, job.imageSha256, job.image, job.plan, job.madeBy, job.made}, kOneId);
+        if (!inserted.ok()) {
+            return inserted.error();
+        }
+        id = Integer(inserted->front()[0]);
+        return {};
+    });
+    if (!made.ok()) {
+        return made.error();
+    }
+    return id;
+}
+
+Result<std::optional<Job>> ProductionRecords::OpenJob(bool withImage) {
+    const auto rows = connection_->Query(std::string("SELECT id, name, file, image_sha256, ") +
+                                             (withImage ? "image" : "''") +
+                                             ", plan, made_by, made, closed FROM jobs WHERE closed IS NULL",
+                                         {}, {kJobShape, ReplyShape::Rows::kAtMostOne});
+    if (!rows.ok()) {
+        return rows.error();
+    }
+    if (rows->empty()) {
+        return std::optional<Job>();
+    }
+    return std::optional<Job>(ToJob(rows->front()));
+}
+
+Result<std::vector<Job>> ProductionRecords::Jobs() {
+    const auto rows = connection_->Query(
+        "SELECT id, name, file, image_sha256, '', plan, made_by, made, closed FROM jobs ORDER BY id", {},
+        {kJobShape, ReplyShape::Rows::kAny});
+    if (!rows.ok()) {
+        return rows.error();
+    }
+    std::vector<Job> jobs;
+    for (const SqlRow& row : *rows) {
+        jobs.push_back(ToJob(row));
+    }
+    return jobs;
+}
+
+Status ProductionRecords::CloseJob(std::int64_t id, const std::string& closed) {
+    return InWriteTransaction([&]() -> Status {
+        const auto updated =
+            connection_->Query("UPDATE jobs SET closed = $1 WHERE id = $2 AND closed IS NULL "
+                               "RETURNING id",
+                               {closed, id}, {{kId}, ReplyShape::Rows::kAtMostOne});
+        if (!updated.ok()) {
+            return updated.error();
+        }
+        if (updated->empty()) {
+            return Fail(connection_->Location() + ": job " + std::to_string(id) + " is not open");
+        }
+        return {};
+    });
+}
+
+Result<ReworkClaim> ProductionRecords::StartRework(std::uint32_t serial, const std::string& imageSha256) {
+    ReworkClaim claim;
+    const Status started = InWriteTransaction([&]() -> Status {
+        const auto first =
+            connection_->Query(std::string("SELECT ") + kUnitColumns + " FROM units u WHERE u.serial = $1",
+                               {std::int64_t{serial}}, {kUnitShape, ReplyShape::Rows::kAtMostOne});
+        if (!first.ok()) {
+            return first.error();
+        }
+        if (first->empty()) {
+            return Fail(connection_->Location() + ": no unit got serial " + std::to_string(serial) +
+                        ": a rework gives a board the serial it got before");
+        }
+        claim.first = ToUnitRow(first->front());
+        if (claim.first.imageSha256 != imageSha256) {
+            return Fail(connection_->Location() + ": the unit that got serial " + std::to_string(serial) +
+                        " (unit " + std::to_string(claim.first.unit) + " of " + claim.first.station +
+                        ") was written with " + claim.first.file + " (SHA-256 " + claim.first.imageSha256 +
+                        "), not this image (SHA-256 " + imageSha256 + ")");
+        }
+        const auto inserted = connection_->Query(
+            "INSERT INTO reworks (unit, run, station, started, serial, result, error) VALUES ($1, $2, $3, "
+            "$4, $5, "
+            "'writing', '') RETURNING id",
+            {claim.first.id, run_, station_, Iso8601Utc(Clock::now()), std::int64_t{serial}}, kOneId);
+        if (!inserted.ok()) {
+            return inserted.error();
+        }
+        claim.row = Integer(inserted->front()[0]);
+        return {};
+    });
+    if (!started.ok()) {
+        return started.error();
+    }
+    return claim;
+}
+
+Status ProductionRecords::FinishRework(const ReworkClaim& claim, const UnitEnd& end) {
+    return InWriteTransaction([&]() -> Status {
+        const auto updated = connection_->Query(
+            "UPDATE reworks SET finished = $1, result = $2, error = $3, image_crc = $4, flash_crc = $5, "
+            "duration_ms = $6 WHERE id = $7 AND run = $8 AND result = 'writing' RETURNING id",
+            {Iso8601Utc(end.finished), end.result, end.error, Optional(end.imageCrc), Optional(end.flashCrc),
+             end.durationMs, claim.row, run_},
+            {{kId}, ReplyShape::Rows::kAtMostOne});
+        if (!updated.ok()) {
+            return updated.error();
+        }
+        if (updated->empty()) {
+            return Fail(connection_->Location() + ": the rework's row is gone");
+        }
+        return {};
+    });
+}
+
+Result<std::vector<ReworkRow>> ProductionRecords::Reworks() {
+    const auto rows = connection_->Query("SELECT id, unit, station, serial, result FROM reworks ORDER BY id",
+                                         {}, {{kId, kId, kText, kWhole32, kText}, ReplyShape::Rows::kAny});
+    if (!rows.ok()) {
+        return rows.error();
+    }
+    std::vector<ReworkRow> reworks;
+    for (const SqlRow& row : *rows) {
+        reworks.push_back({Integer(row[0]), Integer(row[1]), Text(row[2]),
+                           static_cast<std::uint32_t>(Integer(row[3])), Text(row[4])});
+    }
+    return reworks;
+}
+
+Result<std::optional<SerialPlan>> ProductionRecords::HeldPlan() {
+    const auto rows =
+        connection_->Query("SELECT address, first, step, last FROM serial_plan WHERE id = 1", {},
+                           {{kWhole32, kWhole32, kWhole32, kWhole32}, ReplyShape::Rows::kAtMostOne});
+    if (!rows.ok()) {
+        return rows.error();
+    }
+    if (rows->empty()) {
+        return std::optional<SerialPlan>();
+    }
+    const SqlRow& row = rows->front();
+    return std::optional<SerialPlan>(
+        SerialPlan{static_cast<std::uint32_t>(Integer(row[0])), static_cast<std::uint32_t>(Integer(row[1])),
+                   static_cast<std::uint32_t>(Integer(row[2])), static_cast<std::uint32_t>(Integer(row[3]))});
 }
 
 Result<PlanState> ProductionRecords::UsePlan(const SerialPlan& plan) {
@@ -462,6 +639,25 @@ Status ProductionRecords::EachUnit(const UnitFilter& filter,
         }
         return take(unit);
     });
+}
+
+Result<std::vector<UnitRow>> ProductionRecords::RecentWrites(const std::string& station,
+                                                             const std::string& imageSha256, unsigned limit) {
+    auto rows =
+        connection_->Query(std::string("SELECT ") + kUnitColumns +
+                               " FROM units u WHERE ((u.result = 'ok' AND u.flash_crc IS NOT NULL)"
+                               " OR (u.result = 'interrupted' AND u.serial IS NOT NULL))"
+                               " AND u.station = $1 AND u.image_sha256 = $2 ORDER BY u.id DESC LIMIT $3",
+                           {station, imageSha256, std::int64_t{limit}}, {kUnitShape, ReplyShape::Rows::kAny});
+    if (!rows.ok()) {
+        return rows.error();
+    }
+    std::vector<UnitRow> units;
+    units.reserve(rows->size());
+    for (const SqlRow& row : *rows) {
+        units.push_back(ToUnitRow(row));
+    }
+    return units;
 }
 
 Result<std::vector<UnitRow>> ProductionRecords::Units(const UnitFilter& filter) {

@@ -114,6 +114,33 @@ struct UnitFilter {
     std::string since; // ISO 8601 UTC prefix: units started at or after it
 };
 
+// A line's job: the image every unit of it gets, its serial plan, who made it and when.
+struct Job {
+    std::int64_t id = 0;
+    std::string name;
+    std::string file;        // the file it was made from
+    std::string imageSha256; // of the image, before any serial
+    std::string image;       // the whole image, two hexadecimal digits a byte (empty when listed)
+    std::string plan;        // ADDR:FIRST:STEP:LAST, empty for none
+    std::string madeBy;      // user@host
+    std::string made;        // ISO 8601 UTC
+    std::string closed;      // ISO 8601 UTC, empty while open
+};
+
+// A rework: a board written again with the serial it got first; its row names that unit.
+struct ReworkClaim {
+    std::int64_t row = 0; // the rework's row
+    UnitRow first;        // the unit that got the serial
+};
+
+struct ReworkRow {
+    std::int64_t id = 0;
+    std::int64_t unit = 0; // the first unit's row
+    std::string station;
+    std::uint32_t serial = 0;
+    std::string result;
+};
+
 // Who runs: the station named on the rows, and the process that tells a live run.
 struct RunIdentity {
     std::string station;
@@ -151,6 +178,28 @@ class ProductionRecords {
     // Creates the plan on first use; later runs must give the same plan (FIRST included),
     // and continue where it stands.
     Result<PlanState> UsePlan(const SerialPlan& plan);
+    // Makes job (its id is given here) while no other is open; a refusal names the open one.
+    Result<std::int64_t> CreateJob(const Job& job);
+    // The open job (with its image when withImage), nothing when none is.
+    Result<std::optional<Job>> OpenJob(bool withImage);
+    // Every job, oldest first, without their images.
+    Result<std::vector<Job>> Jobs();
+    // Closes the open job id at closed (ISO 8601 UTC); refused when it is not open.
+    Status CloseJob(std::int64_t id, const std::string& closed);
+
+    // Finds the unit that got serial (its image must be imageSha256) and writes this run's
+    // rework row "writing" naming it, committed; a refusal says why (no such unit, another
+    // image). No serial is taken: the board gets its own again.
+    Result<ReworkClaim> StartRework(std::uint32_t serial, const std::string& imageSha256);
+    // Completes the rework's row with how it ended.
+    Status FinishRework(const ReworkClaim& claim, const UnitEnd& end);
+    // Every rework, oldest first.
+    Result<std::vector<ReworkRow>> Reworks();
+
+    // The plan the records hold, nothing when they hold none.
+    Result<std::optional<SerialPlan>> HeldPlan();
+    // "0x3FF00:1000:1:4294967295" (ADDR:FIRST:STEP:LAST).
+    static std::string PlanText(const SerialPlan& plan);
 
     // Takes the next serial (withSerial) and writes the unit's row "writing", committed.
     Result<UnitClaim> StartUnit(const UnitStart& unit, bool withSerial);
@@ -173,6 +222,12 @@ class ProductionRecords {
     // The units that match, oldest first; rows of dead runs still "writing" read
     // "interrupted".
     Result<std::vector<UnitRow>> Units(const UnitFilter& filter);
+    // The last (at most limit) units of station with imageSha256 whose board may hold their
+    // image, newest first: those written "ok" with a flash CRC read back, and those with a
+    // serial whose write was interrupted (no CRC recorded). What a board already programmed
+    // on this bench would hold.
+    Result<std::vector<UnitRow>> RecentWrites(const std::string& station, const std::string& imageSha256,
+                                              unsigned limit);
     // The same, each unit handed to take as it is read, none held (stops at take's failure).
     Status EachUnit(const UnitFilter& filter, const std::function<Status(const UnitRow&)>& take);
 

@@ -57,6 +57,20 @@ std::vector<Table> Tables(const SqlConnection& db) {
              "NULL, error TEXT NOT NULL, duration_ms BIGINT",
          1},
         {"records_identity", "id INTEGER PRIMARY KEY CHECK (id = 1), identity TEXT NOT NULL", 2},
+        {"jobs",
+         "id " + key +
+             ", name TEXT NOT NULL, file TEXT NOT NULL, image_sha256 TEXT NOT NULL, image TEXT NOT NULL, "
+             "plan TEXT "
+             "NOT NULL, made_by TEXT NOT NULL, made TEXT NOT NULL, closed TEXT",
+         3},
+        {"reworks",
+         "id " + key +
+             ", unit BIGINT NOT NULL REFERENCES units (id), run BIGINT NOT NULL REFERENCES runs (id), "
+             "station TEXT "
+             "NOT NULL, started TEXT NOT NULL, finished TEXT, serial BIGINT NOT NULL, image_crc BIGINT, "
+             "flash_crc "
+             "BIGINT, result TEXT NOT NULL, error TEXT NOT NULL, duration_ms BIGINT",
+         3},
     };
 }
 
@@ -342,25 +356,25 @@ Status CreateSchema(SqlConnection& db) {
 }
 
 Status MigrateSchema(SqlConnection& db, int from) {
-    if (from >= 2) {
+    if (from >= kNewestSchema) {
         return {};
     }
     std::vector<std::string> statements;
     for (const Table& table : Tables(db)) {
-        if (table.since == 2) {
+        if (table.since > from) {
             statements.push_back("CREATE TABLE " + table.name + " (" + table.columns + ")");
         }
     }
     for (const Index& index : Indexes()) {
-        if (index.since == 2) {
+        if (index.since > from) {
             statements.push_back("CREATE " + index.definition);
         }
     }
-    statements.emplace_back("UPDATE haldrix_schema SET version = 2");
+    statements.push_back("UPDATE haldrix_schema SET version = " + std::to_string(kNewestSchema));
     if (Status moved = RunAll(db, statements); !moved.ok()) {
         return moved;
     }
-    return GiveIdentity(db);
+    return from < 2 ? GiveIdentity(db) : Status{};
 }
 
 Result<int> SchemaVersion(SqlConnection& db) {

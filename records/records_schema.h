@@ -3,8 +3,11 @@
 // Version 1: haldrix_schema (the version), serial_plan, runs, units, the unique index
 // units_serial and units_started. Version 2 adds records_identity (the database's random
 // identity, made once) and units_writing (the rows still "writing", so that the start of a
-// run and every listing find them without reading every row). A database of version 1 is
-// moved to version 2 by the first run that writes to it.
+// run and every listing find them without reading every row). Version 3 adds jobs (a line's
+// job: its name, the image and its SHA-256, the serial plan, who made it and when, and when it
+// was closed) and reworks (a board written again with its own serial: each row names the
+// unit that first got it). A database of an older version is moved to the newest by the
+// first run that writes to it; it has no job until one is made.
 //
 // A database is ours or refused: every table must have the columns we make, every index the
 // definition we give it, and nothing else may act on them (no trigger, view or rule; on
@@ -17,7 +20,7 @@
 
 namespace haldrix::records {
 
-inline constexpr int kNewestSchema = 2;
+inline constexpr int kNewestSchema = 3;
 
 // Whether the database holds no records yet (no haldrix_schema table).
 Result<bool> SchemaMissing(SqlConnection& db);

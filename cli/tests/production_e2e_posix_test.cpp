@@ -151,8 +151,10 @@ TEST_F(Bench, ARestartContinuesTheSerialNumbers) {
     Attach(1);
     const Strings words = {"write", firmware_, "--serial", "0x3FF00:500", "--db", Db()};
     ASSERT_EQ(RunCli(words, scratch_.folder).code, 0);
+    Attach(2); // the next board (the same one again would be recognised and not written)
     ASSERT_EQ(RunCli(words, scratch_.folder).code, 0);
-    EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(501));
+    EXPECT_EQ(ReadBytes(Flash(2)), WithSerial(501));
+    Attach(3);
     // A failed write uses its number up: the board may hold it.
     SetEnv("FT9SIM_FAIL", "FT9_LoadBinArray=0x800");
     ASSERT_EQ(RunCli(words, scratch_.folder).code, 5);
@@ -162,11 +164,12 @@ TEST_F(Bench, ARestartContinuesTheSerialNumbers) {
     ASSERT_EQ(RunCli(words, scratch_.folder).code, 4);
     UnsetEnv("FT9SIM_CHIPID");
     // A unit-after-unit run after the restarts goes on from there.
+    Attach(4);
     CliProcess run({"write", firmware_, "--repeat", "--count", "1", "--serial", "0x3FF00:500", "--db", Db()},
                    scratch_.folder);
     EXPECT_EQ(run.Wait(), 0) << run.Err();
     EXPECT_NE(run.Out().find("serial 503,"), std::string::npos) << run.Out();
-    EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(503));
+    EXPECT_EQ(ReadBytes(Flash(4)), WithSerial(503));
     const auto units = Units();
     ASSERT_EQ(units.size(), 5u);
     EXPECT_EQ(units[2]["serial"], 502);
@@ -178,6 +181,149 @@ TEST_F(Bench, ARestartContinuesTheSerialNumbers) {
     EXPECT_EQ(other.code, 3);
     EXPECT_NE(other.err.find("hold the serial plan 0x3FF00:500:1:4294967295"), std::string::npos)
         << other.err;
+    // And so is a run without the plan: no board of these records goes without its serial.
+    const auto flash = ReadBytes(Flash(4));
+    const auto none = RunCli({"write", firmware_, "--db", Db()}, scratch_.folder);
+    EXPECT_EQ(none.code, 3);
+    EXPECT_NE(
+        none.err.find("the records hold the serial plan 0x3FF00:500:1:4294967295 (ADDR:FIRST:STEP:LAST): "
+                      "give it with --serial"),
+        std::string::npos)
+        << none.err;
+    EXPECT_EQ(ReadBytes(Flash(4)), flash);
+    EXPECT_EQ(Units().size(), 5u);
+}
+
+TEST_F(Bench, ARestartWithTheProgrammedBoardStillOnWritesNothingAndTakesNoSerial) {
+    Attach(1);
+    const Strings words = {"write", firmware_, "--repeat",  "--serial", "0x3FF00:1000",
+                           "--db",  Db(),      "--station", "bench-2"};
+    {
+        CliProcess run(words, scratch_.folder);
+        ASSERT_TRUE(WaitUntil([&] { return CountOf(run.Err(), "remove the programmed board") == 1; }))
+            << run.Err();
+    } // killed (SIGKILL) while it waits for the board to be taken off
+    ASSERT_EQ(ReadBytes(Flash(1)), WithSerial(1000));
+    const std::string held = "this board already holds serial 1000 (unit 1, ";
+    // One unit: refused with the advice, nothing written.
+    const auto once =
+        RunCli({"write", firmware_, "--serial", "0x3FF00:1000", "--db", Db(), "--station", "bench-2"},
+               scratch_.folder);
+    EXPECT_EQ(once.code, 5) << once.err;
+    EXPECT_NE(once.err.find(held), std::string::npos) << once.err;
+    EXPECT_NE(once.err.find(", bench-2): remove it, or rework it with --rework"), std::string::npos)
+        << once.err;
+    // Unit after unit: the same, then it waits for the board to go and the next to come.
+    CliProcess again(words, scratch_.folder);
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(again.Err(), held) == 1; })) << again.Err();
+    Detach();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(again.Err(), "connect the next board") == 1; }))
+        << again.Err();
+    Attach(2);
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(again.Out(), "unit 1: ") == 1; })) << again.Err();
+    again.Interrupt();
+    EXPECT_EQ(again.Wait(), 0) << again.Err();
+    EXPECT_NE(again.Out().find("serial 1001,"), std::string::npos) << again.Out();
+    EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(1000)) << "the first board is not written again";
+    EXPECT_EQ(ReadBytes(Flash(2)), WithSerial(1001));
+    const auto units = Units();
+    ASSERT_EQ(units.size(), 2u) << "no row for the board held back";
+    EXPECT_EQ(units[0]["serial"], 1000);
+    EXPECT_EQ(units[0]["result"], "ok");
+    EXPECT_EQ(units[1]["serial"], 1001);
+    EXPECT_EQ(units[1]["result"], "ok");
+    // Per station and hour: the board held back is no unit.
+    const auto summary = RunCli({"units", "--db", Db(), "--summary", "--csv"}, scratch_.folder);
+    ASSERT_EQ(summary.code, 0) << summary.err;
+    const std::string hour = units[0]["started"].get<std::string>().substr(0, 13);
+    EXPECT_TRUE(summary.out.starts_with("station,hour,units,ok,failed,yield,units_per_hour\r\nbench-2," +
+                                        hour + ",2,2,0,100.0,"))
+        << summary.out;
+}
+
+TEST_F(Bench, AJobWritesOnlyItsImageWithItsPlan) {
+    Attach(1);
+    const auto made = RunCli(
+        {"job", "create", "--db", Db(), "--file", firmware_, "--serial", "0x3FF00:1000", "--name", "rev C"},
+        scratch_.folder);
+    ASSERT_EQ(made.code, 0) << made.err;
+    EXPECT_NE(made.out.find("job 1 (rev C): "), std::string::npos) << made.out;
+    EXPECT_NE(made.out.find("serial plan 0x3FF00:1000:1:4294967295"), std::string::npos) << made.out;
+    // Another file (another SHA-256) is refused, naming both; nothing is programmed.
+    auto other = image_;
+    other[0] ^= 0xFF;
+    const std::string otherFile = (scratch_.folder / "fw2.hex").string();
+    std::ofstream(otherFile, std::ios::binary) << FormatHexText(other);
+    const auto refused =
+        RunCli({"write", otherFile, "--serial", "0x3FF00:1000", "--db", Db()}, scratch_.folder);
+    EXPECT_EQ(refused.code, 3) << refused.err;
+    EXPECT_NE(
+        refused.err.find("(SHA-256 " + Sha256Hex(other.data(), other.size()) + ") is not the image of job 1"),
+        std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("SHA-256 " + Sha256Hex(image_.data(), image_.size())), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(Flash(1))) << "nothing was written";
+    // No FILE: the job's image and plan.
+    const auto fromJob = RunCli({"write", "--db", Db()}, scratch_.folder);
+    EXPECT_EQ(fromJob.code, 0) << fromJob.err;
+    EXPECT_NE(fromJob.out.find("serial 1000,"), std::string::npos) << fromJob.out;
+    EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(1000));
+    // The job's file with its plan is taken as well.
+    Attach(2);
+    const auto sameFile =
+        RunCli({"write", firmware_, "--serial", "0x3FF00:1000", "--db", Db()}, scratch_.folder);
+    EXPECT_EQ(sameFile.code, 0) << sameFile.err;
+    EXPECT_EQ(ReadBytes(Flash(2)), WithSerial(1001));
+    const auto listed = RunCli({"job", "list", "--db", Db()}, scratch_.folder);
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("1  rev C  "), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("  open"), std::string::npos) << listed.out;
+    const auto closed = RunCli({"job", "close", "--db", Db()}, scratch_.folder);
+    EXPECT_EQ(closed.code, 0) << closed.err;
+    EXPECT_NE(closed.out.find("job 1 (rev C) closed"), std::string::npos) << closed.out;
+    const auto none = RunCli({"write", "--db", Db()}, scratch_.folder);
+    EXPECT_EQ(none.code, 2) << none.err;
+    EXPECT_NE(none.err.find("the records hold no open job"), std::string::npos) << none.err;
+    EXPECT_EQ(Units().size(), 2u);
+}
+
+TEST_F(Bench, AReworkWritesTheBoardWithItsOwnSerialAndNoOther) {
+    Attach(1);
+    ASSERT_EQ(RunCli({"job", "create", "--db", Db(), "--file", firmware_, "--serial", "0x3FF00:1000"},
+                     scratch_.folder)
+                  .code,
+              0);
+    ASSERT_EQ(RunCli({"write", "--db", Db()}, scratch_.folder).code, 0);
+    // The same board, written again with its own serial (it is recognised: allowed).
+    const auto rework = RunCli({"write", "--db", Db(), "--rework", "1000"}, scratch_.folder);
+    EXPECT_EQ(rework.code, 0) << rework.err;
+    EXPECT_NE(rework.out.find("serial 1000,"), std::string::npos) << rework.out;
+    EXPECT_NE(rework.err.find("rework of unit 1 of "), std::string::npos) << rework.err;
+    EXPECT_EQ(ReadBytes(Flash(1)), WithSerial(1000));
+    // The next board still gets the next serial; and never 1000.
+    Attach(2);
+    const auto next = RunCli({"write", "--db", Db()}, scratch_.folder);
+    EXPECT_EQ(next.code, 0) << next.err;
+    EXPECT_EQ(ReadBytes(Flash(2)), WithSerial(1001));
+    const auto wrong = RunCli({"write", "--db", Db(), "--rework", "1000"}, scratch_.folder);
+    EXPECT_EQ(wrong.code, 3) << wrong.err;
+    EXPECT_NE(wrong.err.find("this board holds serial 1001 (unit 1 of "), std::string::npos) << wrong.err;
+    EXPECT_EQ(ReadBytes(Flash(2)), WithSerial(1001));
+    Attach(3);
+    const auto none = RunCli({"write", "--db", Db(), "--rework", "1005"}, scratch_.folder);
+    EXPECT_EQ(none.code, 3) << none.err;
+    EXPECT_NE(none.err.find("no unit got serial 1005"), std::string::npos) << none.err;
+    const auto blank = ReadBytes(Flash(3));
+    EXPECT_TRUE(std::all_of(blank.begin(), blank.end(), [](std::uint8_t byte) { return byte == 0xFF; }))
+        << "nothing written";
+    // A rework is no new unit; the refused ones are failed units without a serial.
+    std::vector<std::optional<unsigned>> serials;
+    for (const auto& unit : Units()) {
+        serials.push_back(unit["serial"].is_null() ? std::nullopt : std::optional<unsigned>(unit["serial"]));
+        EXPECT_EQ(unit["result"], unit["serial"].is_null() ? "failed" : "ok") << unit.dump();
+    }
+    EXPECT_EQ(serials, (std::vector<std::optional<unsigned>>{1000u, 1001u, std::nullopt, std::nullopt}));
 }
 
 TEST_F(Bench, ThePlansLastSerialEndsTheRunAndIsNeverGivenAgain) {

@@ -157,7 +157,13 @@ TEST_F(Bench, RecordsDeletedDuringARunStopItBeforeTheNextBoard) {
                    scratch_.folder, true);
     EXPECT_TRUE(run.ReadOutLine().starts_with("unit 1: ")) << run.Err();
     std::filesystem::remove_all(folder);
-    Swap(run, 1);
+    Detach();
+    // The run sees it before it asks for the next board, or when that board comes.
+    ASSERT_TRUE(WaitUntil([&] {
+        return CountOf(run.Err(), "connect the next board") +
+                   CountOf(run.Err(), "no longer where they were opened") >
+               0;
+    })) << run.Err();
     Attach(2);
     EXPECT_EQ(run.Wait(), 3) << run.Err();
     EXPECT_NE(run.Err().find("the records are no longer where they were opened: "), std::string::npos)

@@ -54,17 +54,5 @@ TEST(RecordingProgrammer, TheFirstFailureIsKeptAndAnUnsupportedHardwareResetIsNo
     EXPECT_EQ(record.failed, 4u);
 }
 
-TEST(RecordingProgrammer, AWriteTheHookRefusesNeverReachesTheProgrammer) {
-    haldrix::testing::ScriptedProgrammer inner;
-    LibraryRecord record;
-    record.beforeWrite = [] { return false; };
-    RecordingProgrammer recording(inner, record);
-    std::uint16_t crc = 0;
-    EXPECT_EQ(recording.LoadBinArray(nullptr, 0, nullptr, 0, &crc), kWriteRefused);
-    EXPECT_TRUE(inner.calls.empty());
-    EXPECT_EQ(record.failed, kWriteRefused);
-    EXPECT_FALSE(record.loadStarted);
-}
-
 } // namespace
 } // namespace haldrix::cli

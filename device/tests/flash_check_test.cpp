@@ -15,6 +15,9 @@ using testing::RecordingView;
 using testing::ScriptedProgrammer;
 
 const Strings kReadCalls = {"OpenProg", "GetChipID", "GetFlashCRC", "CloseProg"};
+const Strings kWriteCalls = {
+    "OpenProg",    "GetChipID", "SetLoadProgressClbk", "LoadBinArray 262144 null 0", "Reset 1",
+    "GetFlashCRC", "CloseProg"};
 const Strings kWriteAfterRead = {
     "OpenProg", "GetChipID",   "GetFlashCRC", "SetLoadProgressClbk", "LoadBinArray 262144 null 0",
     "Reset 1",  "GetFlashCRC", "CloseProg"};
@@ -82,6 +85,69 @@ TEST(WriteUnlessIdentical, WritesOnlyWhenTheFlashCrcDiffers) {
         EXPECT_EQ(seen.crcs.size(), c.goodWrites) << c.name;
         EXPECT_FALSE(ops.ProgrammerOpen()) << c.name;
         EXPECT_FALSE(view.busy) << c.name;
+    }
+}
+
+TEST(WriteAfterCheck, WritesWhatTheDecisionGivesAfterTheFlashCrc) {
+    struct Case {
+        const char* name;
+        std::map<std::string, ProgrammerStatus> fail;
+        bool readFlash;
+        bool writeIt; // the decision gives the other image (false: nothing)
+        Strings calls;
+        bool asked; // the decision was asked
+        bool notWritten;
+        OperationOutcome outcome;
+    };
+    const Strings failedRead = {"OpenProg", "GetChipID", "GetFlashCRC", "CloseProg"};
+    for (const Case& c :
+         {Case{"written", {}, true, true, kWriteAfterRead, true, false, OperationOutcome::Success},
+          Case{"held back", {}, true, false, kReadCalls, true, true, OperationOutcome::Success},
+          Case{"no CRC: never asked, never written",
+               {{"GetFlashCRC", 4}},
+               true,
+               true,
+               failedRead,
+               false,
+               false,
+               OperationOutcome::Failed},
+          Case{"no read asked: as Write",
+               {},
+               false,
+               true,
+               kWriteCalls,
+               true,
+               false,
+               OperationOutcome::Success}}) {
+        ScriptedProgrammer fake;
+        fake.flashCrc = 0x1234;
+        fake.fail = c.fail;
+        RecordingView view;
+        CodeImage image{};
+        CodeImage other{};
+        other[0] = 0x42;
+        ProgrammingOperations ops(fake, view, image);
+        bool asked = false;
+        const OperationResult result = ops.WriteAfterCheck(
+            c.readFlash,
+            [&](const OperationResult& identified,
+                std::optional<std::uint16_t> flashCrc) -> const CodeImage* {
+                asked = true;
+                EXPECT_EQ(identified.chipIdentity, fake.chipId) << c.name;
+                EXPECT_EQ(flashCrc, c.readFlash ? std::optional<std::uint16_t>(0x1234) : std::nullopt)
+                    << c.name;
+                EXPECT_EQ(fake.calls.back(), c.readFlash ? "GetFlashCRC" : "GetChipID")
+                    << c.name; // nothing written
+                return c.writeIt ? &other : nullptr;
+            });
+        EXPECT_EQ(fake.calls, c.calls) << c.name;
+        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_EQ(result.notWritten, c.notWritten) << c.name;
+        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        if (c.writeIt && c.asked) {
+            EXPECT_EQ(fake.writtenImage, other.data()) << c.name; // the decided image, not the operations'
+        }
+        EXPECT_FALSE(ops.ProgrammerOpen()) << c.name;
     }
 }
 

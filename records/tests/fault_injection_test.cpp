@@ -96,10 +96,10 @@ class FaultInjection : public ::testing::TestWithParam<Engine> {
         }
         auto raw = OpenServerConnection(location_);
         ASSERT_TRUE(raw.ok()) << raw.error().message;
-        ASSERT_TRUE(
-            (*raw)
-                ->Run("DROP TABLE IF EXISTS units, runs, serial_plan, haldrix_schema, records_identity")
-                .ok());
+        ASSERT_TRUE((*raw)
+                        ->Run("DROP TABLE IF EXISTS units, runs, serial_plan, haldrix_schema, "
+                              "records_identity, jobs, reworks")
+                        .ok());
     }
 
     std::unique_ptr<SqlConnection> Raw() const {

@@ -125,6 +125,19 @@ TEST_P(Records, ASerialGoesToOneBoardWhateverItsWriteDid) {
         << other.error().message;
 }
 
+TEST_P(Records, TheHeldPlanIsReadBackAsGiven) {
+    auto run = Run();
+    const auto none = run->HeldPlan();
+    ASSERT_TRUE(none.ok()) << none.error().message;
+    EXPECT_FALSE(none->has_value());
+    const SerialPlan plan{0x3FF00, 1000, 2, 0xFFFFFFF0};
+    ASSERT_TRUE(run->UsePlan(plan).ok());
+    const auto held = run->HeldPlan();
+    ASSERT_TRUE(held.ok()) << held.error().message;
+    EXPECT_EQ(*held, plan);
+    EXPECT_EQ(ProductionRecords::PlanText(**held), "0x3FF00:1000:2:4294967280");
+}
+
 TEST_P(Records, ThePlanEndsAtLastOrTheLargestNumberAndIsNeverReused) {
     struct Case {
         SerialPlan plan;
@@ -320,6 +333,8 @@ TEST_P(Records, ADatabaseThatIsNotOursIsRefusedNamingWhatItHolds) {
         {"a column of another type",
          {"ALTER TABLE units DROP COLUMN duration_ms", "ALTER TABLE units ADD COLUMN duration_ms TEXT"},
          "units"},
+        {"a job table without its image", {"ALTER TABLE jobs DROP COLUMN image"}, "jobs"},
+        {"no job table", {"DROP TABLE jobs"}, "no table jobs"},
         {"version 0", {"UPDATE haldrix_schema SET version = 0"}, "schema version is 0"},
         {"version -5", {"UPDATE haldrix_schema SET version = -5"}, "schema version is -5"},
         {"a second version row", {"INSERT INTO haldrix_schema (version) VALUES (2)"}, "2 rows"},
@@ -385,8 +400,8 @@ TEST_P(Records, ADatabaseOfTheFirstLayoutIsMovedOnKeepingItsRows) {
             ASSERT_TRUE(opened.ok());
             raw = std::move(*opened);
         }
-        for (const char* back : {"DROP TABLE records_identity", "DROP INDEX units_writing",
-                                 "UPDATE haldrix_schema SET version = 1"}) {
+        for (const char* back : {"DROP TABLE reworks", "DROP TABLE jobs", "DROP TABLE records_identity",
+                                 "DROP INDEX units_writing", "UPDATE haldrix_schema SET version = 1"}) {
             ASSERT_TRUE(raw->Run(back).ok()) << back;
         }
     }
@@ -406,6 +421,129 @@ TEST_P(Records, ADatabaseOfTheFirstLayoutIsMovedOnKeepingItsRows) {
     const auto other = ProductionRecords::Open(Db(), true);
     ASSERT_TRUE(other.ok());
     EXPECT_NE((*other)->Identity(), (*moved)->Identity());
+}
+
+// A database of the second layout (before jobs) keeps its rows and identity and gets the jobs
+// table from the first run that writes to it; until a job is made it has none.
+TEST_P(Records, ADatabaseOfTheSecondLayoutIsMovedOnWithNoJob) {
+    std::string identity;
+    {
+        auto records = Run();
+        identity = records->Identity();
+        const auto claim = records->StartUnit(Unit(1), false);
+        ASSERT_TRUE(claim.ok());
+        ASSERT_TRUE(records->FinishUnit(*claim, Unit(1), End("ok")).ok());
+    }
+    {
+        std::unique_ptr<SqlConnection> raw;
+        if (GetParam() == Engine::kPostgres) {
+            auto opened = OpenServerConnection(Db());
+            ASSERT_TRUE(opened.ok());
+            raw = std::move(*opened);
+        } else {
+            auto opened = SqliteConnection::Open(Db(), false);
+            ASSERT_TRUE(opened.ok());
+            raw = std::move(*opened);
+        }
+        for (const char* back :
+             {"DROP TABLE reworks", "DROP TABLE jobs", "UPDATE haldrix_schema SET version = 2"}) {
+            ASSERT_TRUE(raw->Run(back).ok()) << back;
+        }
+    }
+    const auto reader = ProductionRecords::Open(Db(), false);
+    ASSERT_TRUE(reader.ok()) << reader.error().message;
+    const auto moved = ProductionRecords::Open(Db(), true);
+    ASSERT_TRUE(moved.ok()) << moved.error().message;
+    EXPECT_EQ((*moved)->Identity(), identity);
+    const auto units = (*moved)->Units({});
+    ASSERT_TRUE(units.ok());
+    EXPECT_EQ(units->size(), 1u);
+    const auto job = (*moved)->OpenJob(false);
+    ASSERT_TRUE(job.ok()) << job.error().message;
+    EXPECT_FALSE(job->has_value());
+}
+
+// A job: made once with its image, plan and maker; read back whole; one open at a time; closed.
+TEST_P(Records, AJobIsKeptWithItsImageAndOnlyOneIsOpen) {
+    auto records = Run();
+    Job job;
+    job.name = "rev C";
+    job.file = "fw.hex";
+    job.imageSha256 = std::string(64, 'c');
+    job.image = std::string(2 * 1024, '7');
+    job.plan = "0x3FF00:1000:1:4294967295";
+    job.madeBy = "ana@bench-1";
+    job.made = "2026-12-16T08:00:00.000Z";
+    const auto made = records->CreateJob(job);
+    ASSERT_TRUE(made.ok()) << made.error().message;
+    const auto open = records->OpenJob(true);
+    ASSERT_TRUE(open.ok()) << open.error().message;
+    ASSERT_TRUE(open->has_value());
+    EXPECT_EQ((*open)->id, *made);
+    EXPECT_EQ((*open)->name, "rev C");
+    EXPECT_EQ((*open)->image, job.image);
+    EXPECT_EQ((*open)->plan, job.plan);
+    EXPECT_EQ((*open)->madeBy, "ana@bench-1");
+    EXPECT_TRUE((*open)->closed.empty());
+    const auto second = records->CreateJob(job);
+    ASSERT_FALSE(second.ok());
+    EXPECT_NE(second.error().message.find("job " + std::to_string(*made) + " (rev C) is open"),
+              std::string::npos)
+        << second.error().message;
+    ASSERT_TRUE(records->CloseJob(*made, "2026-12-16T18:00:00.000Z").ok());
+    EXPECT_FALSE(records->CloseJob(*made, "2026-12-16T18:00:01.000Z").ok()) << "closed once";
+    const auto none = records->OpenJob(false);
+    ASSERT_TRUE(none.ok());
+    EXPECT_FALSE(none->has_value());
+    ASSERT_TRUE(records->CreateJob(job).ok()) << "a new job once the last is closed";
+    const auto jobs = records->Jobs();
+    ASSERT_TRUE(jobs.ok()) << jobs.error().message;
+    ASSERT_EQ(jobs->size(), 2u);
+    EXPECT_EQ((*jobs)[0].closed, "2026-12-16T18:00:00.000Z");
+    EXPECT_TRUE((*jobs)[0].image.empty()) << "listed without the image";
+    EXPECT_TRUE((*jobs)[1].closed.empty());
+}
+
+// A rework names the unit that got the serial, takes none, and is refused for a serial no
+// unit got or one written with another image.
+TEST_P(Records, AReworkNamesTheFirstUnitAndTakesNoSerial) {
+    auto run = Run();
+    ASSERT_TRUE(run->UsePlan({0x3FF00, 1000, 1}).ok());
+    const auto claim = run->StartUnit(Unit(1), true);
+    ASSERT_TRUE(claim.ok());
+    ASSERT_TRUE(run->FinishUnit(*claim, Unit(1), End("ok")).ok());
+    const auto rework = run->StartRework(1000, std::string(64, 'a'));
+    ASSERT_TRUE(rework.ok()) << rework.error().message;
+    EXPECT_EQ(rework->first.id, claim->row);
+    EXPECT_EQ(rework->first.serial, 1000u);
+    ASSERT_TRUE(run->FinishRework(*rework, End("ok")).ok());
+    EXPECT_FALSE(run->FinishRework(*rework, End("ok")).ok()) << "completed once";
+    const auto reworks = run->Reworks();
+    ASSERT_TRUE(reworks.ok()) << reworks.error().message;
+    ASSERT_EQ(reworks->size(), 1u);
+    EXPECT_EQ((*reworks)[0].unit, claim->row);
+    EXPECT_EQ((*reworks)[0].serial, 1000u);
+    EXPECT_EQ((*reworks)[0].result, "ok");
+    const auto none = run->StartRework(1001, std::string(64, 'a'));
+    ASSERT_FALSE(none.ok());
+    EXPECT_NE(none.error().message.find("no unit got serial 1001"), std::string::npos)
+        << none.error().message;
+    const auto other = run->StartRework(1000, std::string(64, 'b'));
+    ASSERT_FALSE(other.ok());
+    EXPECT_NE(other.error().message.find("not this image"), std::string::npos) << other.error().message;
+    const auto state = run->UsePlan({0x3FF00, 1000, 1});
+    ASSERT_TRUE(state.ok());
+    EXPECT_EQ(state->next, 1001u) << "no serial taken by a rework";
+    // A rework whose run died during the write is interrupted by the next run.
+    ASSERT_TRUE(run->StartRework(1000, std::string(64, 'a')).ok());
+    auto next = ProductionRecords::Open(Db(), true);
+    ASSERT_TRUE(next.ok());
+    (*next)->SetLivenessCheck([](const std::string&, const platform::ProcessIdentity&) { return false; });
+    ASSERT_TRUE((*next)->BeginRun({"bench-1", platform::HostName(), platform::ThisProcess()}).ok());
+    const auto after = (*next)->Reworks();
+    ASSERT_TRUE(after.ok());
+    ASSERT_EQ(after->size(), 2u);
+    EXPECT_EQ((*after)[1].result, "interrupted");
 }
 
 #ifndef _WIN32 // modes and owners: POSIX
@@ -552,7 +690,9 @@ TEST_P(Records, AKeptOutcomeGoesOnlyToItsOwnDatabaseAndRow) {
         auto raw = OpenServerConnection(Db());
         ASSERT_TRUE(raw.ok());
         ASSERT_TRUE(
-            (*raw)->Run("DROP TABLE units, runs, serial_plan, haldrix_schema, records_identity").ok());
+            (*raw)
+                ->Run("DROP TABLE units, runs, serial_plan, haldrix_schema, records_identity, jobs, reworks")
+                .ok());
     }
     auto second = Run();
     ASSERT_TRUE(second->UsePlan({0x3FF00, 500, 1, kLastSerial}).ok());

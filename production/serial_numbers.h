@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace haldrix::cli {
+namespace haldrix::production {
 
 struct SerialPlan {
     std::uint32_t address = 0;
@@ -37,4 +37,4 @@ Status CheckSerialPlace(const SerialPlan& plan, const CodeImage& image, bool ove
 // Puts serial at address (inside the image, checked before) as 32-bit little-endian.
 void StampSerial(CodeImage& image, std::uint32_t address, std::uint32_t serial);
 
-} // namespace haldrix::cli
+} // namespace haldrix::production

@@ -1,11 +1,11 @@
 // Serial number plan parsing, placement checks and stamping.
-#include "cli/serial_numbers.h"
+#include "production/serial_numbers.h"
 
 #include <cstdio>
 #include <optional>
 #include <vector>
 
-namespace haldrix::cli {
+namespace haldrix::production {
 
 std::optional<std::uint32_t> ParseNumber32(std::string_view text) {
     unsigned base = 10;
@@ -102,4 +102,4 @@ void StampSerial(CodeImage& image, std::uint32_t address, std::uint32_t serial) 
     }
 }
 
-} // namespace haldrix::cli
+} // namespace haldrix::production

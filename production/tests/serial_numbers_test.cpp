@@ -1,10 +1,10 @@
 // Serial number plans: the words, the places refused in an image, and stamping.
-#include "cli/serial_numbers.h"
+#include "production/serial_numbers.h"
 #include "testsupport/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
-namespace haldrix::cli {
+namespace haldrix::production {
 namespace {
 
 // The refusal's message; empty when the call succeeded.
@@ -85,4 +85,4 @@ TEST(SerialPlace, StampsLittleEndianAndTouchesNothingElse) {
 }
 
 } // namespace
-} // namespace haldrix::cli
+} // namespace haldrix::production
