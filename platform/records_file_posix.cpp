@@ -67,6 +67,14 @@ Result<gid_t> MemberGroup(const std::string& name) {
     return Fail("--db-group " + name + ": this user is not a member of the group");
 }
 
+// The id of the group that access names (this user must be a member), 0 when it names none.
+Result<gid_t> AccessGroup(const RecordsAccess& access) {
+    if (access.group.empty()) {
+        return gid_t{0};
+    }
+    return MemberGroup(access.group);
+}
+
 // The file's owner and mode against the rule; the group, when named, resolved already.
 Status CheckOwnerAndMode(const std::string& path, const struct stat& info, const gid_t* group) {
     if (!S_ISREG(info.st_mode)) {
@@ -92,16 +100,11 @@ Status CheckOwnerAndMode(const std::string& path, const struct stat& info, const
 } // namespace
 
 Status CheckRecordsFile(const std::string& path, const RecordsAccess& access) {
-    gid_t gid = 0;
-    const gid_t* group = nullptr;
-    if (!access.group.empty()) {
-        const Result<gid_t> member = MemberGroup(access.group);
-        if (!member.ok()) {
-            return member.error();
-        }
-        gid = *member;
-        group = &gid;
+    const Result<gid_t> gid = AccessGroup(access);
+    if (!gid.ok()) {
+        return gid.error();
     }
+    const gid_t* group = access.group.empty() ? nullptr : &*gid;
     const Result<LinkRuleTarget> target = OpenByLinkRule(path);
     if (!target.ok()) {
         return Fail(path + ": " + target.error().message);
@@ -129,13 +132,9 @@ Status CheckRecordsFile(const std::string& path, const RecordsAccess& access) {
 }
 
 Result<bool> CreateRecordsFile(const std::string& path, const RecordsAccess& access) {
-    gid_t gid = 0;
-    if (!access.group.empty()) {
-        const Result<gid_t> member = MemberGroup(access.group);
-        if (!member.ok()) {
-            return member.error();
-        }
-        gid = *member;
+    const Result<gid_t> gid = AccessGroup(access);
+    if (!gid.ok()) {
+        return gid.error();
     }
     const Result<LinkRuleTarget> target = OpenByLinkRule(path);
     if (!target.ok()) {
@@ -151,7 +150,7 @@ Result<bool> CreateRecordsFile(const std::string& path, const RecordsAccess& acc
     }
     bool ok = true;
     if (!access.group.empty()) {
-        ok = ::fchown(fd, static_cast<uid_t>(-1), gid) == 0 && ::fchmod(fd, 0660) == 0;
+        ok = ::fchown(fd, static_cast<uid_t>(-1), *gid) == 0 && ::fchmod(fd, 0660) == 0;
     } else {
         ok = ::fchmod(fd, 0600) == 0;
     }
@@ -183,13 +182,9 @@ HeldRecordsFile& HeldRecordsFile::operator=(HeldRecordsFile&& other) noexcept {
 }
 
 Result<HeldRecordsFile> HeldRecordsFile::Open(const std::string& path, const RecordsAccess& access) {
-    gid_t gid = 0;
-    if (!access.group.empty()) {
-        const Result<gid_t> member = MemberGroup(access.group);
-        if (!member.ok()) {
-            return member.error();
-        }
-        gid = *member;
+    const Result<gid_t> gid = AccessGroup(access);
+    if (!gid.ok()) {
+        return gid.error();
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -203,7 +198,7 @@ Result<HeldRecordsFile> HeldRecordsFile::Open(const std::string& path, const Rec
     if (::fstat(fd, &info) != 0) {
         return Fail(path + ": " + std::strerror(errno));
     }
-    if (Status owned = CheckOwnerAndMode(path, info, access.group.empty() ? nullptr : &gid); !owned.ok()) {
+    if (Status owned = CheckOwnerAndMode(path, info, access.group.empty() ? nullptr : &*gid); !owned.ok()) {
         return owned.error();
     }
     return held;
