@@ -77,6 +77,7 @@ pid=$!
 for unit in $(seq "$units"); do
   while [ "$(wc -l <"$work/units.json")" -lt "$unit" ]; do sleep 0.01; done
   rm -f "$FT9SIM_PRESENT"
+  rm -f "$FT9SIM_FLASH" # the next board is a new one, blank (a board written before is recognised)
   sleep 0.4 # longer than the program's poll interval: it sees the board go
   touch "$FT9SIM_PRESENT"
 done

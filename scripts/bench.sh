@@ -191,6 +191,7 @@ for ((unit = 1; unit <= units + 1; unit++)); do
   done
   case $unit in 10 | 100 | 500 | "$units") rss[$unit]=$(rss_at) ;; esac
   rm -f "$FT9SIM_PRESENT"
+  rm -f "$FT9SIM_FLASH" # the next board is a new one, blank (a board written before is recognised)
   sleep 0.3 # longer than the program's poll interval: it sees the board go
   touch "$FT9SIM_PRESENT"
 done

@@ -30,8 +30,8 @@ cli write fw.hex "${plan[@]}" --db 'Z:\nonexistent\line.db' 2>/dev/null || statu
 
 # Two runs at once, four units each, one database: eight distinct serials.
 for station in a b; do
-  (for _ in 1 2 3 4; do
-    FT9SIM_FLASH="flash-$station.bin" cli write fw.hex "${plan[@]}" --db line.db --station "$station" -q ||
+  (for n in 1 2 3 4; do # a board of its own for each unit: a board written before is recognised
+    FT9SIM_FLASH="flash-$station-$n.bin" cli write fw.hex "${plan[@]}" --db line.db --station "$station" -q ||
       exit 1
   done) 2>"err-$station.txt" &
 done

@@ -51,8 +51,8 @@ head -c 65536 /dev/urandom >fw.bin
 export FT9SIM_KIBPS=0 FT9SIM_LOG=calls.log
 unset FT9SIM_PRESENT FT9SIM_FAIL FT9SIM_CORRUPT FT9SIM_CHIPID
 for station in a b; do
-  (for _ in 1 2 3 4; do
-    FT9SIM_FLASH="flash-$station.bin" cli write fw.bin --serial 0x3FF00:1000 --db "$db" --station "bench-$station" -q ||
+  (for n in 1 2 3 4; do # a board of its own for each unit: a board written before is recognised
+    FT9SIM_FLASH="flash-$station-$n.bin" cli write fw.bin --serial 0x3FF00:1000 --db "$db" --station "bench-$station" -q ||
       exit 1
   done) 2>"err-$station.txt" &
 done
