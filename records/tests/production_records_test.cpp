@@ -62,6 +62,19 @@ class Records : public ::testing::TestWithParam<Engine> {
     std::string Db() const { return db_; }
     std::string db_;
 
+    // The database itself, past the records' checks, as another program would change it;
+    // nullptr (and a failure) when it cannot be opened.
+    std::unique_ptr<SqlConnection> RawConnection() const {
+        if (GetParam() == Engine::kPostgres) {
+            auto opened = OpenServerConnection(Db());
+            EXPECT_TRUE(opened.ok()) << opened.error().message;
+            return opened.ok() ? std::move(*opened) : nullptr;
+        }
+        auto opened = SqliteConnection::Open(Db(), false);
+        EXPECT_TRUE(opened.ok()) << opened.error().message;
+        return opened.ok() ? std::unique_ptr<SqlConnection>(std::move(*opened)) : nullptr;
+    }
+
     // A run of station on the database, registered.
     std::unique_ptr<ProductionRecords>
     Run(const std::string& station = "bench-1",
@@ -284,16 +297,8 @@ TEST(FileRecords, FilesThatCannotServeAreRefusedWithTheReason) {
 TEST_P(Records, ANewerLayoutIsRefused) {
     ASSERT_TRUE(ProductionRecords::Open(Db(), true).ok());
     {
-        std::unique_ptr<SqlConnection> raw;
-        if (GetParam() == Engine::kSqlite) {
-            auto file = SqliteConnection::Open(Db(), false);
-            ASSERT_TRUE(file.ok());
-            raw = std::move(*file);
-        } else {
-            auto server = OpenServerConnection(Db());
-            ASSERT_TRUE(server.ok());
-            raw = std::move(*server);
-        }
+        const std::unique_ptr<SqlConnection> raw = RawConnection();
+        ASSERT_NE(raw, nullptr);
         ASSERT_TRUE(raw->Run("UPDATE haldrix_schema SET version = 99").ok());
     }
     const auto newer = ProductionRecords::Open(Db(), true);
@@ -356,16 +361,8 @@ TEST_P(Records, ADatabaseThatIsNotOursIsRefusedNamingWhatItHolds) {
         NewDb();
         ASSERT_TRUE(ProductionRecords::Open(Db(), true).ok()) << c.what;
         {
-            std::unique_ptr<SqlConnection> raw;
-            if (server) {
-                auto opened = OpenServerConnection(Db());
-                ASSERT_TRUE(opened.ok());
-                raw = std::move(*opened);
-            } else {
-                auto opened = SqliteConnection::Open(Db(), false);
-                ASSERT_TRUE(opened.ok());
-                raw = std::move(*opened);
-            }
+            const std::unique_ptr<SqlConnection> raw = RawConnection();
+            ASSERT_NE(raw, nullptr);
             for (const std::string& change : c.changes) {
                 const auto done = raw->Run(change);
                 ASSERT_TRUE(done.ok()) << c.what << ": " << done.error().message;
@@ -390,16 +387,8 @@ TEST_P(Records, ADatabaseOfTheFirstLayoutIsMovedOnKeepingItsRows) {
         ASSERT_TRUE(records->FinishUnit(*claim, Unit(1), End("ok")).ok());
     }
     {
-        std::unique_ptr<SqlConnection> raw;
-        if (GetParam() == Engine::kPostgres) {
-            auto opened = OpenServerConnection(Db());
-            ASSERT_TRUE(opened.ok());
-            raw = std::move(*opened);
-        } else {
-            auto opened = SqliteConnection::Open(Db(), false);
-            ASSERT_TRUE(opened.ok());
-            raw = std::move(*opened);
-        }
+        const std::unique_ptr<SqlConnection> raw = RawConnection();
+        ASSERT_NE(raw, nullptr);
         for (const char* back : {"DROP TABLE reworks", "DROP TABLE jobs", "DROP TABLE records_identity",
                                  "DROP INDEX units_writing", "UPDATE haldrix_schema SET version = 1"}) {
             ASSERT_TRUE(raw->Run(back).ok()) << back;
@@ -435,16 +424,8 @@ TEST_P(Records, ADatabaseOfTheSecondLayoutIsMovedOnWithNoJob) {
         ASSERT_TRUE(records->FinishUnit(*claim, Unit(1), End("ok")).ok());
     }
     {
-        std::unique_ptr<SqlConnection> raw;
-        if (GetParam() == Engine::kPostgres) {
-            auto opened = OpenServerConnection(Db());
-            ASSERT_TRUE(opened.ok());
-            raw = std::move(*opened);
-        } else {
-            auto opened = SqliteConnection::Open(Db(), false);
-            ASSERT_TRUE(opened.ok());
-            raw = std::move(*opened);
-        }
+        const std::unique_ptr<SqlConnection> raw = RawConnection();
+        ASSERT_NE(raw, nullptr);
         for (const char* back :
              {"DROP TABLE reworks", "DROP TABLE jobs", "UPDATE haldrix_schema SET version = 2"}) {
             ASSERT_TRUE(raw->Run(back).ok()) << back;
@@ -714,16 +695,8 @@ TEST_P(Records, AKeptOutcomeGoesOnlyToItsOwnDatabaseAndRow) {
     // An outcome of this database whose row is no longer there.
     ASSERT_TRUE((*spool)->Keep(*second, *other, 1, End("ok"), "", "").ok());
     {
-        std::unique_ptr<SqlConnection> raw;
-        if (GetParam() == Engine::kSqlite) {
-            auto opened = SqliteConnection::Open(Db(), false);
-            ASSERT_TRUE(opened.ok());
-            raw = std::move(*opened);
-        } else {
-            auto opened = OpenServerConnection(Db());
-            ASSERT_TRUE(opened.ok());
-            raw = std::move(*opened);
-        }
+        const std::unique_ptr<SqlConnection> raw = RawConnection();
+        ASSERT_NE(raw, nullptr);
         ASSERT_TRUE(raw->Run("DELETE FROM units").ok());
     }
     const auto gone = (*spool)->SendTo(*second, noLines);
