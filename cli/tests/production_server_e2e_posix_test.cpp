@@ -71,6 +71,15 @@ class ServerBench : public Bench {
         SetEnv("FT9SIM_LOG", scratch_.log.string());
         ASSERT_TRUE(station.run->Started());
     }
+    // A run of two units at a station of that name on uri (the test's database when empty),
+    // its first board on the fixture.
+    void StartTwoUnits(Station& station, const std::string& name, const std::string& uri = {}) const {
+        station.name = name;
+        station.folder = scratch_.folder / name;
+        std::filesystem::create_directories(station.folder);
+        station.Attach(1);
+        Start(station, Write(station.name, "2", uri));
+    }
     // After unit 1 of the run: the server stops, the operator swaps the board for board 2, and
     // the run says it waits for the server.
     void StopServerAndSwapBoard(Station& station) const {
@@ -214,10 +223,8 @@ TEST_F(ServerBench, ARunKilledDuringItsWriteKeepsItsSerialForGood) {
 }
 
 TEST_F(ServerBench, AServerGoneBetweenTwoUnitsHoldsTheNextBoardUntilItAnswers) {
-    Station station{"bench-5", scratch_.folder / "bench-5", nullptr};
-    std::filesystem::create_directories(station.folder);
-    station.Attach(1);
-    Start(station, Write(station.name, "2"));
+    Station station;
+    ASSERT_NO_FATAL_FAILURE(StartTwoUnits(station, "bench-5"));
     ASSERT_NO_FATAL_FAILURE(StopServerAndSwapBoard(station));
     // Nothing goes to the board while its serial cannot be taken.
     EXPECT_EQ(CountOf(testing::ReadText(station.Log()), "FT9_LoadBinArray"), 1u);
@@ -316,10 +323,8 @@ TEST_P(BrokenLineBench, TheRunWaitsForTheServerAndGoesOn) {
     ::haldrix::testing::PostgresFaultProxy proxy(scratch_.folder, Server().Port(), GetParam(),
                                                  "UPDATE serial_plan", 2);
     ASSERT_TRUE(proxy.Available()) << proxy.WhyNot();
-    Station station{"bench-7", scratch_.folder / "bench-7", nullptr};
-    std::filesystem::create_directories(station.folder);
-    station.Attach(1);
-    Start(station, Write(station.name, "2", Through(proxy)));
+    Station station;
+    ASSERT_NO_FATAL_FAILURE(StartTwoUnits(station, "bench-7", Through(proxy)));
     ASSERT_NO_FATAL_FAILURE(SwapAfterUnitOne(station));
     EXPECT_EQ(station.run->Wait(), 0) << station.run->Err();
     EXPECT_NE(proxy.Applied().find("fault"), std::string::npos);
@@ -351,10 +356,8 @@ TEST_P(WrongShapeBench, TheRunStopsSayingWhatTheServerAnswered) {
     ::haldrix::testing::PostgresFaultProxy proxy(scratch_.folder, Server().Port(), GetParam(),
                                                  "UPDATE serial_plan", 2);
     ASSERT_TRUE(proxy.Available()) << proxy.WhyNot();
-    Station station{"bench-8", scratch_.folder / "bench-8", nullptr};
-    std::filesystem::create_directories(station.folder);
-    station.Attach(1);
-    Start(station, Write(station.name, "2", Through(proxy)));
+    Station station;
+    ASSERT_NO_FATAL_FAILURE(StartTwoUnits(station, "bench-8", Through(proxy)));
     ASSERT_NO_FATAL_FAILURE(SwapAfterUnitOne(station));
     EXPECT_EQ(station.run->Wait(), 3) << station.run->Err();
     const std::string err = station.run->Err();
@@ -376,10 +379,8 @@ TEST_F(ServerBench, CtrlCEndsTheWaitForASilentServerAtOnce) {
     ::haldrix::testing::PostgresFaultProxy proxy(scratch_.folder, Server().Port(), "silence",
                                                  "UPDATE serial_plan", 2);
     ASSERT_TRUE(proxy.Available()) << proxy.WhyNot();
-    Station station{"bench-3", scratch_.folder / "bench-3", nullptr};
-    std::filesystem::create_directories(station.folder);
-    station.Attach(1);
-    Start(station, Write(station.name, "2", Through(proxy)));
+    Station station;
+    ASSERT_NO_FATAL_FAILURE(StartTwoUnits(station, "bench-3", Through(proxy)));
     ASSERT_NO_FATAL_FAILURE(SwapAfterUnitOne(station));
     ASSERT_TRUE(WaitUntil([&] { return proxy.Applied().find("fault silence") != std::string::npos; }));
     const auto interrupted = std::chrono::steady_clock::now();
@@ -428,10 +429,8 @@ TEST_F(ServerBench, AServerThatNeverAnswersEndsTheRunBeforeTheFirstBoard) {
 class StaleConnectionBench : public ServerBench, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(StaleConnectionBench, IsMadeAgainAndTheRunGoesOn) {
-    Station station{"bench-1", scratch_.folder / "bench-1", nullptr};
-    std::filesystem::create_directories(station.folder);
-    station.Attach(1);
-    Start(station, Write(station.name, "2"));
+    Station station;
+    ASSERT_NO_FATAL_FAILURE(StartTwoUnits(station, "bench-1"));
     ASSERT_TRUE(WaitUntil([&] { return CountOf(station.run->Out(), "unit 1:") == 1; })) << station.run->Err();
     if (std::string(GetParam()) == "restart") {
         ASSERT_TRUE(Server().Stop());
