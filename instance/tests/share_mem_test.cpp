@@ -1,5 +1,6 @@
 // TShMem: its states and the results of its five operations.
 #include "instance/share_mem.h"
+#include "platform/process_identity.h"
 #include "testsupport/runtime_folder.h"
 
 #include <cstring>
@@ -23,7 +24,10 @@ class TShMemTest : public ::testing::Test {
     }
 
     haldrix::testing::ScopedRuntimeFolder folder_;
-    std::string name_ = "Haldrix test block " + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    // Named by the process too: each test runs in a process of its own, and two of them at
+    // once may hold their fixture at the same address (Wine lays out memory alike each time).
+    std::string name_ = "Haldrix test block " + std::to_string(haldrix::platform::ThisProcess().id) + " " +
+                        std::to_string(reinterpret_cast<std::uintptr_t>(this));
 };
 
 TEST_F(TShMemTest, StartsEmptyWithTheDocumentedSettings) {
