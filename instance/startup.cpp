@@ -84,7 +84,7 @@ const char* OutcomeName(StartupOutcome outcome) {
     return "unknown";
 }
 
-StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel,
+StartupOutcome RunStartup(StartupWindow& window, platform::HandOffChannel& channel,
                           const std::string& commandLine, std::ostream& diagnostics) {
     // 1. The message first; without it nothing else happens.
     if (channel.Register() == 0) {

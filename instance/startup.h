@@ -11,7 +11,7 @@
 // a first instance goes on while a later start ends. The exit status is 0 on every path.
 #pragma once
 
-#include "instance/window_part.h"
+#include "instance/startup_window.h"
 
 #include <ostream>
 #include <string>
@@ -42,7 +42,7 @@ const char* OutcomeName(StartupOutcome outcome);
 // Runs the start-up. channel is constructed (its application window exists) but not yet
 // registered; it must outlive the call. Problems that the system reports on the way (an
 // unusable private folder, a command line too long to hand over) are written to diagnostics.
-StartupOutcome RunStartup(WindowPart& window, platform::HandOffChannel& channel,
+StartupOutcome RunStartup(StartupWindow& window, platform::HandOffChannel& channel,
                           const std::string& commandLine, std::ostream& diagnostics);
 
 // The process exit status for an outcome: 0 for all of them.

@@ -42,7 +42,7 @@ class AfterFirstPaint final : public QObject {
     }
 };
 
-class QtWindowPart final : public instance::WindowPart {
+class QtWindowPart final : public instance::StartupWindow {
   public:
     QtWindowPart(int& argc, char** argv) : argc_(argc), argv_(argv) {}
 
@@ -172,7 +172,7 @@ class QtWindowPart final : public instance::WindowPart {
 
 } // namespace
 
-std::unique_ptr<instance::WindowPart> CreateWindowPart(int& argc, char** argv) {
+std::unique_ptr<instance::StartupWindow> CreateWindowPart(int& argc, char** argv) {
     return std::make_unique<QtWindowPart>(argc, argv);
 }
 

@@ -2,14 +2,14 @@
 // object, the six windows, the hand-off receiver and the event loop.
 #pragma once
 
-#include "instance/window_part.h"
+#include "instance/startup_window.h"
 
 #include <memory>
 
 namespace haldrix::ui {
 
-// The program's WindowPart. argc and argv must outlive it (the application object keeps
+// The program's StartupWindow. argc and argv must outlive it (the application object keeps
 // them). Nothing touches the window system before the first call that needs it.
-std::unique_ptr<instance::WindowPart> CreateWindowPart(int& argc, char** argv);
+std::unique_ptr<instance::StartupWindow> CreateWindowPart(int& argc, char** argv);
 
 } // namespace haldrix::ui

@@ -2,7 +2,7 @@
 // in order, the record notes what a run reports, and the write hook can refuse the write.
 #include "cli/recording_programmer.h"
 #include "device/programming_operations.h"
-#include "device/tests/scripted_programmer.h"
+#include "testsupport/scripted_programmer.h"
 #include "testsupport/recording_view.h"
 
 #include <gtest/gtest.h>

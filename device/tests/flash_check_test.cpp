@@ -1,7 +1,7 @@
 // Reading the flash CRC, writing unless identical, the good-write observer and the flash
 // check against the scripted programmer: call orders, outcomes, nothing written when identical.
 #include "device/flash_check.h"
-#include "device/tests/scripted_programmer.h"
+#include "testsupport/scripted_programmer.h"
 #include "testsupport/recording_view.h"
 
 #include <filesystem>

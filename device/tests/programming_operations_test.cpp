@@ -1,7 +1,7 @@
 // Detect, Write, Erase and Reset against the scripted programmer: call orders, boxes, waits,
 // the connection state, the reset mode, and controls never left disabled.
 #include "device/programming_operations.h"
-#include "device/tests/scripted_programmer.h"
+#include "testsupport/scripted_programmer.h"
 #include "testsupport/recording_view.h"
 
 #include <gtest/gtest.h>

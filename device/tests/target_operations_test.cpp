@@ -1,6 +1,6 @@
 // Status texts, chip identity decoding and the target operations' reporting.
 #include "device/target_operations.h"
-#include "device/tests/scripted_programmer.h"
+#include "testsupport/scripted_programmer.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

@@ -51,7 +51,7 @@ void Log(const std::string& event, const std::string& text = {}) {
     }
 }
 
-class ProbeWindowPart final : public haldrix::instance::WindowPart {
+class ProbeStartupWindow final : public haldrix::instance::StartupWindow {
   public:
     haldrix::Status LoadProgrammerLibrary() override {
         const char* mode = std::getenv("HALDRIX_PROBE_LIBRARY");
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
         Log("outcome", posted == repeat ? "posted" : "not-posted " + std::to_string(repeat - posted));
         return 0;
     }
-    ProbeWindowPart window;
+    ProbeStartupWindow window;
     const auto outcome = haldrix::instance::RunStartup(window, channel, commandLine, std::cerr);
     Log("outcome", haldrix::instance::OutcomeName(outcome));
     return haldrix::instance::ExitStatus(outcome);

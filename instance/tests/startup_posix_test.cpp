@@ -25,7 +25,7 @@ using haldrix::instance::TShMem;
 using haldrix::platform::Arrival;
 using haldrix::platform::HandOffChannel;
 
-class RecordingWindowPart final : public haldrix::instance::WindowPart {
+class RecordingStartupWindow final : public haldrix::instance::StartupWindow {
   public:
     haldrix::Status library;
     std::function<void()> duringLoop = [] {};
@@ -75,7 +75,7 @@ class StartupTest : public ::testing::Test {
     }
 
     haldrix::testing::ScopedRuntimeFolder folder_;
-    RecordingWindowPart window_;
+    RecordingStartupWindow window_;
     std::ostringstream diagnostics_;
 };
 

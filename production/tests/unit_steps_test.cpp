@@ -2,7 +2,7 @@
 // SQLite file, the test's own PostgreSQL server): the order of the steps, no claim before the
 // board's check, a board already programmed never written and given nothing, and a claim
 // that is refused never reaching the board.
-#include "device/tests/scripted_programmer.h"
+#include "testsupport/scripted_programmer.h"
 #include "production/recognised_board.h"
 #include "production/unit_steps.h"
 #include "testsupport/postgres_server.h"

@@ -2,7 +2,7 @@
 // window created and activated on the offscreen platform.
 #pragma once
 
-#include "device/tests/scripted_programmer.h"
+#include "testsupport/scripted_programmer.h"
 #include "image/code_buffer.h"
 #include "session/recent_files.h"
 #include "ui/form_main.h"

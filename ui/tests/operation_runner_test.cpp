@@ -2,7 +2,7 @@
 // idle sets in their order around the progress, the device label in its gold, the Gauge, the
 // Software button after a reset by software, and a run's result line with the first error
 // and without the time an error box stayed open.
-#include "device/tests/scripted_programmer.h"
+#include "testsupport/scripted_programmer.h"
 #include "ui/device_label.h"
 #include "ui/modal_boxes.h"
 #include "ui/operation_runner.h"

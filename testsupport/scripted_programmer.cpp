@@ -1,5 +1,5 @@
 // The scripted fake Programmer.
-#include "device/tests/scripted_programmer.h"
+#include "testsupport/scripted_programmer.h"
 
 namespace haldrix::testing {
 

@@ -1,7 +1,7 @@
 // The window side of the start-up, as the start-up sequence sees it.
 //
 // The start-up sequence (instance/startup.h) decides whether this start is the first instance or
-// a later one; only the first instance calls into its WindowPart, in this order:
+// a later one; only the first instance calls into its StartupWindow, in this order:
 //
 //   LoadProgrammerLibrary()          a failure is shown through ShowErrorBox(), then the end
 //   InitialiseApplication(title)     the application object gets the title "Haldrix For FT90x"
@@ -9,7 +9,7 @@
 //   AttachHandOffReceiver(channel)   watch the channel before any message is dispatched
 //   RunMessageLoop()                 returns when the main window has closed
 //
-// A later start calls none of these, so a WindowPart must not touch the window system before
+// A later start calls none of these, so a StartupWindow must not touch the window system before
 // its first call (a later start never opens a display connection and never shows anything).
 // The program's implementation is haldrix::ui::CreateWindowPart() in ui/window_part.h; tests
 // use stubs that record the calls.
@@ -25,9 +25,9 @@ class HandOffChannel;
 
 namespace haldrix::instance {
 
-class WindowPart {
+class StartupWindow {
   public:
-    virtual ~WindowPart() = default;
+    virtual ~StartupWindow() = default;
 
     // Loads the programmer library; it stays loaded for the life of the process. A failure's
     // message is the reason the system gave together with the places that were searched (shown
@@ -55,9 +55,9 @@ class WindowPart {
     virtual void RunMessageLoop() = 0;
 
   protected:
-    WindowPart() = default;
-    WindowPart(const WindowPart&) = delete;
-    WindowPart& operator=(const WindowPart&) = delete;
+    StartupWindow() = default;
+    StartupWindow(const StartupWindow&) = delete;
+    StartupWindow& operator=(const StartupWindow&) = delete;
 };
 
 } // namespace haldrix::instance
