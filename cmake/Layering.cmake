@@ -1,10 +1,12 @@
 # Keeps the layers honest: a source file may include a project header only from its own
 # folder or from the folder of a library its target links (directly or through other
-# libraries), and the folders form no loop (one layer per folder: no folder includes or
-# links one that includes or links it back, tests subfolders aside). At configure time every
+# libraries), the folders form no loop (one layer per folder: no folder includes or
+# links one that includes or links it back, tests subfolders aside), and no folder includes
+# or links one on a higher floor of cmake/layer_order.txt. At configure time every
 # target's link closure and every direct link between folders is written to
 # ${CMAKE_BINARY_DIR}/layering.txt and checked at once by cmake/CheckLayering.cmake, so a
-# wrong-way include (say image/ including ui/) or a folder loop stops the configure; the
+# wrong-way include (say image/ including ui/), a folder loop or a link up the floors (say
+# records/ linking device/) stops the configure; the
 # same check runs again as the test "layering" after every build.
 
 # The folder (first path element under the project root) that holds a target's sources.
@@ -131,12 +133,16 @@ function(haldrix_check_layering)
   endforeach()
   list(JOIN lines "\n" text)
   file(WRITE ${CMAKE_BINARY_DIR}/layering.txt "${text}\n")
+  # The floors: editing them configures again.
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                                                               ${PROJECT_SOURCE_DIR}/cmake/layer_order.txt)
   execute_process(COMMAND ${CMAKE_COMMAND} -DLAYERING=${CMAKE_BINARY_DIR}/layering.txt
                           -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake
                   RESULT_VARIABLE failed)
   if(failed)
-    message(FATAL_ERROR "A source includes a header of a library it does not link, or the folders "
-                        "include or link each other in a loop (see above).")
+    message(FATAL_ERROR "A source includes a header of a library it does not link, the folders "
+                        "include or link each other in a loop, or a folder uses a higher floor "
+                        "of cmake/layer_order.txt or is on none (see above).")
   endif()
   if(HALDRIX_BUILD_TESTS)
     add_test(NAME layering
@@ -159,5 +165,17 @@ function(haldrix_check_layering)
              COMMAND ${CMAKE_COMMAND} -DLAYERING=${PROJECT_SOURCE_DIR}/cmake/tests/layering_tests_fixture.txt
                      -DROOT=${PROJECT_SOURCE_DIR}/cmake/tests/layering_loop_fixture -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
     set_tests_properties(layering_lets_tests_use_higher_folders PROPERTIES LABELS unit)
+    # A link against the floors that makes no loop: records/ (floor 2) links device/ (floor 3).
+    add_test(NAME layering_catches_link_to_higher_floor
+             COMMAND ${CMAKE_COMMAND} -DLAYERING=${PROJECT_SOURCE_DIR}/cmake/tests/layering_order_fixture.txt
+                     -DROOT=${PROJECT_SOURCE_DIR}/cmake/tests/layering_order_fixture -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
+    set_tests_properties(layering_catches_link_to_higher_floor PROPERTIES LABELS unit
+                         PASS_REGULAR_EXPRESSION "records \\(floor 2\\) uses device \\(floor 3\\), a higher floor: haldrix_records \\(records/\\) links haldrix_device")
+    # And a folder with code that is on no floor.
+    add_test(NAME layering_catches_folder_without_floor
+             COMMAND ${CMAKE_COMMAND} -DLAYERING=${PROJECT_SOURCE_DIR}/cmake/tests/layering_unplaced_fixture.txt
+                     -DROOT=${PROJECT_SOURCE_DIR}/cmake/tests/layering_order_fixture -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
+    set_tests_properties(layering_catches_folder_without_floor PROPERTIES LABELS unit
+                         PASS_REGULAR_EXPRESSION "gadgets/ is on no floor of")
   endif()
 endfunction()
