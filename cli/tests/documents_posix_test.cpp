@@ -1,9 +1,13 @@
-// README.md's table of haldrix-cli's exit statuses, and the manual page's EXIT STATUS, say
-// what the program's own table (the one --help prints) says.
+// What README.md and the manual page say of haldrix-cli is what the program's own tables
+// say: README's exit-status table and the page's EXIT STATUS are the table --help prints, and
+// the page names every command and option the parser takes.
+#include "cli/command_table.h"
 #include "cli/exit_statuses.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,7 +39,7 @@ std::vector<std::string> Cells(const std::string& line) {
     return cells;
 }
 
-TEST(ExitStatusDocuments, ReadmeTableIsTheProgramsTable) {
+TEST(Documents, ReadmeTableIsTheProgramsTable) {
     std::ifstream readme(HALDRIX_README);
     ASSERT_TRUE(readme) << HALDRIX_README;
     std::string line;
@@ -51,7 +55,7 @@ TEST(ExitStatusDocuments, ReadmeTableIsTheProgramsTable) {
 }
 
 // ".TP", ".B 3", "a file cannot ... \-\-repeat ..." for each status.
-TEST(ExitStatusDocuments, ManualPageIsTheProgramsTable) {
+TEST(Documents, ManualPageIsTheProgramsTable) {
     std::ifstream page(HALDRIX_CLI_MANUAL);
     ASSERT_TRUE(page) << HALDRIX_CLI_MANUAL;
     std::string line;
@@ -69,6 +73,30 @@ TEST(ExitStatusDocuments, ManualPageIsTheProgramsTable) {
         rows.push_back({number.starts_with(".B ") ? number.substr(3) : number, meaning});
     }
     EXPECT_EQ(rows, ProgramRows(false));
+}
+
+TEST(Documents, ManualPageNamesEveryCommandAndOption) {
+    std::ifstream file(HALDRIX_CLI_MANUAL);
+    ASSERT_TRUE(file) << HALDRIX_CLI_MANUAL;
+    std::stringstream read;
+    read << file.rdbuf();
+    std::string page = read.str();
+    for (std::size_t dash; (dash = page.find("\\-")) != std::string::npos;) {
+        page.erase(dash, 1);
+    }
+    std::vector<std::string> names = ParserOptionNames(nullptr);
+    for (const CommandRow& command : Commands()) {
+        // A line of COMMANDS that begins with it: .B detect, .BI "write " FILE
+        EXPECT_TRUE(
+            std::regex_search(page, std::regex(std::string("\n\\.[BIR]+ \"?") + command.name + "[ \"\n]")))
+            << command.name << " is not in the manual page";
+        const std::vector<std::string> options = ParserOptionNames(&command);
+        names.insert(names.end(), options.begin(), options.end());
+    }
+    for (const std::string& name : names) {
+        EXPECT_TRUE(std::regex_search(page, std::regex("(^|[^a-z-])" + name + "($|[^a-z-])")))
+            << name << " is not in the manual page";
+    }
 }
 
 } // namespace
