@@ -18,10 +18,6 @@ bool IsHelp(std::string_view word) {
     return word == "--help" || word == "-h";
 }
 
-bool IsCommonOption(std::string_view word) {
-    return word == "--quiet" || word == "-q" || word == "--json";
-}
-
 // How a usage error is told: with --json anywhere on the command line it is a JSON object
 // too, naming the command when one was found.
 struct UsageReply {

@@ -39,8 +39,7 @@ std::string RefuseWrite(const CommandWords& words) {
     const WriteOptions& write = words.write;
     if (write.repeat && !write.serial.empty() && write.db.empty()) {
         return "--repeat with --serial needs --db FILE: the production records keep the serial numbers, so "
-               "that "
-               "none goes to two boards";
+               "that none goes to two boards";
     }
     if (!write.rework.empty() && (write.db.empty() || write.repeat)) {
         return "--rework SERIAL needs --db (the records name the unit that got SERIAL) and is one board: not "
@@ -486,6 +485,19 @@ const CommandRow* FindCommand(std::string_view name) {
         }
     }
     return nullptr;
+}
+
+bool IsCommonOption(std::string_view word) {
+    for (const OptionRow& option : CommonOptions()) {
+        for (std::string_view names = option.names; !names.empty();) {
+            const std::size_t comma = std::min(names.find(','), names.size());
+            if (names.substr(0, comma) == word) {
+                return true;
+            }
+            names.remove_prefix(std::min(comma + 1, names.size()));
+        }
+    }
+    return false;
 }
 
 std::string Usage(const CommandRow& command) {

@@ -63,6 +63,8 @@ struct CommandRow {
 // The commands, in the order --help lists them; the options in the order of their help.
 const std::vector<CommandRow>& Commands();
 const CommandRow* FindCommand(std::string_view name);
+// Whether word is an option of every command ("-q", "--quiet", "--json").
+bool IsCommonOption(std::string_view word);
 
 // "convert IN OUT [OPTIONS]": the words after "haldrix-cli".
 std::string Usage(const CommandRow& command);
