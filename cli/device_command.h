@@ -2,11 +2,7 @@
 // exit statuses of their outcomes, and the device session that loads the programmer library
 // and closes the programmer on every path.
 //
-// Exit statuses (ExitStatus in cli/cli_dispatch.h): 0 success, 2 usage or a refused file,
-// 3 the image file cannot be read, 4 no programmer, no programmer library, no chip or a chip
-// that is not an FT90x, 5 an operation failed (its text is on standard error), 6 the CRC
-// read back from the flash differs from the written image's CRC, 7 verify or blank: the flash
-// differs, 8 verify, blank: the library's CRC is not known.
+// Exit statuses: the table in cli/exit_statuses.h.
 #pragma once
 
 #include "cli/cli_dispatch.h"

@@ -1,9 +1,9 @@
 // haldrix-cli job create|list|close --db ...: the line's job in the production records, the
 // image every unit of it gets (its SHA-256 and the image itself), its serial plan, who made
 // it and when. A write on records with an open job writes only that image, with that plan.
+#include "checksums/sha256.h"
 #include "cli/device_commands.h"
 #include "cli/firmware_file.h"
-#include "cli/sha256.h"
 #include "platform/process_identity.h"
 #include "production/serial_numbers.h"
 #include "records/production_records.h"
@@ -61,11 +61,11 @@ int Create(const OutputOptions& output, const JobOptions& options, records::Prod
             return Refuse(output, placed.error().message, ExitUsageError);
         }
         // The records' plan: made now, or the same as the one they hold.
-        const auto used = records.UsePlan({plan->address, plan->first, plan->step, plan->last});
+        const auto used = records.UsePlan(*plan);
         if (!used.ok()) {
             return Refuse(output, used.error().message, ExitFileError);
         }
-        planText = records::ProductionRecords::PlanText({plan->address, plan->first, plan->step, plan->last});
+        planText = records::ProductionRecords::PlanText(*plan);
     } else if (const auto held = records.HeldPlan(); !held.ok() || *held) {
         return Refuse(
             output,

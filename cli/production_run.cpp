@@ -165,9 +165,7 @@ std::optional<int> ProductionRun::Prepare() {
             return refuse("the records cannot be read: " + EscapeControls(job.error().message));
         }
         if (*job) {
-            const std::string plan = plan_ ? records::ProductionRecords::PlanText(
-                                                 {plan_->address, plan_->first, plan_->step, plan_->last})
-                                           : std::string();
+            const std::string plan = plan_ ? records::ProductionRecords::PlanText(*plan_) : std::string();
             if ((*job)->imageSha256 != imageSha256_) {
                 return refuse(
                     EscapeControls(options_.file) + " (SHA-256 " + imageSha256_ +
@@ -197,7 +195,7 @@ std::optional<int> ProductionRun::Prepare() {
             }
         }
         if (plan_) {
-            const auto state = records_->UsePlan({plan_->address, plan_->first, plan_->step, plan_->last});
+            const auto state = records_->UsePlan(*plan_);
             if (!state.ok()) {
                 return refuse(EscapeControls(state.error().message));
             }

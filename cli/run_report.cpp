@@ -94,14 +94,6 @@ std::string ErrorLines(std::string_view text) {
     return lines;
 }
 
-std::string ChipName(std::uint32_t identity) {
-    if (identity == 0) {
-        return {};
-    }
-    const ChipIdentity chip = DecodeChipIdentity(identity);
-    return chip.partName + " rev " + std::to_string(chip.revision);
-}
-
 std::string ResultLine(const UnitReport& report) {
     std::string line;
     if (report.chipIdentity != 0) {

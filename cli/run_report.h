@@ -57,9 +57,6 @@ std::string EscapeControls(std::string_view text);
 // "haldrix-cli: " before every line of text; CR dropped; ends with a line break.
 std::string ErrorLines(std::string_view text);
 
-// "FT900 rev 2", or "" for identity 0.
-std::string ChipName(std::uint32_t identity);
-
 // The result line without its line break, for a success or a failure.
 std::string ResultLine(const UnitReport& report);
 

@@ -1,6 +1,7 @@
 // CSV formatting of the per-unit record and its durable append.
 #include "cli/unit_log.h"
 
+#include "device/target_operations.h"
 #include "platform/durable_append.h"
 #include "records/production_records.h"
 

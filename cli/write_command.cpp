@@ -1,10 +1,10 @@
 // haldrix-cli write FILE [--repeat [--count N]] [--serial ADDR:FIRST[:STEP[:LAST]]] ...: check
 // and load the firmware file, then program one unit, or unit after unit on a production bench
 // (cli/production_run.h).
+#include "checksums/sha256.h"
 #include "cli/device_commands.h"
 #include "cli/firmware_file.h"
 #include "cli/production_run.h"
-#include "cli/sha256.h"
 #include "image/image_files.h"
 #include "platform/file_path.h"
 #include "production/serial_numbers.h"

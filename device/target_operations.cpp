@@ -71,6 +71,14 @@ ChipIdentity DecodeChipIdentity(std::uint32_t identity) {
     return chip;
 }
 
+std::string ChipName(std::uint32_t identity) {
+    if (identity == 0) {
+        return {};
+    }
+    const ChipIdentity chip = DecodeChipIdentity(identity);
+    return chip.partName + " rev " + std::to_string(chip.revision);
+}
+
 void TargetOperations::ReportStatus(ProgrammerStatus status) {
     errors_.ShowError(StatusText(status));
 }

@@ -40,6 +40,9 @@ struct ChipIdentity {
 };
 ChipIdentity DecodeChipIdentity(std::uint32_t identity);
 
+// The chip as the result lines name it: "FT900 rev 2", or "" for identity 0 (none read).
+std::string ChipName(std::uint32_t identity);
+
 class TargetOperations {
   public:
     TargetOperations(Programmer& programmer, ErrorBox& errors) : programmer_(programmer), errors_(errors) {}

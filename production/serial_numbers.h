@@ -10,6 +10,7 @@
 
 #include "image/code_buffer.h"
 #include "platform/result.h"
+#include "records/serial_plan.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,12 +19,8 @@
 
 namespace haldrix::production {
 
-struct SerialPlan {
-    std::uint32_t address = 0;
-    std::uint32_t first = 0;
-    std::uint32_t step = 1;
-    std::uint32_t last = 0xFFFFFFFF;
-};
+// The plan is the records' own (records/serial_plan.h): what is parsed here is what they keep.
+using records::SerialPlan;
 
 // A 32-bit number, decimal or 0x hexadecimal, nothing else around it.
 std::optional<std::uint32_t> ParseNumber32(std::string_view text);

@@ -21,6 +21,7 @@
 #include "platform/process_identity.h"
 #include "platform/records_file.h"
 #include "platform/result.h"
+#include "records/serial_plan.h"
 #include "records/sql_connection.h"
 
 #include <chrono>
@@ -32,17 +33,6 @@
 #include <vector>
 
 namespace haldrix::records {
-
-inline constexpr std::uint32_t kLastSerial = 0xFFFFFFFFu;
-
-// --serial ADDR:FIRST[:STEP[:LAST]]
-struct SerialPlan {
-    std::uint32_t address = 0;
-    std::uint32_t first = 0;
-    std::uint32_t step = 1;
-    std::uint32_t last = kLastSerial;
-    bool operator==(const SerialPlan&) const = default;
-};
 
 // Where a plan stands: the next serial number, or none left.
 struct PlanState {

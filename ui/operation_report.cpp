@@ -45,11 +45,6 @@ std::string FirstLine(const std::string& text) {
     return end == std::string::npos ? text : text.substr(0, end);
 }
 
-std::string ChipName(std::uint32_t identity) {
-    const ChipIdentity chip = DecodeChipIdentity(identity);
-    return chip.partName + " rev " + std::to_string(chip.revision);
-}
-
 const char* Verb(OperationKind kind) {
     switch (kind) {
     case OperationKind::Detect:

@@ -2,7 +2,7 @@
 // result line, progress in a log, refused files, errors on standard error, the programmer
 // closed on every path, what the flash holds afterwards, the write's arguments, and the
 // --json objects.
-#include "cli/sha256.h"
+#include "checksums/sha256.h"
 #include "cli/tests/cli_process.h"
 #include "image/image_files.h"
 #include "testsupport/simulator_env.h"
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
             "haldrix-cli: FT_DEVICE_NOT_FOUND",
             {"FT9_OpenProg"},
             Flash::Untouched},
-                Row{"IhxIsIntelHex",
+        Row{"IhxIsIntelHex",
             {"write", "image.ihx"},
             {},
             0,

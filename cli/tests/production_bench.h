@@ -2,7 +2,7 @@
 // simulator takes as the board on the fixture, the records, and helpers to read them.
 #pragma once
 
-#include "cli/sha256.h"
+#include "checksums/sha256.h"
 #include "cli/tests/cli_process.h"
 #include "image/image_files.h"
 #include "testsupport/simulator_env.h"

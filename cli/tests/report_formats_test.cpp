@@ -1,7 +1,7 @@
 // haldrix-cli's own formats: SHA-256 against the standard's test vectors, the result line,
 // the JSON object, error lines, and the CSV record as a spreadsheet or Python reads it.
+#include "checksums/sha256.h"
 #include "cli/run_report.h"
-#include "cli/sha256.h"
 #include "cli/unit_log.h"
 #include "records/production_records.h"
 #include "testsupport/scratch_folder.h"

@@ -87,6 +87,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, ChipIdentityTable,
                              return "Identity" + Hex(row.param.identity, 8);
                          });
 
+// The result lines of the window and haldrix-cli name the chip so; nothing when none was read.
+TEST(ChipName, PartAndRevisionOrNothing) {
+    EXPECT_EQ(ChipName(0xF903FFFF), "FT903 rev 65535");
+    EXPECT_EQ(ChipName(0), "");
+}
+
 TEST(ReadChipId, LibraryFailureOrEmptyIdentityIsReported) {
     struct Row {
         bool fails;

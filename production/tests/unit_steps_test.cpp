@@ -62,7 +62,7 @@ class Steps : public ::testing::TestWithParam<Engine> {
         auto records = records::ProductionRecords::Open(db_, true);
         EXPECT_TRUE(records.ok()) << records.error().message;
         EXPECT_TRUE((*records)->BeginRun({station, platform::HostName(), platform::ThisProcess()}).ok());
-        EXPECT_TRUE((*records)->UsePlan({plan.address, plan.first, plan.step, plan.last}).ok());
+        EXPECT_TRUE((*records)->UsePlan(plan).ok());
         return std::move(*records);
     }
 
@@ -157,7 +157,7 @@ TEST_P(Steps, ABoardAlreadyProgrammedIsNeverWrittenAndTakesNoSerial) {
         ScriptedProgrammer fake;
         fake.flashCrc = fake.imageCrc = c.boardCrc;
         const UnitOutcome outcome = Unit(again.get(), c.station, plan, fake, 1, c.sha);
-        const auto state = again->UsePlan({plan.address, plan.first, plan.step, plan.last});
+        const auto state = again->UsePlan(plan);
         ASSERT_TRUE(state.ok()) << c.name;
         if (c.recognised) {
             EXPECT_EQ(outcome.stop, UnitStop::Recognised) << c.name;
@@ -195,7 +195,7 @@ TEST_P(Steps, ABoardWhoseWriteWasInterruptedIsKnownByTheLibrarysCrcOfItsImage) {
         (*records)->SetLivenessCheck(
             [](const std::string&, const platform::ProcessIdentity&) { return false; });
         ASSERT_TRUE((*records)->BeginRun({"bench-1", platform::HostName(), platform::ThisProcess()}).ok());
-        ASSERT_TRUE((*records)->UsePlan({plan.address, plan.first, plan.step, plan.last}).ok());
+        ASSERT_TRUE((*records)->UsePlan(plan).ok());
         auto held = std::make_unique<CodeImage>(*image_);
         StampSerial(*held, kAddress, 1000);
         ScriptedProgrammer fake; // the board holds the image with serial 1000
@@ -256,7 +256,7 @@ TEST_P(Steps, AReworkKeepsTheBoardsOwnSerialAndNeverGivesItToAnother) {
     ASSERT_EQ(reworks->size(), 1u);
     EXPECT_EQ((*reworks)[0].result, "ok");
     EXPECT_EQ((*reworks)[0].serial, 1000u);
-    const auto state = records->UsePlan({plan.address, plan.first, plan.step, plan.last});
+    const auto state = records->UsePlan(plan);
     ASSERT_TRUE(state.ok());
     EXPECT_EQ(state->next, 1002u) << "no serial taken by the rework";
     EXPECT_EQ(Rows(*records), 2u);
