@@ -67,7 +67,8 @@ class QWidget;
 namespace haldrix {
 namespace ui {
 class FlashCheckActions;
-}
+class ModalBoxes;
+} // namespace ui
 
 // The status bar: one panel that shows the shortened current file; a click anywhere on it
 // is reported by clicked().
@@ -79,8 +80,9 @@ class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, 
     // commandLine: the program's own command line (its path first), started as the first
     // job; programName: the executable's file name. simulated: the library is our
     // simulated target (shown in the title and the device label's hint).
-    // programmer: must outlive the window.
-    TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, std::string commandLine,
+    // programmer and boxes (which shows every box and file dialog of the window): must
+    // outlive the window.
+    TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, ui::ModalBoxes& boxes, std::string commandLine,
                std::string programName, bool simulated = false, QWidget* parent = nullptr);
     ~TForm_MAIN() override; // FormDestroy
 
@@ -274,11 +276,13 @@ class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, 
     bool DroppedWhileBusy(QObject* watched, QEvent* event) const;
 
     MainWindowPeers& peers_;
+    ui::ModalBoxes& boxes_;
     std::string commandLine_;
     bool simulated_ = false;
     std::unique_ptr<ui::OperationRunner> runner_;
     std::unique_ptr<ui::FlashCheckActions> flashChecks_;
     bool closed_ = false; // the window closed: no operation starts any more
+    TCmdRec job_;         // the pending command job, which jobs_ works on
     std::unique_ptr<JobRunner> jobs_;
     RecentAndPositions positions_;
     FileSession files_{*this};

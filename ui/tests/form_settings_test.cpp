@@ -3,6 +3,7 @@
 #include "settings/settings_store.h"
 #include "ui/form_finfo.h"
 #include "ui/form_settings.h"
+#include "ui/modal_boxes.h"
 #include "ui/style_table.h"
 
 #include <QAction>
@@ -70,7 +71,8 @@ class OptionsDialogTest : public ::testing::Test {
 
     QTemporaryDir dir_;
     QWidget mainWindow_;
-    TForm_FInfo fileInformation_;
+    ui::QtModalBoxes boxes_;
+    TForm_FInfo fileInformation_{boxes_};
     TForm_Settings dialog_;
 };
 

@@ -11,6 +11,7 @@
 #include "testsupport/elf_file.h"
 #include "ui/form_main.h"
 #include "ui/form_settings.h"
+#include "ui/modal_boxes.h"
 #include "ui/style_table.h"
 
 #include <QCheckBox>
@@ -59,6 +60,7 @@ class ScreenshotTest : public ::testing::Test {
     }
     void TearDown() override { SetSettingsStoreFactory({}); }
     QTemporaryDir dir_;
+    ui::QtModalBoxes boxes_;
 };
 
 TEST_F(ScreenshotTest, OptionsAndFileInformationInEveryStyle) {
@@ -69,7 +71,7 @@ TEST_F(ScreenshotTest, OptionsAndFileInformationInEveryStyle) {
         file.write(QByteArray(48217, ':'));
     }
     QWidget mainWindow;
-    TForm_FInfo info;
+    TForm_FInfo info(boxes_);
     info.SetFile(firmware);
     TForm_Settings options;
     options.SetStyledWindows(&mainWindow, &info);
@@ -97,7 +99,7 @@ TEST_F(ScreenshotTest, FileInformationOfAnElfExecutable) {
         file.open(QIODevice::WriteOnly);
         file.write(elf.data(), static_cast<qint64>(elf.size()));
     }
-    TForm_FInfo info;
+    TForm_FInfo info(boxes_);
     info.SetFile(firmware);
     Save(&info, QStringLiteral("file-information-elf"));
 }
@@ -105,8 +107,8 @@ TEST_F(ScreenshotTest, FileInformationOfAnElfExecutable) {
 TEST_F(ScreenshotTest, MainWindowInEveryStyle) {
     ProgramPeers peers;
     testing::ScriptedProgrammer noLibrary;
-    TForm_MAIN mainWindow(peers, noLibrary, "\"haldrix\"", "haldrix", true);
-    TForm_FInfo info;
+    TForm_MAIN mainWindow(peers, noLibrary, boxes_, "\"haldrix\"", "haldrix", true);
+    TForm_FInfo info(boxes_);
     TForm_Settings options;
     options.SetStyledWindows(&mainWindow, &info);
     mainWindow.show();
