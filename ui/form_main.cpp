@@ -43,6 +43,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <QWindow>
+#include <utility>
 
 namespace haldrix {
 namespace {
@@ -1073,7 +1074,7 @@ void TForm_MAIN::BringToFront() {
     if (isMinimized()) {
         showNormal();
     }
-    const platform::ActivationToken token = platform::TakeHandedOverActivationToken();
+    const platform::ActivationToken token = std::exchange(handedOverToken_, platform::ActivationToken{});
     if (token.variable == "XDG_ACTIVATION_TOKEN") {
         qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(token.value));
     }
@@ -1098,8 +1099,9 @@ std::string TForm_MAIN::CurrentFile() const {
     return files_.CurrentFile();
 }
 
-void TForm_MAIN::ReceiveHandOff(const std::string& commandLine) {
+void TForm_MAIN::ReceiveHandOff(const std::string& commandLine, const platform::ActivationToken& token) {
     receivedCommandLine_ = commandLine;
+    handedOverToken_ = token;
     QCoreApplication::postEvent(this, new QEvent(ui::kHandOffReceivedEvent));
 }
 

@@ -36,6 +36,7 @@
 
 #include "automation/job_runner.h"
 #include "device/programming_operations.h"
+#include "platform/handoff_channel.h"
 #include "session/file_session.h"
 #include "settings/settings_store.h"
 #include "ui/main_window_peers.h"
@@ -198,8 +199,9 @@ class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, 
     bool OperationRunning() const override { return runner_->Running(); }
 
     // A later start's command line, as the hand-off receiver reports it: kept as the latest
-    // received text and the hand-off event posted, which the job runner handles.
-    void ReceiveHandOff(const std::string& commandLine);
+    // received text (with the start's activation token, which the window's next bringing to
+    // the front takes) and the hand-off event posted, which the job runner handles.
+    void ReceiveHandOff(const std::string& commandLine, const platform::ActivationToken& token = {});
     // The fixed waits of the operations (tests shorten them).
     void SetSleeper(std::function<void(std::chrono::milliseconds)> sleeper);
     // What ends the program at once when the user asks for it while a library call does
@@ -291,6 +293,7 @@ class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, 
     QString openFolder_;
     std::vector<std::pair<QWidget*, QString>> hints_; // the thirteen hinted controls
     std::string receivedCommandLine_;
+    platform::ActivationToken handedOverToken_; // taken by BringToFront
     struct KeySeen {
         const void* event = nullptr;
         int key = 0;
