@@ -6,7 +6,8 @@
 // ui::OperationRunner (ui/operation_runner.h), which moves the widgets it is given, times
 // the operation and writes the status line's running and result texts. It is the JobHost (the command job
 // runner of automation/job_runner.h runs one step per job-step event posted to it). The other windows and the
-// settings store are reached through MainWindowPeers; modal boxes and file dialogs through ui/modal_boxes.h.
+// settings store are reached through MainWindowPeers; modal boxes and file dialogs through the
+// ui::ModalBoxes it is given.
 // The current file, the recent files and every load belong to its FileSession (session/file_session.h); the
 // window shows what it reports.
 //
