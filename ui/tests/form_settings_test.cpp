@@ -24,12 +24,7 @@ namespace {
 
 class OptionsDialogTest : public ::testing::Test {
   protected:
-    OptionsDialogTest() {
-        const QString path = StorePath();
-        SetSettingsStoreFactory([path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); });
-        dialog_.SetStyledWindows(&mainWindow_, &fileInformation_);
-    }
-    ~OptionsDialogTest() override { SetSettingsStoreFactory({}); }
+    OptionsDialogTest() { dialog_.SetStyledWindows(&mainWindow_, &fileInformation_); }
 
     QString StorePath() const { return dir_.filePath(QStringLiteral("store.conf")); }
 
@@ -73,7 +68,8 @@ class OptionsDialogTest : public ::testing::Test {
     QWidget mainWindow_;
     ui::QtModalBoxes boxes_;
     TForm_FInfo fileInformation_{boxes_};
-    TForm_Settings dialog_;
+    TForm_Settings dialog_{
+        [path = StorePath()] { return std::make_unique<QSettings>(path, QSettings::IniFormat); }};
 };
 
 TEST_F(OptionsDialogTest, EnterWithoutAChangeWritesBackWhatWasRead) {

@@ -41,7 +41,6 @@ class MainWindowSettingsTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        SetSettingsStoreFactory({});
         for (const char* folder : {"home", "system"}) {
             QDir(ConfigRoot().filePath(QString::fromLatin1(folder))).removeRecursively();
         }
@@ -195,7 +194,7 @@ TEST_F(MainWindowSettingsTest, ANameThatIsNotTextIsRefusedAndNeverStored) {
     // After a restart the good name comes back unchanged, and nothing damaged was stored.
     EXPECT_EQ(Stored("LastFile1").toString(), QFile::decodeName(QByteArray::fromStdString(goodEntry)));
     RecentAndPositions again;
-    ASSERT_TRUE(ReadRecentAndPositions(again));
+    ASSERT_TRUE(ReadRecentAndPositions({}, again));
     EXPECT_EQ(again.recentFiles[0], goodEntry);
     QFile raw(UserFile());
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));

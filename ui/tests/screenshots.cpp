@@ -55,10 +55,13 @@ class ScreenshotTest : public ::testing::Test {
             GTEST_FAIL() << "HALDRIX_SCREENSHOT_DIR names no folder";
         }
         QDir().mkpath(ShotDir());
-        const QString path = dir_.filePath(QStringLiteral("store.conf"));
-        SetSettingsStoreFactory([path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); });
     }
-    void TearDown() override { SetSettingsStoreFactory({}); }
+    // The test's own settings store, a file in dir_.
+    SettingsStoreFactory Store() const {
+        return [path = dir_.filePath(QStringLiteral("store.conf"))] {
+            return std::make_unique<QSettings>(path, QSettings::IniFormat);
+        };
+    }
     QTemporaryDir dir_;
     ui::QtModalBoxes boxes_;
 };
@@ -73,7 +76,7 @@ TEST_F(ScreenshotTest, OptionsAndFileInformationInEveryStyle) {
     QWidget mainWindow;
     TForm_FInfo info(boxes_);
     info.SetFile(firmware);
-    TForm_Settings options;
+    TForm_Settings options(Store());
     options.SetStyledWindows(&mainWindow, &info);
     options.CheckBox_ClrBuffOnLOAD->setChecked(false);
     for (const VisualStyle& style : StyleTable) {
@@ -105,11 +108,11 @@ TEST_F(ScreenshotTest, FileInformationOfAnElfExecutable) {
 }
 
 TEST_F(ScreenshotTest, MainWindowInEveryStyle) {
-    ProgramPeers peers;
+    ProgramPeers peers(Store());
     testing::ScriptedProgrammer noLibrary;
     TForm_MAIN mainWindow(peers, noLibrary, boxes_, "\"haldrix\"", "haldrix", true);
     TForm_FInfo info(boxes_);
-    TForm_Settings options;
+    TForm_Settings options(Store());
     options.SetStyledWindows(&mainWindow, &info);
     mainWindow.show();
     QCoreApplication::processEvents();
