@@ -74,7 +74,7 @@ class RecordingPeers : public MainWindowPeers {
     void ShowFileInfo(const std::string&) override { ++infos; }
     void ShowAbout() override { ++abouts; }
     void ShowHistory() override { ++histories; }
-    void CloseAboutAndHistory() override {}
+    void CloseAboutAndHistory() override { ++aboutAndHistoryCloses; } // each hand-off taken
 
     RecentAndPositions stored;
     OptionValues options{true, false, true, false, 0}; // no automatic reload at start
@@ -83,6 +83,7 @@ class RecordingPeers : public MainWindowPeers {
     int infos = 0;
     int abouts = 0;
     int histories = 0;
+    int aboutAndHistoryCloses = 0;
 };
 
 class MainWindowFixture : public ::testing::Test {

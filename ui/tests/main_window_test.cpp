@@ -293,6 +293,28 @@ TEST_F(MainWindowLayout, ShortcutsRunTheirActionOnce) {
     }
 }
 
+// A later start's activation token raises the window for that hand-off only: a later
+// hand-off without one leaves none behind.
+TEST_F(MainWindowLayout, AHandedOverActivationTokenIsUsedForItsOwnHandOffOnly) {
+    TForm_MAIN& form = Open();
+    const auto takeHandOff = [&](const platform::ActivationToken& token) {
+        const int taken = peers.aboutAndHistoryCloses;
+        form.ReceiveHandOff("\"haldrix\"", token);
+        for (int i = 0; i < 50 && peers.aboutAndHistoryCloses == taken; ++i) {
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(peers.aboutAndHistoryCloses, taken + 1);
+    };
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    takeHandOff({"XDG_ACTIVATION_TOKEN", "kwin-8f2e_TIME1234"});
+    EXPECT_EQ(qgetenv("XDG_ACTIVATION_TOKEN"), QByteArrayLiteral("kwin-8f2e_TIME1234"));
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    takeHandOff({});
+    EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")) << "the token was used once";
+    takeHandOff({"DESKTOP_STARTUP_ID", "xterm/haldrix/77-0-host_TIME99"});
+    EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")) << "an X11 startup id is not Wayland's";
+}
+
 TEST_F(MainWindowLayout, SimulatedTargetIsMarked) {
     ScriptedProgrammer programmer;
     auto form = std::make_unique<TForm_MAIN>(peers, programmer, boxes, "\"haldrix\"", "haldrix", true);
