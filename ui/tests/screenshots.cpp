@@ -3,12 +3,12 @@
 // builds it and runs it under Xvfb.
 #include "device/tests/scripted_programmer.h"
 #include "image/code_buffer.h"
+#include "testsupport/elf_file.h"
 #include "ui/dump_format.h"
 #include "ui/form_about.h"
 #include "ui/form_changes.h"
 #include "ui/form_code.h"
 #include "ui/form_finfo.h"
-#include "testsupport/elf_file.h"
 #include "ui/form_main.h"
 #include "ui/form_settings.h"
 #include "ui/modal_boxes.h"
