@@ -1,9 +1,7 @@
-// The process's job record and its reset.
+// The job record's reset.
 #include "automation/cmd_rec.h"
 
 namespace haldrix {
-
-TCmdRec CmdRec;
 
 void ClearCmdRec(TCmdRec& rec) {
     rec = TCmdRec{};

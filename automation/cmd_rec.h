@@ -1,8 +1,8 @@
 // The pending command job: which steps a command line (or an Alt shortcut) asked for.
 //
-// One record, CmdRec, serves the whole process. ParseCommandLine clears and fills it;
-// the job runner clears each flag as it carries the step out and clears bActive when
-// the job ends. Tests and other callers may use their own TCmdRec instead.
+// Whoever owns the job runner owns the record it works on (the main window in the program,
+// each test its own). ParseCommandLine clears and fills it; the job runner clears each flag
+// as it carries the step out and clears bActive when the job ends.
 #pragma once
 
 #include <cstdint>
@@ -29,13 +29,7 @@ struct TCmdRec {
     bool operator==(const TCmdRec&) const = default;
 };
 
-// The process's one job record.
-extern TCmdRec CmdRec;
-
 // Booleans false, strings empty, iCODEPROT 0.
 void ClearCmdRec(TCmdRec& rec);
-inline void ClearCmdRec() {
-    ClearCmdRec(CmdRec);
-}
 
 } // namespace haldrix

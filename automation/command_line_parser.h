@@ -45,9 +45,6 @@ struct ParseInputs {
 
 // Clears rec, then fills it from text as described above.
 void ParseCommandLine(std::string_view text, const ParseInputs& inputs, TCmdRec& rec);
-inline void ParseCommandLine(std::string_view text, const ParseInputs& inputs) {
-    ParseCommandLine(text, inputs, CmdRec);
-}
 
 // The ordered word list of a text (after the program-name quoting), first entry
 // included; exposed for tests and diagnostics.

@@ -116,7 +116,7 @@ class JobRunner {
   public:
     // parseBase gives the program name, path rules and file test; its currentFile and
     // autoReload are taken from the host at each parse. The runner works on rec.
-    JobRunner(JobHost& host, ParseInputs parseBase, TCmdRec& rec = CmdRec);
+    JobRunner(JobHost& host, ParseInputs parseBase, TCmdRec& rec);
     JobRunner(const JobRunner&) = delete;
     JobRunner& operator=(const JobRunner&) = delete;
 

@@ -27,7 +27,7 @@ struct WriteOptions {
     unsigned count = 0; // 0: until Ctrl+C
     std::string serial; // ADDR:FIRST[:STEP[:LAST]], empty for none
     bool serialOverwrite = false;
-    std::string db;      // the production records (a SQLite file), empty for none
+    std::string db;      // the production records (a SQLite file or a postgresql:// location), empty for none
     std::string station; // the name on the records' rows, empty for the host name
     std::string dbGroup; // the group the records files are shared with, empty: the user's alone
     std::string log;

@@ -137,9 +137,11 @@ class ProgrammingOperations {
     void SetIncludeBootFile(bool include) { includeBootFile_ = include; }
 
   private:
-    bool Opening(); // DisableControls, lazy open; EnableControls when it failed
-    // Write and Erase: Opening, then the chip identity shown in the device label; on an early
-    // stop the controls are enabled again and result says why.
+    // Tells the view that the operation started, then opens the programmer unless it is open;
+    // false when it does not open.
+    bool Opening();
+    // Write and Erase: Opening, then the chip identity given to the view (ChipIdentified); on
+    // an early stop the operation ends (OperationEnded) and result says why.
     bool OpenAndIdentify(OperationResult& result);
     // Erase and Reset: close the connection and end; a failed step or close makes it a
     // failure.

@@ -9,33 +9,22 @@
 
 namespace haldrix::instance {
 
-namespace {
-
-StagingAreaBytes stagingArea{};
-
-} // namespace
-
-const StagingAreaBytes& StagingArea() {
-    return stagingArea;
-}
-
-bool StageCommandLine(const std::string& text) {
-    stagingArea.fill(0);
-    if (text.size() >= stagingArea.size()) {
-        return false;
+std::optional<StagingAreaBytes> StageCommandLine(const std::string& text) {
+    StagingAreaBytes area{};
+    if (text.size() >= area.size()) {
+        return std::nullopt;
     }
-    std::memcpy(stagingArea.data(), text.data(), text.size());
-    return true;
+    std::memcpy(area.data(), text.data(), text.size());
+    return area;
 }
 
-StagingWrite WriteStagingArea(TShMem& share) {
+StagingWrite WriteStagingArea(TShMem& share, const StagingAreaBytes& area) {
     const platform::BlockTextLock lock = platform::BlockTextLock::ForWriting(share.ShareName);
     if (!lock.held()) {
         return StagingWrite::LockKept;
     }
-    return share.Write(stagingArea.data(), static_cast<std::int32_t>(stagingArea.size()))
-               ? StagingWrite::Written
-               : StagingWrite::Refused;
+    return share.Write(area.data(), static_cast<std::int32_t>(area.size())) ? StagingWrite::Written
+                                                                            : StagingWrite::Refused;
 }
 
 std::string ReadHandOffText(const std::string& blockName, std::int32_t blockSize) {

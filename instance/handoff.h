@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace haldrix::instance {
@@ -19,21 +20,21 @@ inline constexpr const char* kHandOffMessageName = "Haldrix for FT900 Msg";
 inline constexpr std::int32_t kHandOffBlockSize = 4096;
 inline constexpr std::size_t kStagingAreaSize = 1024; // at most 1023 bytes of text and its NUL
 
-// The process-wide staging area through which the block is always written.
+// The staging area through which the block is always written: the text with its NUL at the
+// start, zeros after it.
 using StagingAreaBytes = std::array<char, kStagingAreaSize>;
-const StagingAreaBytes& StagingArea();
 
-// Zeroes the staging area and copies the text with its NUL to its start. A text of more than
-// 1023 bytes is not copied at all (a cut text could name another file than the one meant):
-// the area stays zero and the result is false.
-bool StageCommandLine(const std::string& text);
+// The staging area that holds text. A text of more than 1023 bytes is not copied at all (a cut
+// text could name another file than the one meant): nothing is given, and the caller writes a
+// zero area.
+std::optional<StagingAreaBytes> StageCommandLine(const std::string& text);
 
 // Copies the whole staging area to the start of the block that share holds, keeping other
 // writers of the block out meanwhile. LockKept, with nothing written, when the writers' lock
 // could not be had within the wait limit (platform/shared_block.h); Refused when the block
 // cannot take it (its file was cut short by another process: share.LastError() says so).
 enum class StagingWrite { Written, LockKept, Refused };
-StagingWrite WriteStagingArea(TShMem& share);
+StagingWrite WriteStagingArea(TShMem& share, const StagingAreaBytes& area);
 
 // Opens the block by name, copies its first 1024 bytes and cuts the text at its first NUL.
 // Gives an empty text when the block cannot be opened or read (a block file cut short by

@@ -8,7 +8,7 @@ namespace haldrix::instance {
 void HandOffReceiver::Deliver() {
     const std::string text = ReadHandOffText();
     ++received_;
-    emit commandLineReceived(text);
+    emit commandLineReceived(text, channel_.LastActivationToken());
 }
 
 } // namespace haldrix::instance

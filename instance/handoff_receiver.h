@@ -3,17 +3,16 @@
 // It watches the hand-off channel before any message is dispatched: a socket notifier on
 // POSIX, a native event filter on Windows. For every hand-off message of another start of the
 // same user it reads the hand-off block and reports the text through commandLineReceived (an
-// empty text when the block cannot be opened or mapped), at once, from inside the event loop.
+// empty text when the block cannot be opened or mapped) with the activation token that came
+// with the message, at once, from inside the event loop.
 // The first instance's own broadcast is passed on untouched and reported nowhere.
 #pragma once
+
+#include "platform/handoff_channel.h"
 
 #include <QObject>
 #include <memory>
 #include <string>
-
-namespace haldrix::platform {
-class HandOffChannel;
-}
 
 namespace haldrix::instance {
 
@@ -35,8 +34,9 @@ class HandOffReceiver : public QObject {
 
   signals:
     // Another start handed over its command line (the block's text, empty when it could not
-    // be read).
-    void commandLineReceived(const std::string& commandLine);
+    // be read) and the desktop's permission to raise the window that came with it (none when
+    // it carried none).
+    void commandLineReceived(const std::string& commandLine, const platform::ActivationToken& token);
 
   private:
     struct Watcher;

@@ -31,17 +31,18 @@ void ReportLockWaits(std::ostream& diagnostics) {
     }
 }
 
-// Zeroes the staging area and writes the command line into the block. False when the block
+// Writes the command line (a zero area when it does not fit) into the block. False when the block
 // cannot take it (cut short by another process: said on diagnostics); written tells whether
 // the text went in (the writers' lock was had).
 bool WriteCommandLine(TShMem& share, const std::string& commandLine, std::ostream& diagnostics,
                       bool& written) {
-    StageCommandLine({});
-    if (!commandLine.empty() && !StageCommandLine(commandLine)) {
+    std::optional<StagingAreaBytes> area = StageCommandLine(commandLine);
+    if (!area) {
         diagnostics << "haldrix: the command line is " << commandLine.size() << " bytes long; at most "
                     << kStagingAreaSize - 1 << " can be handed over, so it was not handed over.\n";
+        area.emplace();
     }
-    const StagingWrite result = WriteStagingArea(share);
+    const StagingWrite result = WriteStagingArea(share, *area);
     written = result == StagingWrite::Written;
     ReportLockWaits(diagnostics);
     if (result == StagingWrite::Refused) {

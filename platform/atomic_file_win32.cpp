@@ -76,11 +76,10 @@ HANDLE CreateTemporary(const std::string& target, std::string& tmpPath) {
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     // At most 64 characters of the target's name, so that a long name still leaves room.
     const std::string name = (slash == std::string::npos ? target : target.substr(slash + 1)).substr(0, 64);
-    static unsigned counter = 0;
+    // CREATE_NEW never takes a name that is there: a name in use moves on to the next attempt.
     const auto stamp = static_cast<unsigned long>(::GetCurrentProcessId()) ^ ::GetTickCount();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tmpPath =
-            folder + "~" + name + "." + std::to_string(stamp) + "." + std::to_string(++counter) + ".tmp";
+        tmpPath = folder + "~" + name + "." + std::to_string(stamp) + "." + std::to_string(attempt) + ".tmp";
         HANDLE handle = ::CreateFileA(tmpPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) {

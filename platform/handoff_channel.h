@@ -15,7 +15,8 @@
 // POSIX also hands over the desktop's permission to raise a window. A start that the desktop
 // launched with an activation token (XDG_ACTIVATION_TOKEN on Wayland) or a startup id
 // (DESKTOP_STARTUP_ID on X11) appends it to its message; the receiver keeps the one that
-// came with the last message from another start, for the window that it brings to the front.
+// came with the last message from another start (LastActivationToken), for the window that it
+// brings to the front.
 // A message without one is the plain 16 bytes.
 //
 // Callers hold no system conditions: the receiver asks TakeNext() when WaitHandle() is
@@ -43,10 +44,6 @@ struct ActivationToken {
 ActivationToken ActivationTokenFromEnvironment();
 bool IsActivationTokenValue(std::string_view value);
 inline constexpr std::size_t kMaxActivationTokenLength = 255;
-
-// The token of the last hand-off from another start (none when it carried none), taken
-// once: the call empties it. Windows: always none (ForceForeground needs no token).
-ActivationToken TakeHandedOverActivationToken();
 
 // What arrived.
 enum class Arrival {
@@ -96,8 +93,8 @@ class HandOffChannel {
 
     // The sender of the last FromOther or Own arrival.
     std::uintptr_t LastSender() const { return lastSender_; }
-    // The token of the last FromOther arrival (none when it carried none). A FromOther
-    // arrival also makes it the process's TakeHandedOverActivationToken().
+    // The token of the last FromOther arrival (none when it carried none). Windows: always
+    // none (ForceForeground needs no token).
     const ActivationToken& LastActivationToken() const { return lastToken_; }
 
     const std::string& error() const { return error_; }

@@ -66,9 +66,6 @@ bool Decode(const unsigned char* bytes, std::size_t length, Packet& packet) {
     return true;
 }
 
-// The token of the last hand-off from another start, until the window takes it.
-ActivationToken handedOverToken;
-
 class Socket {
   public:
     explicit Socket(int fd) : fd_(fd) {}
@@ -158,10 +155,6 @@ bool HandOffChannel::Listen() {
     return true;
 }
 
-ActivationToken TakeHandedOverActivationToken() {
-    return std::exchange(handedOverToken, ActivationToken{});
-}
-
 bool HandOffChannel::Post(const ActivationToken& token) {
     if (message_ == 0) {
         return false;
@@ -244,7 +237,6 @@ Arrival HandOffChannel::TakeNext() {
         return Arrival::Own;
     }
     lastToken_ = packet.token;
-    handedOverToken = packet.token;
     return Arrival::FromOther;
 }
 

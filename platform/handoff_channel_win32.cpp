@@ -56,10 +56,6 @@ bool HandOffChannel::Listen() {
     return native_->window != nullptr;
 }
 
-ActivationToken TakeHandedOverActivationToken() {
-    return {};
-}
-
 bool HandOffChannel::Post(const ActivationToken&) {
     return ::PostMessageA(HWND_BROADCAST, message_, static_cast<WPARAM>(Self()), 0) != FALSE;
 }

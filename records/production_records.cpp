@@ -142,15 +142,29 @@ ProductionRecords::ProductionRecords(std::unique_ptr<SqlConnection> connection)
                  platform::IsRunning(process); // another host's: unknown, live
       }) {}
 
-Status ProductionRecords::InWriteTransaction(const std::function<Status()>& work) {
+Status ProductionRecords::InWriteTransaction(const std::function<Result<TransactionEnd>()>& work) {
     if (Status begun = connection_->BeginWrite(); !begun.ok()) {
         return begun;
     }
-    if (Status done = work(); !done.ok()) {
+    const Result<TransactionEnd> done = work();
+    if (!done.ok()) {
         connection_->Rollback();
-        return done;
+        return done.error();
+    }
+    if (*done == TransactionEnd::kRollBack) {
+        connection_->Rollback();
+        return {};
     }
     return connection_->Commit();
+}
+
+Status ProductionRecords::InWriteTransaction(const std::function<Status()>& work) {
+    return InWriteTransaction([&work]() -> Result<TransactionEnd> {
+        if (Status done = work(); !done.ok()) {
+            return done.error();
+        }
+        return TransactionEnd::kCommit;
+    });
 }
 
 Status ProductionRecords::Prepare(bool create) {
@@ -520,7 +534,7 @@ Result<PlanState> ProductionRecords::UsePlan(const SerialPlan& plan) {
 
 Result<UnitClaim> ProductionRecords::StartUnit(const UnitStart& unit, bool withSerial) {
     UnitClaim claim;
-    const Status started = InWriteTransaction([&]() -> Status {
+    const Status started = InWriteTransaction([&]() -> Result<TransactionEnd> {
         if (withSerial) {
             // The plan's row is the one place the next serial lives: taking it and moving
             // it on is one statement inside the write lock.
@@ -533,7 +547,7 @@ Result<UnitClaim> ProductionRecords::StartUnit(const UnitStart& unit, bool withS
             }
             if (taken->empty()) {
                 claim.serialsUsedUp = true;
-                return Fail("used up");
+                return TransactionEnd::kRollBack; // no serial left: nothing is recorded
             }
             claim.serial = static_cast<std::uint32_t>(Integer(taken->front()[0]));
             claim.lastOfPlan = Integer(taken->front()[1]) > Integer(taken->front()[2]);
@@ -551,7 +565,7 @@ Result<UnitClaim> ProductionRecords::StartUnit(const UnitStart& unit, bool withS
         }
         claim.row = Integer(inserted->front()[0]);
         claim.run = run_;
-        return {};
+        return TransactionEnd::kCommit;
     });
     if (claim.serialsUsedUp) {
         UnitClaim none;

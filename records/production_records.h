@@ -233,6 +233,12 @@ class ProductionRecords {
 
   private:
     Result<std::vector<std::int64_t>> DeadRuns();
+    // How a write transaction's work that succeeded ends it.
+    enum class TransactionEnd { kCommit, kRollBack };
+    // Runs work inside a write transaction: commits what it did, or rolls it back when it
+    // fails (its failure is returned) or asks for the roll-back.
+    Status InWriteTransaction(const std::function<Result<TransactionEnd>()>& work);
+    // The same for work that always commits when it succeeds.
     Status InWriteTransaction(const std::function<Status()>& work);
 
     std::unique_ptr<SqlConnection> connection_;

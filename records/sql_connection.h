@@ -1,5 +1,5 @@
 // The narrow view of a database that the production records need, one implementation per
-// engine (SQLite here; a server engine fits behind the same view).
+// engine (SQLite, records/sqlite_connection.h; PostgreSQL, records/postgres_connection.h).
 //
 // Statements use $1, $2, ... for their parameters, which both SQLite and PostgreSQL read.
 // Values are NULL, a 64-bit integer or a text; every call that can fail returns why. A

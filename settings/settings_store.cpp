@@ -24,11 +24,6 @@ constexpr auto kHintsDisabled = "Hints Disabled";
 constexpr auto kTheme = "Theme";
 constexpr auto kAskBeforeErase = "Ask Before Erase";
 
-SettingsStoreFactory& Factory() {
-    static SettingsStoreFactory factory;
-    return factory;
-}
-
 QString LastFileName(int n) {
     return QStringLiteral("LastFile%1").arg(n);
 }
@@ -102,9 +97,9 @@ bool IsStorablePath(const std::string& path) {
     return !text.contains(QChar::ReplacementCharacter) && text.toLocal8Bit().toStdString() == path;
 }
 
-std::unique_ptr<QSettings> OpenSettingsStore() {
-    if (Factory()) {
-        return Factory()();
+std::unique_ptr<QSettings> OpenSettingsStore(const SettingsStoreFactory& factory) {
+    if (factory) {
+        return factory();
     }
     auto store =
         std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
@@ -113,10 +108,6 @@ std::unique_ptr<QSettings> OpenSettingsStore() {
     // otherwise be read as the user's values and written into the user's store at close.
     store->setFallbacksEnabled(false);
     return store;
-}
-
-void SetSettingsStoreFactory(SettingsStoreFactory factory) {
-    Factory() = std::move(factory);
 }
 
 bool ReadRecentAndPositions(QSettings& store, RecentAndPositions& values) {
@@ -213,25 +204,25 @@ void WriteOptions(QSettings& store, const OptionValues& values) {
     });
 }
 
-bool ReadRecentAndPositions(RecentAndPositions& values) {
-    const auto store = OpenSettingsStore();
+bool ReadRecentAndPositions(const SettingsStoreFactory& where, RecentAndPositions& values) {
+    const auto store = OpenSettingsStore(where);
     return store && ReadRecentAndPositions(*store, values);
 }
 
-void WriteRecentAndPositions(const RecentAndPositions& values) {
-    if (const auto store = OpenSettingsStore()) {
+void WriteRecentAndPositions(const SettingsStoreFactory& where, const RecentAndPositions& values) {
+    if (const auto store = OpenSettingsStore(where)) {
         WriteRecentAndPositions(*store, values);
         store->sync();
     }
 }
 
-bool ReadOptions(OptionValues& values) {
-    const auto store = OpenSettingsStore();
+bool ReadOptions(const SettingsStoreFactory& where, OptionValues& values) {
+    const auto store = OpenSettingsStore(where);
     return store && ReadOptions(*store, values);
 }
 
-void WriteOptions(const OptionValues& values) {
-    if (const auto store = OpenSettingsStore()) {
+void WriteOptions(const SettingsStoreFactory& where, const OptionValues& values) {
+    if (const auto store = OpenSettingsStore(where)) {
         WriteOptions(*store, values);
         store->sync();
     }

@@ -62,12 +62,10 @@ inline constexpr const char* kUnstorablePathMessage =
     "The file name is not valid text in the system's encoding, so it cannot be kept in the "
     "recent files. Rename the file and load it again.";
 
-// Opens the store (the user's own only: no organisation or system fallbacks); tests replace the factory to
-// point the routines at a file of their own.
+// Where the settings live: an empty factory is the user's native store (the user's own only:
+// no organisation or system fallbacks); tests give one that opens a file of their own.
 using SettingsStoreFactory = std::function<std::unique_ptr<QSettings>()>;
-std::unique_ptr<QSettings> OpenSettingsStore();
-// An empty factory restores the user's native store.
-void SetSettingsStoreFactory(SettingsStoreFactory factory);
+std::unique_ptr<QSettings> OpenSettingsStore(const SettingsStoreFactory& factory);
 
 // Each routine works on the store given, inside the group "1.00". The reads return true
 // when every value was handled (missing ones included) and false when a value of the
@@ -77,10 +75,11 @@ void WriteRecentAndPositions(QSettings& store, const RecentAndPositions& values)
 bool ReadOptions(QSettings& store, OptionValues& values);
 void WriteOptions(QSettings& store, const OptionValues& values);
 
-// The same on the store of OpenSettingsStore(); the writes are flushed before returning.
-bool ReadRecentAndPositions(RecentAndPositions& values);
-void WriteRecentAndPositions(const RecentAndPositions& values);
-bool ReadOptions(OptionValues& values);
-void WriteOptions(const OptionValues& values);
+// The same on the store that OpenSettingsStore(where) opens; the writes are flushed before
+// returning.
+bool ReadRecentAndPositions(const SettingsStoreFactory& where, RecentAndPositions& values);
+void WriteRecentAndPositions(const SettingsStoreFactory& where, const RecentAndPositions& values);
+bool ReadOptions(const SettingsStoreFactory& where, OptionValues& values);
+void WriteOptions(const SettingsStoreFactory& where, const OptionValues& values);
 
 } // namespace haldrix

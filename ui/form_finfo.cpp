@@ -97,9 +97,10 @@ PathParts SplitPath(const QString& path) {
     return {QDir::toNativeSeparators(uniform.left(cut + 1)), uniform.mid(cut + 1)};
 }
 
-TForm_FInfo::TForm_FInfo(QWidget* parent)
+TForm_FInfo::TForm_FInfo(ui::ModalBoxes& boxes, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      boxes_(boxes) {
     setObjectName(QStringLiteral("Form_FInfo"));
     setWindowTitle(QStringLiteral("File Information"));
 
@@ -201,7 +202,7 @@ void TForm_FInfo::FillFromFile() {
                              : QString::fromLatin1(kNotRegularFile.data(),
                                                    static_cast<qsizetype>(kNotRegularFile.size())));
         QMetaObject::invokeMethod(
-            this, [this, text] { ui::Boxes().ErrorBox(this, text); }, Qt::QueuedConnection);
+            this, [this, text] { boxes_.ErrorBox(this, text); }, Qt::QueuedConnection);
         return;
     }
     Label_Fsize->setText(QStringLiteral("%1 Bytes").arg(file.size()));

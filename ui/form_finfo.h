@@ -20,6 +20,9 @@ class QListWidgetItem;
 class QPushButton;
 
 namespace haldrix {
+namespace ui {
+class ModalBoxes;
+}
 
 // The attribute bits the dialog shows, as the system numbers them.
 inline constexpr std::int32_t AttributeReadOnly = 0x01;
@@ -47,7 +50,8 @@ PathParts SplitPath(const QString& path);
 class TForm_FInfo : public QDialog {
     Q_OBJECT
   public:
-    explicit TForm_FInfo(QWidget* parent = nullptr);
+    // boxes shows the box when the file cannot be opened; it must outlive the dialog.
+    explicit TForm_FInfo(ui::ModalBoxes& boxes, QWidget* parent = nullptr);
 
     // "&Info": shows the dialog modally for the file when it exists; false when it does not.
     bool OpenFor(const QString& currentFile);
@@ -70,6 +74,7 @@ class TForm_FInfo : public QDialog {
     void CheckListBox_FattrClickCheck(QListWidgetItem* item);
     void SetTicksFrom(std::int32_t bits);
 
+    ui::ModalBoxes& boxes_;
     QLabel* segmentsCaption_ = nullptr;
     QString file_;
     std::int32_t snapshot_ = AttributesUnknown;

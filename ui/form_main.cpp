@@ -43,6 +43,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <QWindow>
+#include <utility>
 
 namespace haldrix {
 namespace {
@@ -124,9 +125,10 @@ QSize StatusTextArea(const QLabel& label) {
 
 } // namespace
 
-TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, std::string commandLine,
-                       std::string programName, bool simulated, QWidget* parent)
-    : QMainWindow(parent), peers_(peers), commandLine_(std::move(commandLine)), simulated_(simulated) {
+TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, ui::ModalBoxes& boxes,
+                       std::string commandLine, std::string programName, bool simulated, QWidget* parent)
+    : QMainWindow(parent), peers_(peers), boxes_(boxes), commandLine_(std::move(commandLine)),
+      simulated_(simulated) {
     setObjectName(QStringLiteral("Form_MAIN"));
     setWindowTitle(QString::fromLatin1(ui::kDesignCaption));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -143,12 +145,12 @@ TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, std::stri
     widgets.rate = Label_Rate;
     widgets.resetHardware = rbnResetHW;
     widgets.resetSoftware = rbnResetSW;
-    runner_ = std::make_unique<ui::OperationRunner>(programmer, widgets,
-                                                    static_cast<ui::OperationWindow&>(*this), simulated_);
+    runner_ = std::make_unique<ui::OperationRunner>(
+        programmer, widgets, static_cast<ui::OperationWindow&>(*this), boxes_, simulated_);
     flashChecks_ = std::make_unique<ui::FlashCheckActions>(*this, programmer);
     ParseInputs inputs;
     inputs.programName = std::move(programName);
-    jobs_ = std::make_unique<JobRunner>(*this, inputs);
+    jobs_ = std::make_unique<JobRunner>(*this, inputs, job_);
 
     QApplication::instance()->installEventFilter(this);
     FormCreate();
@@ -729,7 +731,7 @@ bool TForm_MAIN::ConfirmBufferUse(BufferUse use) {
         }
     }
     const int chosen =
-        ui::Boxes().Question(this, FromBytes(box.text), buttons, static_cast<int>(box.defaultButton), escape);
+        boxes_.Question(this, FromBytes(box.text), buttons, static_cast<int>(box.defaultButton), escape);
     const WriteChoice choice = chosen >= 0 && static_cast<std::size_t>(chosen) < box.buttons.size()
                                    ? box.buttons[static_cast<std::size_t>(chosen)].choice
                                    : WriteChoice::Cancel;
@@ -755,7 +757,7 @@ bool TForm_MAIN::ConfirmErase() {
         return true;
     }
     const QStringList buttons{QStringLiteral("Yes"), QStringLiteral("No")};
-    if (ui::Boxes().Question(this, QString::fromLatin1(ui::kEraseQuestion), buttons, 1, 1) == 0) {
+    if (boxes_.Question(this, QString::fromLatin1(ui::kEraseQuestion), buttons, 1, 1) == 0) {
         return true;
     }
     ShowStatus(QStringLiteral("Erase cancelled: the flash was not changed"));
@@ -832,7 +834,7 @@ void TForm_MAIN::SpeedButton_HEXloadClick() {
     request.filter = QStringLiteral("HEX Files|*.HEX|BIN Files|*.BIN|ELF Files|*.ELF|All Files|*.*");
     request.defaultSuffix = QStringLiteral("HEX");
     request.directory = openFolder_;
-    const QString chosen = ui::Boxes().FileDialog(this, request);
+    const QString chosen = boxes_.FileDialog(this, request);
     if (chosen.isEmpty() || !QFileInfo::exists(chosen)) {
         return;
     }
@@ -847,7 +849,7 @@ void TForm_MAIN::SpeedButton_HEXsaveClick() {
     request.defaultSuffix = QStringLiteral("HEX");
     request.directory = openFolder_;
     request.save = true;
-    const QString chosen = ui::Boxes().FileDialog(this, request);
+    const QString chosen = boxes_.FileDialog(this, request);
     if (chosen.isEmpty()) {
         return;
     }
@@ -867,8 +869,8 @@ void TForm_MAIN::SpeedButton_HEXsaveClick() {
     if (!result.ok()) {
         ShowStatus(QStringLiteral("Save failed: ") + FromBytes(FileNameOf(path)) +
                    QStringLiteral(" not written"));
-        ui::Boxes().ErrorBox(this, QString::fromStdString(result.error().message) + QLatin1Char('\n') +
-                                       FromBytes(path));
+        boxes_.ErrorBox(this,
+                        QString::fromStdString(result.error().message) + QLatin1Char('\n') + FromBytes(path));
         return;
     }
     ShowStatus(QStringLiteral("Saved the buffer to ") + FromBytes(FileNameOf(path)));
@@ -980,20 +982,19 @@ void TForm_MAIN::DroppedFileLoaded(const std::string& path) {
 }
 
 void TForm_MAIN::RefuseUnstorableName(const std::string& path) {
-    ui::Boxes().ErrorBox(this,
-                         QString::fromUtf8(kUnstorablePathMessage) + QLatin1Char('\n') + FromBytes(path));
+    boxes_.ErrorBox(this, QString::fromUtf8(kUnstorablePathMessage) + QLatin1Char('\n') + FromBytes(path));
 }
 
 void TForm_MAIN::ShowLoadError(const std::string& reason, const std::string& path) {
-    ui::Boxes().ErrorBox(this, QString::fromStdString(reason) + QLatin1Char('\n') + FromBytes(path));
+    boxes_.ErrorBox(this, QString::fromStdString(reason) + QLatin1Char('\n') + FromBytes(path));
 }
 
 void TForm_MAIN::ShowLoadWarning(const std::string& warning, const std::string& path) {
-    ui::Boxes().WarningBox(this, FromBytes(warning) + QLatin1Char('\n') + FromBytes(path));
+    boxes_.WarningBox(this, FromBytes(warning) + QLatin1Char('\n') + FromBytes(path));
 }
 
 void TForm_MAIN::ShowUnsupportedType(const std::string& path) {
-    ui::Boxes().PlainBox(this, QStringLiteral("File %1 is not a supported type").arg(FromBytes(path)));
+    boxes_.PlainBox(this, QStringLiteral("File %1 is not a supported type").arg(FromBytes(path)));
 }
 
 // ---- other windows
@@ -1073,7 +1074,7 @@ void TForm_MAIN::BringToFront() {
     if (isMinimized()) {
         showNormal();
     }
-    const platform::ActivationToken token = platform::TakeHandedOverActivationToken();
+    const platform::ActivationToken token = std::exchange(handedOverToken_, platform::ActivationToken{});
     if (token.variable == "XDG_ACTIVATION_TOKEN") {
         qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(token.value));
     }
@@ -1098,8 +1099,9 @@ std::string TForm_MAIN::CurrentFile() const {
     return files_.CurrentFile();
 }
 
-void TForm_MAIN::ReceiveHandOff(const std::string& commandLine) {
+void TForm_MAIN::ReceiveHandOff(const std::string& commandLine, const platform::ActivationToken& token) {
     receivedCommandLine_ = commandLine;
+    handedOverToken_ = token;
     QCoreApplication::postEvent(this, new QEvent(ui::kHandOffReceivedEvent));
 }
 

@@ -6,7 +6,8 @@
 // ui::OperationRunner (ui/operation_runner.h), which moves the widgets it is given, times
 // the operation and writes the status line's running and result texts. It is the JobHost (the command job
 // runner of automation/job_runner.h runs one step per job-step event posted to it). The other windows and the
-// settings store are reached through MainWindowPeers; modal boxes and file dialogs through ui/modal_boxes.h.
+// settings store are reached through MainWindowPeers; modal boxes and file dialogs through the
+// ui::ModalBoxes it is given.
 // The current file, the recent files and every load belong to its FileSession (session/file_session.h); the
 // window shows what it reports.
 //
@@ -36,6 +37,7 @@
 
 #include "automation/job_runner.h"
 #include "device/programming_operations.h"
+#include "platform/handoff_channel.h"
 #include "session/file_session.h"
 #include "settings/settings_store.h"
 #include "ui/main_window_peers.h"
@@ -67,7 +69,8 @@ class QWidget;
 namespace haldrix {
 namespace ui {
 class FlashCheckActions;
-}
+class ModalBoxes;
+} // namespace ui
 
 // The status bar: one panel that shows the shortened current file; a click anywhere on it
 // is reported by clicked().
@@ -79,8 +82,9 @@ class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, 
     // commandLine: the program's own command line (its path first), started as the first
     // job; programName: the executable's file name. simulated: the library is our
     // simulated target (shown in the title and the device label's hint).
-    // programmer: must outlive the window.
-    TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, std::string commandLine,
+    // programmer and boxes (which shows every box and file dialog of the window): must
+    // outlive the window.
+    TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, ui::ModalBoxes& boxes, std::string commandLine,
                std::string programName, bool simulated = false, QWidget* parent = nullptr);
     ~TForm_MAIN() override; // FormDestroy
 
@@ -196,8 +200,9 @@ class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, 
     bool OperationRunning() const override { return runner_->Running(); }
 
     // A later start's command line, as the hand-off receiver reports it: kept as the latest
-    // received text and the hand-off event posted, which the job runner handles.
-    void ReceiveHandOff(const std::string& commandLine);
+    // received text (with the start's activation token, which the window's next bringing to
+    // the front takes) and the hand-off event posted, which the job runner handles.
+    void ReceiveHandOff(const std::string& commandLine, const platform::ActivationToken& token = {});
     // The fixed waits of the operations (tests shorten them).
     void SetSleeper(std::function<void(std::chrono::milliseconds)> sleeper);
     // What ends the program at once when the user asks for it while a library call does
@@ -274,11 +279,13 @@ class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, 
     bool DroppedWhileBusy(QObject* watched, QEvent* event) const;
 
     MainWindowPeers& peers_;
+    ui::ModalBoxes& boxes_;
     std::string commandLine_;
     bool simulated_ = false;
     std::unique_ptr<ui::OperationRunner> runner_;
     std::unique_ptr<ui::FlashCheckActions> flashChecks_;
     bool closed_ = false; // the window closed: no operation starts any more
+    TCmdRec job_;         // the pending command job, which jobs_ works on
     std::unique_ptr<JobRunner> jobs_;
     RecentAndPositions positions_;
     FileSession files_{*this};
@@ -287,6 +294,7 @@ class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, 
     QString openFolder_;
     std::vector<std::pair<QWidget*, QString>> hints_; // the thirteen hinted controls
     std::string receivedCommandLine_;
+    platform::ActivationToken handedOverToken_; // taken by BringToFront
     struct KeySeen {
         const void* event = nullptr;
         int key = 0;

@@ -35,9 +35,10 @@ QFont DialogFont() {
 
 } // namespace
 
-TForm_Settings::TForm_Settings(QWidget* parent)
+TForm_Settings::TForm_Settings(SettingsStoreFactory store, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      store_(std::move(store)) {
     setObjectName(QStringLiteral("Form_Settings"));
     setWindowTitle(QStringLiteral("Options"));
     setFont(DialogFont());
@@ -146,7 +147,7 @@ bool TForm_Settings::Execute() {
 
 OptionValues TForm_Settings::ReadOptions() {
     OptionValues values = Options();
-    const bool complete = haldrix::ReadOptions(values);
+    const bool complete = haldrix::ReadOptions(store_, values);
     lastReadComplete_ = complete;
     SetOptions(values); // the values read before a bad one keep their effect
     if (complete) {
@@ -157,7 +158,7 @@ OptionValues TForm_Settings::ReadOptions() {
 }
 
 void TForm_Settings::WriteOptions() {
-    haldrix::WriteOptions(Options());
+    haldrix::WriteOptions(store_, Options());
 }
 
 void TForm_Settings::ApplyVisualStyle() {

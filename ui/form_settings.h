@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <array>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -31,7 +32,8 @@ namespace haldrix {
 class TForm_Settings : public QDialog {
     Q_OBJECT
   public:
-    explicit TForm_Settings(QWidget* parent = nullptr);
+    // store: where the options are read and written (empty: the user's native store).
+    explicit TForm_Settings(SettingsStoreFactory store = {}, QWidget* parent = nullptr);
 
     // The windows a style reaches, in this order: the main window, this dialog, File
     // Information. They take the "Default" look at once, as their design state.
@@ -96,6 +98,7 @@ class TForm_Settings : public QDialog {
     void MarkCurrentStyle();                 // the style menu's check mark follows the current theme number
     std::array<QWidget*, 3> StyledWindows(); // in the order a style is applied
 
+    SettingsStoreFactory store_;
     int currentTheme_ = 0;
     bool lastReadComplete_ = true;
     QPointer<QWidget> mainWindow_;

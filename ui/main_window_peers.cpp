@@ -14,11 +14,11 @@
 namespace haldrix {
 
 void ProgramPeers::ReadRecentAndPositions(RecentAndPositions& values) {
-    haldrix::ReadRecentAndPositions(values);
+    haldrix::ReadRecentAndPositions(store_, values);
 }
 
 void ProgramPeers::WriteRecentAndPositions(const RecentAndPositions& values) {
-    haldrix::WriteRecentAndPositions(values);
+    haldrix::WriteRecentAndPositions(store_, values);
 }
 
 OptionValues ProgramPeers::ReadOptions() {
@@ -26,7 +26,7 @@ OptionValues ProgramPeers::ReadOptions() {
         options_ = windows_.settings->ReadOptions();
         optionsComplete_ = windows_.settings->LastReadComplete();
     } else {
-        optionsComplete_ = haldrix::ReadOptions(options_);
+        optionsComplete_ = haldrix::ReadOptions(store_, options_);
     }
     return options_;
 }

@@ -11,6 +11,7 @@
 #include "settings/settings_store.h"
 
 #include <string>
+#include <utility>
 
 namespace haldrix {
 
@@ -74,6 +75,9 @@ struct PeerWindows {
 // The program's wiring: the settings store and the windows attached.
 class ProgramPeers : public MainWindowPeers {
   public:
+    // store: where the recent files, the positions and (without an Options dialog) the options
+    // are read and written (empty: the user's native store).
+    explicit ProgramPeers(SettingsStoreFactory store = {}) : store_(std::move(store)) {}
     void Attach(const PeerWindows& windows) { windows_ = windows; }
     const PeerWindows& Windows() const { return windows_; }
 
@@ -95,6 +99,7 @@ class ProgramPeers : public MainWindowPeers {
     void CloseAboutAndHistory() override;
 
   private:
+    SettingsStoreFactory store_;
     PeerWindows windows_;
     OptionValues options_;
     bool optionsComplete_ = true;

@@ -1,8 +1,9 @@
-// The one seam through which the windows show modal boxes and file dialogs.
+// The seam through which the windows show modal boxes and file dialogs.
 //
 // Error boxes are modal message boxes with an error icon, one text and a single OK
 // button; warning boxes have a warning icon, plain boxes none; the file dialogs return
-// the chosen path or an empty text on Cancel. Tests install their own ModalBoxes to
+// the chosen path or an empty text on Cancel. The program creates one QtModalBoxes and
+// hands it to the windows that show boxes; tests hand them their own ModalBoxes to
 // observe what would have been shown without a modal loop.
 #pragma once
 
@@ -39,19 +40,28 @@ class ModalBoxes {
         (void)escapeButton;
         return defaultButton;
     }
+    // The title that every box carries.
+    virtual QString Title() const { return QStringLiteral("Haldrix For FT90x"); }
 };
 
-// The boxes in use: the real Qt ones unless a test installed others.
-ModalBoxes& Boxes();
+// The real Qt boxes and file dialogs; every box carries the title given (the application
+// title once the program set it).
+class QtModalBoxes final : public ModalBoxes {
+  public:
+    void ErrorBox(QWidget* parent, const QString& text) override;
+    void PlainBox(QWidget* parent, const QString& text) override;
+    void WarningBox(QWidget* parent, const QString& text) override;
+    QString FileDialog(QWidget* parent, const FileDialogRequest& request) override;
+    int Question(QWidget* parent, const QString& text, const QStringList& buttons, int defaultButton,
+                 int escapeButton) override;
+    QString Title() const override;
+    void SetTitle(const QString& title) { title_ = title; }
 
-// Installs `boxes` (nullptr restores the real ones); returns the previous installation.
-ModalBoxes* SetModalBoxes(ModalBoxes* boxes);
+  private:
+    QString title_;
+};
 
 // "HEX Files|*.HEX|BIN Files|*.BIN" -> {"HEX Files (*.HEX)", "BIN Files (*.BIN)"}.
 QStringList QtNameFilters(const QString& filter);
-
-// The title that every box of the program carries (the application title once set).
-QString BoxTitle();
-void SetBoxTitle(const QString& title);
 
 } // namespace haldrix::ui

@@ -28,8 +28,8 @@ QString FromBytes(std::string_view text) {
 } // namespace
 
 OperationRunner::OperationRunner(Programmer& programmer, const OperationWidgets& widgets,
-                                 OperationWindow& window, bool simulated)
-    : widgets_(widgets), window_(window), simulated_(simulated) {
+                                 OperationWindow& window, ModalBoxes& boxes, bool simulated)
+    : widgets_(widgets), window_(window), boxes_(boxes), simulated_(simulated) {
     auto threadView = std::make_unique<UiThreadView>(*this);
     operations_ = std::make_unique<ProgrammingOperations>(programmer, *threadView);
     threadView_ = std::move(threadView);
@@ -151,8 +151,9 @@ void OperationRunner::AskToEndProgram() {
         endBox_->activateWindow();
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, BoxTitle(), FromBytes(EndProgramQuestion(RunningNow())),
-                                QMessageBox::NoButton, widgets_.window);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, boxes_.Title(), FromBytes(EndProgramQuestion(RunningNow())),
+                        QMessageBox::NoButton, widgets_.window);
     box->setObjectName(QStringLiteral("EndProgramBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     QAbstractButton* end = box->addButton(QStringLiteral("&") + QString::fromLatin1(kEndProgramButton),
@@ -274,7 +275,7 @@ void OperationRunner::ShowError(std::string_view text) {
     }
     QElapsedTimer open;
     open.start();
-    Boxes().ErrorBox(widgets_.window, FromBytes(ErrorBoxText(std::string(text))));
+    boxes_.ErrorBox(widgets_.window, FromBytes(ErrorBoxText(std::string(text))));
     if (running_) {
         boxOpenMs_ += open.elapsed(); // the operation's duration leaves the box out
     }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "device/programming_operations.h"
+#include "ui/modal_boxes.h"
 #include "ui/operation_report.h"
 
 #include <QElapsedTimer>
@@ -70,9 +71,10 @@ class OperationWindow {
 class OperationRunner : public QObject, public ProgrammingView {
     Q_OBJECT
   public:
-    // simulated: the library is our simulated target (said in every result line).
+    // simulated: the library is our simulated target (said in every result line). boxes shows
+    // the error boxes and gives the title of the end-program box; it must outlive the runner.
     OperationRunner(Programmer& programmer, const OperationWidgets& widgets, OperationWindow& window,
-                    bool simulated);
+                    ModalBoxes& boxes, bool simulated);
     ~OperationRunner() override;
 
     ProgrammingOperations& Operations() { return *operations_; }
@@ -121,6 +123,7 @@ class OperationRunner : public QObject, public ProgrammingView {
 
     OperationWidgets widgets_;
     OperationWindow& window_;
+    ModalBoxes& boxes_;
     bool simulated_;
     std::unique_ptr<QObject> threadView_; // the UiThreadView the operations talk to
     std::unique_ptr<ProgrammingOperations> operations_;

@@ -69,14 +69,14 @@ class QtWindowPart final : public instance::StartupWindow {
 
     void ShowErrorBox(const std::string& text) override {
         EnsureApplication();
-        Boxes().ErrorBox(nullptr, QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+        boxes_.ErrorBox(nullptr, QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
     }
 
     void InitialiseApplication(const std::string& title) override {
         EnsureApplication();
         const QString name = QString::fromStdString(title);
         QCoreApplication::setApplicationName(name);
-        SetBoxTitle(name);
+        boxes_.SetTitle(name);
     }
 
     void CreateWindows(const std::string& commandLine) override {
@@ -88,10 +88,11 @@ class QtWindowPart final : public instance::StartupWindow {
         const std::string programName =
             argc_ > 0 ? QFileInfo(QString::fromLocal8Bit(argv_[0])).fileName().toLocal8Bit().toStdString()
                       : std::string("haldrix");
-        main_ = std::make_unique<TForm_MAIN>(peers_, *programmer_, commandLine, programName, simulated);
+        main_ =
+            std::make_unique<TForm_MAIN>(peers_, *programmer_, boxes_, commandLine, programName, simulated);
         settings_ = std::make_unique<TForm_Settings>();
         about_ = std::make_unique<TForm_About>();
-        fileInfo_ = std::make_unique<TForm_FInfo>();
+        fileInfo_ = std::make_unique<TForm_FInfo>(boxes_);
         history_ = std::make_unique<TForm_Changes>();
         dump_ = std::make_unique<TForm_CODE>();
         settings_->SetStyledWindows(main_.get(), fileInfo_.get());
@@ -159,6 +160,7 @@ class QtWindowPart final : public instance::StartupWindow {
     std::optional<LoadedProgrammerLibrary> library_;
     std::unique_ptr<LibraryProgrammer> programmer_; // over library_, for the windows
     std::unique_ptr<QApplication> application_;
+    QtModalBoxes boxes_; // every box and file dialog of the windows
     ProgramPeers peers_;
     AfterFirstPaint firstPaint_; // watches main_
     std::unique_ptr<TForm_MAIN> main_;

@@ -129,15 +129,13 @@ TEST_F(HandOffChannelTest, CarriesTheLaterStartsActivationToken) {
         PostFromChild(c.environment);
         ASSERT_EQ(receiver.TakeNext(), Arrival::FromOther);
         EXPECT_EQ(receiver.LastActivationToken(), c.expected) << c.expected.value;
-        EXPECT_EQ(haldrix::platform::TakeHandedOverActivationToken(), c.expected);
-        EXPECT_TRUE(haldrix::platform::TakeHandedOverActivationToken().empty()) << "taken once";
     }
 
     PostFromChild({{"XDG_ACTIVATION_TOKEN", "kept"}});
     ASSERT_EQ(receiver.TakeNext(), Arrival::FromOther);
     ASSERT_TRUE(receiver.Post({"XDG_ACTIVATION_TOKEN", "own"}));
     EXPECT_EQ(receiver.TakeNext(), Arrival::Own);
-    EXPECT_EQ(haldrix::platform::TakeHandedOverActivationToken().value, "kept") << "the own message keeps it";
+    EXPECT_EQ(receiver.LastActivationToken().value, "kept") << "the own message keeps it";
 }
 
 TEST_F(HandOffChannelTest, PostWithNobodyListeningFailsSoon) {

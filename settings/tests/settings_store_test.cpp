@@ -202,10 +202,11 @@ TEST_F(SettingsStoreTest, RecentFilesAndPositionsSurviveARestart) {
     store_.reset(); // the program ends
 
     const QString path = dir_.filePath(QStringLiteral("store.conf"));
-    SetSettingsStoreFactory([path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); });
+    const SettingsStoreFactory where = [path] {
+        return std::make_unique<QSettings>(path, QSettings::IniFormat);
+    };
     RecentAndPositions read;
-    EXPECT_TRUE(ReadRecentAndPositions(read));
-    SetSettingsStoreFactory({});
+    EXPECT_TRUE(ReadRecentAndPositions(where, read));
     EXPECT_EQ(read, written);
 }
 

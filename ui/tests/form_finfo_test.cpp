@@ -27,9 +27,6 @@ class RecordingBoxes : public ui::ModalBoxes {
 
 class FileInfoTest : public ::testing::Test {
   protected:
-    FileInfoTest() { previous_ = ui::SetModalBoxes(&boxes_); }
-    ~FileInfoTest() override { ui::SetModalBoxes(previous_); }
-
     QString Make(const char* name, QByteArray content, QFile::Permissions permissions = {}) {
         const QString path = dir_.filePath(QString::fromLatin1(name));
         QFile file(path);
@@ -60,8 +57,7 @@ class FileInfoTest : public ::testing::Test {
 
     QTemporaryDir dir_;
     RecordingBoxes boxes_;
-    ui::ModalBoxes* previous_ = nullptr;
-    TForm_FInfo dialog_;
+    TForm_FInfo dialog_{boxes_};
 };
 
 struct FileCase {

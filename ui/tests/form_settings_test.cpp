@@ -3,6 +3,7 @@
 #include "settings/settings_store.h"
 #include "ui/form_finfo.h"
 #include "ui/form_settings.h"
+#include "ui/modal_boxes.h"
 #include "ui/style_table.h"
 
 #include <QAction>
@@ -23,12 +24,7 @@ namespace {
 
 class OptionsDialogTest : public ::testing::Test {
   protected:
-    OptionsDialogTest() {
-        const QString path = StorePath();
-        SetSettingsStoreFactory([path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); });
-        dialog_.SetStyledWindows(&mainWindow_, &fileInformation_);
-    }
-    ~OptionsDialogTest() override { SetSettingsStoreFactory({}); }
+    OptionsDialogTest() { dialog_.SetStyledWindows(&mainWindow_, &fileInformation_); }
 
     QString StorePath() const { return dir_.filePath(QStringLiteral("store.conf")); }
 
@@ -70,8 +66,10 @@ class OptionsDialogTest : public ::testing::Test {
 
     QTemporaryDir dir_;
     QWidget mainWindow_;
-    TForm_FInfo fileInformation_;
-    TForm_Settings dialog_;
+    ui::QtModalBoxes boxes_;
+    TForm_FInfo fileInformation_{boxes_};
+    TForm_Settings dialog_{
+        [path = StorePath()] { return std::make_unique<QSettings>(path, QSettings::IniFormat); }};
 };
 
 TEST_F(OptionsDialogTest, EnterWithoutAChangeWritesBackWhatWasRead) {

@@ -133,7 +133,7 @@ class MainWindowBusy : public MainWindowFixture {
     void SetUp() override {
         MainWindowFixture::SetUp();
         script.Drive(programmer_);
-        ui::SetModalBoxes(&logging_);
+        windowBoxes = &logging_;
     }
     TForm_MAIN& OpenActive() {
         TForm_MAIN& form = Open(programmer_);

@@ -181,7 +181,7 @@ TEST_F(MainWindowFilesPosix, RelativePathsAreKeptAbsolute) {
 // opening it (an open would wait for a writer).
 TEST_F(MainWindowFilesPosix, FileInformationDoesNotOpenAFifo) {
     const std::string fifo = MakeFifo("info.hex");
-    TForm_FInfo dialog;
+    TForm_FInfo dialog(boxes);
     {
         const FifoReaderWatch watch(fifo);
         dialog.SetFile(QString::fromStdString(fifo));

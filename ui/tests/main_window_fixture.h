@@ -74,7 +74,7 @@ class RecordingPeers : public MainWindowPeers {
     void ShowFileInfo(const std::string&) override { ++infos; }
     void ShowAbout() override { ++abouts; }
     void ShowHistory() override { ++histories; }
-    void CloseAboutAndHistory() override {}
+    void CloseAboutAndHistory() override { ++aboutAndHistoryCloses; } // each hand-off taken
 
     RecentAndPositions stored;
     OptionValues options{true, false, true, false, 0}; // no automatic reload at start
@@ -83,24 +83,21 @@ class RecordingPeers : public MainWindowPeers {
     int infos = 0;
     int abouts = 0;
     int histories = 0;
+    int aboutAndHistoryCloses = 0;
 };
 
 class MainWindowFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        previous_ = ui::SetModalBoxes(&boxes);
         CodeBuffer.fill(0);
         ASSERT_TRUE(dir.isValid());
     }
-    void TearDown() override {
-        window.reset();
-        ui::SetModalBoxes(previous_);
-    }
+    void TearDown() override { window.reset(); }
 
     // Creates the window and lets its first activation run.
     TForm_MAIN& Open() { return Open(noDevice); }
     TForm_MAIN& Open(Programmer& programmer) {
-        window = std::make_unique<TForm_MAIN>(peers, programmer, "\"haldrix\"", "haldrix");
+        window = std::make_unique<TForm_MAIN>(peers, programmer, *windowBoxes, "\"haldrix\"", "haldrix");
         window->SetSleeper([](std::chrono::milliseconds) {});
         for (int i = 0; i < 50 && !window->FirstActivationDone(); ++i) {
             QCoreApplication::processEvents();
@@ -129,13 +126,11 @@ class MainWindowFixture : public ::testing::Test {
     }
 
     RecordingBoxes boxes;
+    ui::ModalBoxes* windowBoxes = &boxes; // what Open() hands the window; a test may put its own
     RecordingPeers peers;
     QTemporaryDir dir;
     ScriptedProgrammer noDevice; // the programmer of Open(): answers every call with success
     std::unique_ptr<TForm_MAIN> window;
-
-  private:
-    ui::ModalBoxes* previous_ = nullptr;
 };
 
 } // namespace haldrix::testing

@@ -41,16 +41,11 @@ class MainWindowSettingsTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        SetSettingsStoreFactory({});
         for (const char* folder : {"home", "system"}) {
             QDir(ConfigRoot().filePath(QString::fromLatin1(folder))).removeRecursively();
         }
-        previous_ = ui::SetModalBoxes(&boxes_);
     }
-    void TearDown() override {
-        Close();
-        ui::SetModalBoxes(previous_);
-    }
+    void TearDown() override { Close(); }
 
     static QString UserFile() {
         return ConfigRoot().filePath(QStringLiteral("home/Tarvosyn/Haldrix Suite For FT90x.conf"));
@@ -72,7 +67,7 @@ class MainWindowSettingsTest : public ::testing::Test {
 
     // The windows as the program wires them, up to the end of the first activation.
     TForm_MAIN& Open() {
-        main_ = std::make_unique<TForm_MAIN>(peers_, programmer_, "\"haldrix\"", "haldrix");
+        main_ = std::make_unique<TForm_MAIN>(peers_, programmer_, boxes_, "\"haldrix\"", "haldrix");
         settings_ = std::make_unique<TForm_Settings>();
         settings_->SetStyledWindows(main_.get(), &fileInfo_);
         peers_.Attach({settings_.get(), nullptr, nullptr, nullptr, nullptr});
@@ -100,9 +95,6 @@ class MainWindowSettingsTest : public ::testing::Test {
     testing::ScriptedProgrammer programmer_;
     std::unique_ptr<TForm_MAIN> main_;
     std::unique_ptr<TForm_Settings> settings_;
-
-  private:
-    ui::ModalBoxes* previous_ = nullptr;
 };
 
 TEST_F(MainWindowSettingsTest, OrganisationAndSystemDefaultsAreNeitherReadNorCopied) {
@@ -202,7 +194,7 @@ TEST_F(MainWindowSettingsTest, ANameThatIsNotTextIsRefusedAndNeverStored) {
     // After a restart the good name comes back unchanged, and nothing damaged was stored.
     EXPECT_EQ(Stored("LastFile1").toString(), QFile::decodeName(QByteArray::fromStdString(goodEntry)));
     RecentAndPositions again;
-    ASSERT_TRUE(ReadRecentAndPositions(again));
+    ASSERT_TRUE(ReadRecentAndPositions({}, again));
     EXPECT_EQ(again.recentFiles[0], goodEntry);
     QFile raw(UserFile());
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));

@@ -95,7 +95,7 @@ TEST_F(MainWindowLayout, FixedToolWindowWithTitleAfterFirstActivation) {
     peers.stored.mainLeft = 40;
     peers.stored.mainTop = 30;
     ScriptedProgrammer programmer;
-    auto early = std::make_unique<TForm_MAIN>(peers, programmer, "\"haldrix\"", "haldrix");
+    auto early = std::make_unique<TForm_MAIN>(peers, programmer, boxes, "\"haldrix\"", "haldrix");
     EXPECT_EQ(early->windowTitle(), QStringLiteral("Tarvosyn - FT900"));
     EXPECT_EQ(early->pos(), QPoint(40, 30)); // set in creation, before the window is shown
     early.reset();
@@ -293,9 +293,31 @@ TEST_F(MainWindowLayout, ShortcutsRunTheirActionOnce) {
     }
 }
 
+// A later start's activation token raises the window for that hand-off only: a later
+// hand-off without one leaves none behind.
+TEST_F(MainWindowLayout, AHandedOverActivationTokenIsUsedForItsOwnHandOffOnly) {
+    TForm_MAIN& form = Open();
+    const auto takeHandOff = [&](const platform::ActivationToken& token) {
+        const int taken = peers.aboutAndHistoryCloses;
+        form.ReceiveHandOff("\"haldrix\"", token);
+        for (int i = 0; i < 50 && peers.aboutAndHistoryCloses == taken; ++i) {
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(peers.aboutAndHistoryCloses, taken + 1);
+    };
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    takeHandOff({"XDG_ACTIVATION_TOKEN", "kwin-8f2e_TIME1234"});
+    EXPECT_EQ(qgetenv("XDG_ACTIVATION_TOKEN"), QByteArrayLiteral("kwin-8f2e_TIME1234"));
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    takeHandOff({});
+    EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")) << "the token was used once";
+    takeHandOff({"DESKTOP_STARTUP_ID", "xterm/haldrix/77-0-host_TIME99"});
+    EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")) << "an X11 startup id is not Wayland's";
+}
+
 TEST_F(MainWindowLayout, SimulatedTargetIsMarked) {
     ScriptedProgrammer programmer;
-    auto form = std::make_unique<TForm_MAIN>(peers, programmer, "\"haldrix\"", "haldrix", true);
+    auto form = std::make_unique<TForm_MAIN>(peers, programmer, boxes, "\"haldrix\"", "haldrix", true);
     form->FormActivate();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Haldrix Suite for FT900 [SIMULATED TARGET]"));
     EXPECT_TRUE(form->Label1->toolTip().contains(QStringLiteral("Simulated")));

@@ -43,7 +43,6 @@ class RecordingBoxes : public ModalBoxes {
 class OperationRunnerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        previous_ = SetModalBoxes(&boxes_);
         label_ = new DeviceLabel(QStringLiteral("Device"), &window_);
         gauge_ = new QProgressBar(&window_);
         caption_ = new QLabel(QStringLiteral("Progress:"), &window_);
@@ -53,11 +52,9 @@ class OperationRunnerTest : public ::testing::Test {
         hardware_->setChecked(true);
         runner_ = std::make_unique<OperationRunner>(
             programmer_, OperationWidgets{&window_, label_, gauge_, caption_, rate_, hardware_, software_},
-            recorder_, false);
+            recorder_, boxes_, false);
     }
-    void TearDown() override { SetModalBoxes(previous_); }
 
-    ModalBoxes* previous_ = nullptr;
     RecordingBoxes boxes_;
     QWidget window_;
     DeviceLabel* label_ = nullptr;

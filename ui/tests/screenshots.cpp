@@ -3,14 +3,15 @@
 // builds it and runs it under Xvfb.
 #include "testsupport/scripted_programmer.h"
 #include "image/code_buffer.h"
+#include "testsupport/elf_file.h"
 #include "ui/dump_format.h"
 #include "ui/form_about.h"
 #include "ui/form_changes.h"
 #include "ui/form_code.h"
 #include "ui/form_finfo.h"
-#include "testsupport/elf_file.h"
 #include "ui/form_main.h"
 #include "ui/form_settings.h"
+#include "ui/modal_boxes.h"
 #include "ui/style_table.h"
 
 #include <QCheckBox>
@@ -54,11 +55,15 @@ class ScreenshotTest : public ::testing::Test {
             GTEST_FAIL() << "HALDRIX_SCREENSHOT_DIR names no folder";
         }
         QDir().mkpath(ShotDir());
-        const QString path = dir_.filePath(QStringLiteral("store.conf"));
-        SetSettingsStoreFactory([path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); });
     }
-    void TearDown() override { SetSettingsStoreFactory({}); }
+    // The test's own settings store, a file in dir_.
+    SettingsStoreFactory Store() const {
+        return [path = dir_.filePath(QStringLiteral("store.conf"))] {
+            return std::make_unique<QSettings>(path, QSettings::IniFormat);
+        };
+    }
     QTemporaryDir dir_;
+    ui::QtModalBoxes boxes_;
 };
 
 TEST_F(ScreenshotTest, OptionsAndFileInformationInEveryStyle) {
@@ -69,9 +74,9 @@ TEST_F(ScreenshotTest, OptionsAndFileInformationInEveryStyle) {
         file.write(QByteArray(48217, ':'));
     }
     QWidget mainWindow;
-    TForm_FInfo info;
+    TForm_FInfo info(boxes_);
     info.SetFile(firmware);
-    TForm_Settings options;
+    TForm_Settings options(Store());
     options.SetStyledWindows(&mainWindow, &info);
     options.CheckBox_ClrBuffOnLOAD->setChecked(false);
     for (const VisualStyle& style : StyleTable) {
@@ -97,17 +102,17 @@ TEST_F(ScreenshotTest, FileInformationOfAnElfExecutable) {
         file.open(QIODevice::WriteOnly);
         file.write(elf.data(), static_cast<qint64>(elf.size()));
     }
-    TForm_FInfo info;
+    TForm_FInfo info(boxes_);
     info.SetFile(firmware);
     Save(&info, QStringLiteral("file-information-elf"));
 }
 
 TEST_F(ScreenshotTest, MainWindowInEveryStyle) {
-    ProgramPeers peers;
+    ProgramPeers peers(Store());
     testing::ScriptedProgrammer noLibrary;
-    TForm_MAIN mainWindow(peers, noLibrary, "\"haldrix\"", "haldrix", true);
-    TForm_FInfo info;
-    TForm_Settings options;
+    TForm_MAIN mainWindow(peers, noLibrary, boxes_, "\"haldrix\"", "haldrix", true);
+    TForm_FInfo info(boxes_);
+    TForm_Settings options(Store());
     options.SetStyledWindows(&mainWindow, &info);
     mainWindow.show();
     QCoreApplication::processEvents();
