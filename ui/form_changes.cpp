@@ -1,6 +1,8 @@
 // The History window with the program's change log.
 #include "ui/form_changes.h"
 
+#include "ui/font_families.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -32,8 +34,8 @@ TForm_Changes::TForm_Changes(QWidget* parent)
     setWindowTitle(QStringLiteral("History"));
     setFixedSize(kClientWidth, kClientHeight);
     QFont font;
-    font.setFamilies(
-        {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    font.setFamilies(ui::InstalledFamilies(
+        {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")}));
     font.setPixelSize(11);
     setFont(font);
 }

@@ -2,6 +2,7 @@
 #include "ui/form_code.h"
 
 #include "ui/dump_format.h"
+#include "ui/font_families.h"
 #include "ui/window_events.h"
 
 #include <QApplication>
@@ -29,8 +30,9 @@ constexpr int kTextLeft = 5;
 
 QFont DumpFont() {
     QFont font;
-    font.setFamilies({QStringLiteral("Fixedsys"), QStringLiteral("DejaVu Sans Mono"),
-                      QStringLiteral("Liberation Mono"), QStringLiteral("Courier New")});
+    font.setFamilies(
+        ui::InstalledFamilies({QStringLiteral("Fixedsys"), QStringLiteral("DejaVu Sans Mono"),
+                               QStringLiteral("Liberation Mono"), QStringLiteral("Courier New")}));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setPixelSize(12);

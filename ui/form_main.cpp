@@ -10,6 +10,7 @@
 #include "session/recent_files.h"
 #include "ui/device_label.h"
 #include "ui/flash_check_actions.h"
+#include "ui/font_families.h"
 #include "ui/main_window_texts.h"
 #include "ui/menu_icons.h"
 #include "ui/modal_boxes.h"
@@ -58,8 +59,8 @@ std::string ToBytes(const QString& text) {
 QFont WindowFont() {
     QFont font;
     // Liberation Sans (Arial's metrics) is nearest to Tahoma's width; DejaVu Sans is wider.
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans")});
+    font.setFamilies(ui::InstalledFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                                            QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")}));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
