@@ -69,6 +69,9 @@ class QtWindowPart final : public instance::WindowPart {
 
     void ShowErrorBox(const std::string& text) override {
         EnsureApplication();
+        if (QApplication::windowIcon().isNull()) {
+            QApplication::setWindowIcon(OwnProgramIcon());
+        }
         Boxes().ErrorBox(nullptr, QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
     }
 
@@ -148,9 +151,10 @@ class QtWindowPart final : public instance::WindowPart {
             // The platform's style with its standard icons made when first drawn.
             QApplication::setStyle(
                 new DeferredIconStyle(QStyleFactory::create(QApplication::style()->name())));
-            // The desktop entry and icon the package installs (Wayland matches windows by it).
+            // The desktop entry the package installs (Wayland matches windows by it). The
+            // program's icon is set after the main window's first paint (an error box before
+            // then takes our own).
             QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
-            QApplication::setWindowIcon(OwnProgramIcon()); // the theme's after the first paint
         }
     }
 
