@@ -8,6 +8,7 @@
 #include "instance/handoff_receiver.h"
 #include "platform/wine.h"
 #include "ui/deferred_icons.h"
+#include "ui/font_preload.h"
 #include "ui/form_about.h"
 #include "ui/form_changes.h"
 #include "ui/form_code.h"
@@ -137,6 +138,9 @@ class QtWindowPart final : public instance::WindowPart {
             if (platform::RunningUnderWine() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
                 qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
             }
+            // The font configuration is read while the application object starts; ready
+            // (waited for) before anything here measures a font.
+            const FontPreload fonts;
             application_ = std::make_unique<QApplication>(argc_, argv_);
             if (platform::RunningUnderWine()) {
                 // Wine's dialog font is not there, and message boxes and dialogs without a
