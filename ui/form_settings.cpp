@@ -30,6 +30,7 @@ QFont DialogFont() {
     font.setFamilies(ui::InstalledFamilies(
         {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
          QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")}));
+    font.setStyleHint(QFont::SansSerif); // as the main window's: Qt looks up the fallbacks once
     font.setPixelSize(11);
     return font;
 }
