@@ -8,6 +8,8 @@
 #
 #   scripts/bench.sh [RUNS]       RUNS interleaved runs of each command (default 20)
 #
+# HALDRIX_BENCH_ONLY names the groups of rows to run, e.g. "window cli" (default all: window,
+# cli, device, records, later, run);
 # BUILD_DIR chooses the build (default build/release, built here when it is missing);
 # HALDRIX_BENCH_UNITS the length of the production run whose memory is followed (default
 # 1000; each unit waits for the simulated board to go and come, about 0.7 s); HALDRIX_BENCH_ROWS
@@ -21,6 +23,8 @@ runs=${1:-20}
 build=${BUILD_DIR:-build/release}
 units=${HALDRIX_BENCH_UNITS:-1000}
 rows=${HALDRIX_BENCH_ROWS:-100000}
+only=${HALDRIX_BENCH_ONLY:-window cli device records later run}
+want() { [[ " $only " == *" $1 "* ]]; }
 for tool in objcopy srec_cat sqlite3 Xvfb pkg-config gcc g++ jq; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
@@ -87,13 +91,16 @@ mib() { awk -v v="$1" 'BEGIN { printf "%.1f MiB", v / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 field() { awk -v n="$2" -v f="$3" 'NR == n { print $f }' <<<"$1"; }
 
+if want window; then
 say "window start ($runs interleaved starts each)"
 out=$("$runner" "$runs" 2 --window="Haldrix Suite" "$bin/haldrix" ';;' --window="Bare Qt window" "$work/bare")
 row "start → window mapped (Xvfb, no window manager)" "$(ms "$(field "$out" 1 1)")" \
   "bare Qt 6 window with one button: $(ms "$(field "$out" 2 1)")" "$(ratio "$(field "$out" 1 1)" "$(field "$out" 2 1)")"
 row "peak RSS, start → window mapped → closed" "$(mib "$(field "$out" 1 4)")" \
   "bare Qt 6 window: $(mib "$(field "$out" 2 4)")" "$(ratio "$(field "$out" 1 4)" "$(field "$out" 2 4)")"
+fi
 
+if want cli; then
 say "haldrix-cli --help and convert"
 libs=$(ldd "$cli" | grep -c '=>' || true)
 out=$("$runner" "$runs" 3 "$cli" --help ';;' /bin/true ';;' "$cli" convert full.hex haldrix.bin ';;' \
@@ -103,13 +110,17 @@ row "\`haldrix-cli --help\` ($libs shared libraries)" "$(ms "$(field "$out" 1 1)
 row "\`haldrix-cli convert\` full 256 KiB HEX → BIN" "$(ms "$(field "$out" 3 1)"), $(mib "$(field "$out" 3 4)")" \
   "objcopy $(ms "$(field "$out" 4 1)") ($(mib "$(field "$out" 4 4)")), srec_cat $(ms "$(field "$out" 5 1)") ($(mib "$(field "$out" 5 4)"))" \
   "objcopy $(ratio "$(field "$out" 4 1)" "$(field "$out" 3 1)")× slower, srec_cat $(ratio "$(field "$out" 5 1)" "$(field "$out" 3 1)")×"
+fi
 
+if want device; then
 say "write and verify on the simulated target (FT9SIM_KIBPS=0: its flash takes no time)"
 out=$("$runner" "$runs" 1 "$cli" -q write full.hex ';;' "$cli" -q verify full.hex)
 row "\`haldrix-cli write\` full image, simulated target" "$(ms "$(field "$out" 1 1)")" \
   "its fixed waits: 110 ms (100 ms after the reset, 10 ms before the CRC read)" "$(ratio "$(field "$out" 1 1)" 110)"
 row "\`haldrix-cli verify\` full image, simulated target" "$(ms "$(field "$out" 2 1)")" "" ""
+fi
 
+if want records; then
 say "records: a write with --db on an empty table and on $rows rows"
 "$cli" -q write full.hex --db empty.db
 cp empty.db full.db
@@ -164,7 +175,9 @@ out=$("$runner" "$units_runs" 1 "$cli" units --db full.db --csv ';;' sqlite3 -cs
 row "\`haldrix-cli units --csv\`, $rows rows" "$(ms "$(field "$out" 1 1)"), $(mib "$(field "$out" 1 4)")" \
   "sqlite3 -csv: $(ms "$(field "$out" 2 1)"), $(mib "$(field "$out" 2 4)")" \
   "$(ratio "$(field "$out" 1 1)" "$(field "$out" 2 1)") (memory $(ratio "$(field "$out" 1 4)" "$(field "$out" 2 4)"))"
+fi
 
+if want later; then
 say "a later start while one runs"
 "$bin/haldrix" >/dev/null 2>&1 &
 first=$!
@@ -174,7 +187,9 @@ row "later start of \`haldrix\` while one runs (whole process)" "$(ms "$(field "
   "\`/bin/true\`: $(ms "$(field "$out" 2 1)")" "$(ratio "$(field "$out" 1 1)" "$(field "$out" 2 1)")"
 kill "$first" && wait "$first" 2>/dev/null || true
 first=""
+fi
 
+if want run; then
 say "a production run of $units units with --db (about $((units * 7 / 10)) s)"
 export FT9SIM_PRESENT=$work/board
 touch "$FT9SIM_PRESENT"
@@ -201,6 +216,7 @@ ok=$(jq -r 'select(.command == "write" and .result == "ok") | .unit' units.json 
 row "memory of a $units-unit run with --db (VmRSS after unit $units)" "$(mib "${rss[$units]}")" \
   "after unit 10: $(mib "${rss[10]}"), unit 100: $(mib "${rss[100]:-${rss[10]}}"), unit 500: $(mib "${rss[500]:-${rss[10]}}")" \
   "$((${rss[$units]} - ${rss[10]})) KiB growth from unit 10"
+fi
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "Machine: $(nproc) × $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(uname -sr);"

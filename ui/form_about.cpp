@@ -1,6 +1,8 @@
 // The About window and its picture, drawn by the program at 532 x 312.
 #include "ui/form_about.h"
 
+#include "ui/font_families.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,8 +19,8 @@ namespace {
 
 QFont PictureFont(int pixelSize, int weight) {
     QFont font;
-    font.setFamilies(
-        {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    font.setFamilies(ui::InstalledFamilies(
+        {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")}));
     font.setPixelSize(pixelSize);
     font.setWeight(static_cast<QFont::Weight>(weight));
     return font;

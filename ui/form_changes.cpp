@@ -1,6 +1,8 @@
 // The History window with the program's change log.
 #include "ui/form_changes.h"
 
+#include "ui/font_families.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -32,11 +34,24 @@ TForm_Changes::TForm_Changes(QWidget* parent)
     setWindowTitle(QStringLiteral("History"));
     setFixedSize(kClientWidth, kClientHeight);
     QFont font;
-    font.setFamilies(
-        {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    font.setFamilies(ui::InstalledFamilies(
+        {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")}));
     font.setPixelSize(11);
     setFont(font);
+}
 
+void TForm_Changes::setVisible(bool visible) {
+    if (visible) {
+        EnsureBuilt();
+    }
+    QWidget::setVisible(visible);
+}
+
+// The text box with the log, laid out in the window's font: made when the window first shows.
+void TForm_Changes::EnsureBuilt() {
+    if (Memo_Changes != nullptr) {
+        return;
+    }
     Memo_Changes = new QPlainTextEdit(this);
     Memo_Changes->setObjectName(QStringLiteral("Memo_Changes"));
     Memo_Changes->setReadOnly(true);

@@ -21,6 +21,9 @@ class TForm_Changes : public QWidget {
 
     // Shows the window (centred on the screen the first time) or brings it to the front.
     void ShowHistory();
+    // Memo_Changes, made once: on the first showing (until then it is null).
+    void EnsureBuilt();
+    void setVisible(bool visible) override;
 
     QPlainTextEdit* Memo_Changes = nullptr;
 

@@ -2,6 +2,7 @@
 #include "ui/form_code.h"
 
 #include "ui/dump_format.h"
+#include "ui/font_families.h"
 #include "ui/window_events.h"
 
 #include <QApplication>
@@ -29,8 +30,9 @@ constexpr int kTextLeft = 5;
 
 QFont DumpFont() {
     QFont font;
-    font.setFamilies({QStringLiteral("Fixedsys"), QStringLiteral("DejaVu Sans Mono"),
-                      QStringLiteral("Liberation Mono"), QStringLiteral("Courier New")});
+    font.setFamilies(
+        ui::InstalledFamilies({QStringLiteral("Fixedsys"), QStringLiteral("DejaVu Sans Mono"),
+                               QStringLiteral("Liberation Mono"), QStringLiteral("Courier New")}));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setPixelSize(12);
@@ -73,29 +75,12 @@ TForm_CODE::TForm_CODE(QWidget* parent, int linesPerPage)
     TopPanel = new QWidget(this);
     TopPanel->setObjectName(QStringLiteral("TopPanel"));
     TopPanel->setAttribute(Qt::WA_StyledBackground);
-    TopPanel->setStyleSheet(QStringLiteral(
-        "#TopPanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FBFDFF, stop:0.45 #E3EEFB,"
-        " stop:1 #C6DAF3); border-bottom: 1px solid #8DB2E3; }"
-        "QLabel { color: #15428B; font-weight: bold; background: transparent; }"
-        "QPushButton { color: #15428B; border: 1px solid #8DB2E3; border-radius: 3px; padding: 0px 6px;"
-        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #D7E6F9); }"
-        "QPushButton:hover { border-color: #E5B84A;"
-        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFF9E3, stop:1 #FFD978); }"
-        "QPushButton:pressed { background: #F7BE57; }"));
     HeaderLabel = new QLabel(TopPanel);
     HeaderLabel->setAlignment(Qt::AlignCenter);
     SpeedButton_BufferRandom = new QPushButton(QStringLiteral("Randomise"), TopPanel);
     SpeedButton_BufferErase = new QPushButton(QStringLiteral("Erase"), TopPanel);
-    // Both buttons as wide as the wider caption with its padding needs, at least kButtonWidth.
-    int buttonWidth = kButtonWidth;
-    for (QPushButton* button : {SpeedButton_BufferRandom, SpeedButton_BufferErase}) {
-        button->ensurePolished();
-        buttonWidth = std::max(buttonWidth, button->sizeHint().width());
-    }
-    buttonWidth_ = buttonWidth;
     for (QPushButton* button : {SpeedButton_BufferRandom, SpeedButton_BufferErase}) {
         button->setFocusPolicy(Qt::NoFocus); // as speed buttons: the scroll bar keeps the keys
-        button->setFixedSize(buttonWidth, kButtonHeight);
     }
     connect(SpeedButton_BufferErase, &QPushButton::clicked, this, [this] { SpeedButton_BufferEraseClick(); });
     connect(SpeedButton_BufferRandom, &QPushButton::clicked, this,
@@ -118,6 +103,41 @@ TForm_CODE::TForm_CODE(QWidget* parent, int linesPerPage)
         watched->installEventFilter(this);
     }
 
+    RefreshDumpHeader();
+}
+
+void TForm_CODE::setVisible(bool visible) {
+    if (visible) {
+        EnsureBuilt();
+    }
+    QWidget::setVisible(visible);
+}
+
+// The panel's style and every size that comes from a font: loaded when the window first shows.
+void TForm_CODE::EnsureBuilt() {
+    if (built_) {
+        return;
+    }
+    built_ = true;
+    TopPanel->setStyleSheet(QStringLiteral(
+        "#TopPanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FBFDFF, stop:0.45 #E3EEFB,"
+        " stop:1 #C6DAF3); border-bottom: 1px solid #8DB2E3; }"
+        "QLabel { color: #15428B; font-weight: bold; background: transparent; }"
+        "QPushButton { color: #15428B; border: 1px solid #8DB2E3; border-radius: 3px; padding: 0px 6px;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #D7E6F9); }"
+        "QPushButton:hover { border-color: #E5B84A;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFF9E3, stop:1 #FFD978); }"
+        "QPushButton:pressed { background: #F7BE57; }"));
+    // Both buttons as wide as the wider caption with its padding needs, at least kButtonWidth.
+    int buttonWidth = kButtonWidth;
+    for (QPushButton* button : {SpeedButton_BufferRandom, SpeedButton_BufferErase}) {
+        button->ensurePolished();
+        buttonWidth = std::max(buttonWidth, button->sizeHint().width());
+    }
+    buttonWidth_ = buttonWidth;
+    for (QPushButton* button : {SpeedButton_BufferRandom, SpeedButton_BufferErase}) {
+        button->setFixedSize(buttonWidth, kButtonHeight);
+    }
     // Size from the font: the widest line beside the scroll bar, LinesPerPage lines under the header.
     const QFontMetrics metrics(PaintBox->font());
     lineHeight_ = metrics.height();
@@ -133,7 +153,6 @@ TForm_CODE::TForm_CODE(QWidget* parent, int linesPerPage)
     SpeedButton_BufferErase->move(buttonLeft, 3 + kButtonHeight + 2);
     PaintBox->setGeometry(0, kHeaderHeight, width - scrollWidth, dumpHeight);
     ScrollBar_V->setGeometry(width - scrollWidth, kHeaderHeight, scrollWidth, dumpHeight);
-    RefreshDumpHeader();
 }
 
 void TForm_CODE::SetView(const CodeImage& image) {

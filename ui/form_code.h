@@ -28,6 +28,11 @@ class TForm_CODE : public QWidget {
     // linesPerPage <= 0: chosen from the height of the primary screen.
     explicit TForm_CODE(QWidget* parent = nullptr, int linesPerPage = 0);
 
+    // The stylesheet and the sizes from the fonts, made once: on the first showing, or
+    // before then for a caller that reads the sizes.
+    void EnsureBuilt();
+    void setVisible(bool visible) override;
+
     // Points the dump at an image (the main window passes the CodeBuffer).
     void SetView(const CodeImage& image);
     // Repaints the dump now and sets the header text.
@@ -75,6 +80,7 @@ class TForm_CODE : public QWidget {
     int linesPerPage_ = 0;
     int lineHeight_ = 0;
     int buttonWidth_ = 0; // of Randomise and Erase
+    bool built_ = false;  // EnsureBuilt has run
     bool activated_ = false;
     bool pendingRedraw_ = false;
     int redraws_ = 0;

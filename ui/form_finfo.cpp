@@ -4,6 +4,7 @@
 #include "image/elf_reader.h"
 #include "image/image_files.h"
 #include "ui/modal_boxes.h"
+#include "ui/style_table.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,7 +104,21 @@ TForm_FInfo::TForm_FInfo(ui::ModalBoxes& boxes, QWidget* parent)
       boxes_(boxes) {
     setObjectName(QStringLiteral("Form_FInfo"));
     setWindowTitle(QStringLiteral("File Information"));
+}
 
+void TForm_FInfo::setVisible(bool visible) {
+    if (visible) {
+        EnsureBuilt();
+    }
+    QDialog::setVisible(visible);
+}
+
+// The controls, with their fonts and text layouts: made when the dialog first shows, in the
+// style the window was given until then.
+void TForm_FInfo::EnsureBuilt() {
+    if (Edit_Name != nullptr) {
+        return;
+    }
     Edit_Name = ReadOnlyField(this);
     Edit_Name->setObjectName(QStringLiteral("Edit_Name"));
     Edit_Location = ReadOnlyField(this);
@@ -164,6 +179,9 @@ TForm_FInfo::TForm_FInfo(ui::ModalBoxes& boxes, QWidget* parent)
     layout->addWidget(segmentsCaption_);
     layout->addWidget(Label_Segments);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    if (const QVariant theme = property(kThemeProperty); theme.isValid()) {
+        ApplyStyleToWindow(this, theme.toInt());
+    }
 }
 
 bool TForm_FInfo::OpenFor(const QString& currentFile) {
@@ -176,6 +194,7 @@ bool TForm_FInfo::OpenFor(const QString& currentFile) {
 }
 
 void TForm_FInfo::FillFromFile() {
+    EnsureBuilt();
     const PathParts parts = SplitPath(file_);
     Edit_Name->setText(parts.name);
     Edit_Name->setCursorPosition(0);

@@ -59,6 +59,9 @@ class TForm_FInfo : public QDialog {
     void FillFromFile();
     void SetFile(const QString& path) { file_ = path; }
     std::int32_t FileAttributesSnapshot() const { return snapshot_; }
+    // The controls below, made once: on the first showing (until then they are null).
+    void EnsureBuilt();
+    void setVisible(bool visible) override;
 
     QLineEdit* Edit_Name = nullptr;
     QLineEdit* Edit_Location = nullptr;

@@ -10,6 +10,8 @@
 #include "session/recent_files.h"
 #include "ui/device_label.h"
 #include "ui/flash_check_actions.h"
+#include "ui/flat_gauge.h"
+#include "ui/font_families.h"
 #include "ui/main_window_texts.h"
 #include "ui/menu_icons.h"
 #include "ui/modal_boxes.h"
@@ -59,8 +61,8 @@ std::string ToBytes(const QString& text) {
 QFont WindowFont() {
     QFont font;
     // Liberation Sans (Arial's metrics) is nearest to Tahoma's width; DejaVu Sans is wider.
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans")});
+    font.setFamilies(ui::InstalledFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                                            QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")}));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
@@ -177,8 +179,12 @@ void TForm_MAIN::BuildControls() {
         Label_Simulated->setWordWrap(true);
         Label_Simulated->setAlignment(Qt::AlignCenter);
         Label_Simulated->setAutoFillBackground(true);
-        // Black on amber in every style and palette, as a warning sign is.
-        Label_Simulated->setStyleSheet(QStringLiteral("QLabel { background: #FFC000; color: #000000; }"));
+        // Black on amber in every style and palette, as a warning sign is (the label's own
+        // roles stay when a theme gives the window its palette).
+        QPalette amber = Label_Simulated->palette();
+        amber.setColor(QPalette::Window, QColor(0xFF, 0xC0, 0x00));
+        amber.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x00));
+        Label_Simulated->setPalette(amber);
         QFont band = WindowFont();
         band.setBold(true);
         Label_Simulated->setFont(band);
@@ -231,14 +237,11 @@ void TForm_MAIN::BuildControls() {
     Label_PROGRESS->setGeometry(8, 291, 53, 13);
     Label_PROGRESS->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    Gauge = new QProgressBar(Panel_Buttons);
+    Gauge = new ui::FlatGauge(Panel_Buttons); // grey frame, white, green bar in every style
     Gauge->setObjectName(QStringLiteral("Gauge"));
     Gauge->setGeometry(14, 308, 141, 17);
-    Gauge->setTextVisible(false);
     Gauge->setRange(0, 100);
     Gauge->setValue(0);
-    Gauge->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #808080; background: white; }"
-                                        "QProgressBar::chunk { background: #00FF00; }"));
     Gauge->setAccessibleName(QStringLiteral("Progress"));
     // A write's percentage, speed and time left take the "Progress:" row while it runs.
     Label_Rate = new QLabel(Panel_Buttons);

@@ -1,6 +1,7 @@
 // The Options dialog: its controls, the Ok and Cancel rules, the style menu and the hint switch.
 #include "ui/form_settings.h"
 
+#include "ui/font_families.h"
 #include "ui/style_table.h"
 
 #include <QAction>
@@ -26,9 +27,10 @@ constexpr const char* kDeviceClasses[] = {"FT900", "FT901", "FT902", "FT903", "F
 
 QFont DialogFont() {
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans")});
+    font.setFamilies(ui::InstalledFamilies(
+        {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+         QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")}));
+    font.setStyleHint(QFont::SansSerif); // as the main window's: Qt looks up the fallbacks once
     font.setPixelSize(11);
     return font;
 }

@@ -130,7 +130,7 @@ bool ApplyStyleToWindow(QWidget* window, int theme) {
     const Look& look = LookFor(theme);
     QStyle* style = SharedStyle(look.classic);
     const QPalette palette = PaletteFor(look);
-    window->setProperty("haldrixTheme", theme);
+    window->setProperty(kThemeProperty, theme);
     QList<QWidget*> widgets = window->findChildren<QWidget*>();
     widgets.prepend(window);
     for (QWidget* widget : widgets) {

@@ -41,6 +41,8 @@ const VisualStyle* FindVisualStyle(int theme);
 // desktop as it is now; 0 when the theme is unknown.
 QRgb PanelColour(int theme);
 
+// The window property that holds the theme ApplyStyleToWindow gave it.
+inline constexpr char kThemeProperty[] = "haldrixTheme";
 // Gives the window and all its widgets the look of the theme. Returns false and changes
 // nothing when the theme is unknown or the window is null. "Default" follows the desktop's
 // palette: light on a light desktop, dark on a dark one; the other seven never change.

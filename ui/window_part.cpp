@@ -8,6 +8,7 @@
 #include "instance/handoff_receiver.h"
 #include "platform/wine.h"
 #include "ui/deferred_icons.h"
+#include "ui/font_preload.h"
 #include "ui/form_about.h"
 #include "ui/form_changes.h"
 #include "ui/form_code.h"
@@ -69,6 +70,9 @@ class QtWindowPart final : public instance::StartupWindow {
 
     void ShowErrorBox(const std::string& text) override {
         EnsureApplication();
+        if (QApplication::windowIcon().isNull()) {
+            QApplication::setWindowIcon(OwnProgramIcon());
+        }
         boxes_.ErrorBox(nullptr, QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
     }
 
@@ -135,6 +139,9 @@ class QtWindowPart final : public instance::StartupWindow {
             if (platform::RunningUnderWine() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
                 qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
             }
+            // The font configuration is read while the application object starts; ready
+            // (waited for) before anything here measures a font.
+            const FontPreload fonts;
             application_ = std::make_unique<QApplication>(argc_, argv_);
             if (platform::RunningUnderWine()) {
                 // Wine's dialog font is not there, and message boxes and dialogs without a
@@ -149,9 +156,10 @@ class QtWindowPart final : public instance::StartupWindow {
             // The platform's style with its standard icons made when first drawn.
             QApplication::setStyle(
                 new DeferredIconStyle(QStyleFactory::create(QApplication::style()->name())));
-            // The desktop entry and icon the package installs (Wayland matches windows by it).
+            // The desktop entry the package installs (Wayland matches windows by it). The
+            // program's icon is set after the main window's first paint (an error box before
+            // then takes our own).
             QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
-            QApplication::setWindowIcon(OwnProgramIcon()); // the theme's after the first paint
         }
     }
 

@@ -16,6 +16,7 @@ namespace {
 
 TEST(HistoryWindowTest, HoldsExactlyTheEightLinesReadOnly) {
     TForm_Changes history;
+    history.EnsureBuilt();
     const QStringList lines = history.Memo_Changes->toPlainText().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 8);
     EXPECT_EQ(lines[0], QStringLiteral("v1.10"));

@@ -150,6 +150,8 @@ TEST_F(DumpWindowTest, BothBufferButtonsFitTheirCaptionWithPadding) {
 TEST(DumpWindowSizeTest, HeightFollowsLinesPerPage) {
     TForm_CODE eight(nullptr, 8);
     TForm_CODE sixtyFour(nullptr, 64);
+    eight.EnsureBuilt();
+    sixtyFour.EnsureBuilt();
     const int lineHeight = (sixtyFour.height() - eight.height()) / 56;
     EXPECT_GT(lineHeight, 8);
     EXPECT_EQ(eight.height(), 8 * lineHeight + 56);

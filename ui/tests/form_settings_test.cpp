@@ -7,8 +7,10 @@
 #include "ui/style_table.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -177,6 +179,16 @@ TEST_F(OptionsDialogTest, AGoodReadAppliesTheStoredStyleAndHints) {
     EXPECT_TRUE(hints.at(0).at(0).toBool());
     EXPECT_EQ(dialog_.AdvGlowMenuButton1->text(), QStringLiteral("Windows 98"));
     EXPECT_EQ(ThemeOf(fileInformation_).toInt(), 6);
+}
+
+// File Information makes its controls when first shown: those take the style it was given before.
+TEST_F(OptionsDialogTest, FileInformationControlsMadeLaterTakeTheStyleGivenBefore) {
+    Seed({{"Theme", 6}});
+    dialog_.ReadOptions();
+    fileInformation_.EnsureBuilt();
+    EXPECT_NE(fileInformation_.style(), QApplication::style());
+    EXPECT_EQ(fileInformation_.Edit_Name->style(), fileInformation_.style());
+    EXPECT_EQ(fileInformation_.BitBtn_Close->style(), fileInformation_.style());
 }
 
 } // namespace
