@@ -179,7 +179,7 @@ int UsageError(const std::string& problem, const char* usage) {
 
 } // namespace
 
-int Dispatch(int argc, char** argv) {
+int Dispatch(int argc, char** argv, CodeImage& image) {
     const std::vector<std::string_view> words(argv + 1, argv + argc);
     if (words.size() == 1 && words.front() == "--version") {
         std::printf("haldrix-cli %s\n", HALDRIX_VERSION);
@@ -330,13 +330,13 @@ int Dispatch(int argc, char** argv) {
 
     if (convert->parsed()) {
         convertOptions.json = output.json;
-        return ConvertCommand(convertOptions);
+        return ConvertCommand(convertOptions, image);
     }
     if (detect->parsed()) {
-        return DetectCommand(output);
+        return DetectCommand(output, image);
     }
     if (erase->parsed()) {
-        return EraseCommand(output);
+        return EraseCommand(output, image);
     }
     if (writeCommand->parsed()) {
         if (stateFile->count() > 0) {
@@ -358,22 +358,22 @@ int Dispatch(int argc, char** argv) {
         if (write.file.empty() && write.db.empty()) {
             return UsageError("write needs FILE (or --db with a job, which holds its image)", command->usage);
         }
-        return WriteCommand(output, write);
+        return WriteCommand(output, write, image);
     }
     if (unitsCommand->parsed()) {
         return UnitsCommand(output, units);
     }
     if (jobCommand->parsed()) {
-        return JobCommand(output, job);
+        return JobCommand(output, job, image);
     }
     if (reset->parsed()) {
-        return ResetCommand(output, hardware);
+        return ResetCommand(output, hardware, image);
     }
     if (verify->parsed()) {
-        return VerifyCommand(output, flashCheck);
+        return VerifyCommand(output, flashCheck, image);
     }
     if (blank->parsed()) {
-        return BlankCommand(output, flashCheck);
+        return BlankCommand(output, flashCheck, image);
     }
     return UsageError("no command given", "COMMAND [WORDS...]");
 }

@@ -6,6 +6,8 @@
 // the process exit status.
 #pragma once
 
+#include "image/code_buffer.h"
+
 #include <string>
 
 namespace haldrix::cli {
@@ -30,9 +32,9 @@ struct ConvertOptions {
     bool strict = false;  // refuse an IN with any warning
     bool json = false;    // --json: one object on standard output after a good conversion
 };
-int ConvertCommand(const ConvertOptions& options);
+int ConvertCommand(const ConvertOptions& options, CodeImage& image);
 
-// Runs the command line; returns the process exit status.
-int Dispatch(int argc, char** argv);
+// Runs the command line on the program's code image; returns the process exit status.
+int Dispatch(int argc, char** argv, CodeImage& image);
 
 } // namespace haldrix::cli

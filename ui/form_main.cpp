@@ -124,9 +124,10 @@ QSize StatusTextArea(const QLabel& label) {
 
 } // namespace
 
-TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, std::string commandLine,
-                       std::string programName, bool simulated, QWidget* parent)
-    : QMainWindow(parent), peers_(peers), commandLine_(std::move(commandLine)), simulated_(simulated) {
+TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, CodeImage& image,
+                       std::string commandLine, std::string programName, bool simulated, QWidget* parent)
+    : QMainWindow(parent), peers_(peers), image_(image), commandLine_(std::move(commandLine)),
+      simulated_(simulated) {
     setObjectName(QStringLiteral("Form_MAIN"));
     setWindowTitle(QString::fromLatin1(ui::kDesignCaption));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -143,7 +144,7 @@ TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, std::stri
     widgets.rate = Label_Rate;
     widgets.resetHardware = rbnResetHW;
     widgets.resetSoftware = rbnResetSW;
-    runner_ = std::make_unique<ui::OperationRunner>(programmer, widgets,
+    runner_ = std::make_unique<ui::OperationRunner>(programmer, image_, widgets,
                                                     static_cast<ui::OperationWindow&>(*this), simulated_);
     flashChecks_ = std::make_unique<ui::FlashCheckActions>(*this, programmer);
     ParseInputs inputs;
@@ -855,10 +856,10 @@ void TForm_MAIN::SpeedButton_HEXsaveClick() {
     Status result;
     switch (WriterFormatForPath(path)) {
     case ImageFormat::Hex:
-        result = WriteHexFile(path);
+        result = WriteHexFile(path, image_);
         break;
     case ImageFormat::Bin:
-        result = WriteBinFile(path);
+        result = WriteBinFile(path, image_);
         break;
     case ImageFormat::None:
     case ImageFormat::Elf: // read, never written

@@ -79,8 +79,9 @@ class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, 
     // commandLine: the program's own command line (its path first), started as the first
     // job; programName: the executable's file name. simulated: the library is our
     // simulated target (shown in the title and the device label's hint).
-    // programmer: must outlive the window.
-    TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, std::string commandLine,
+    // programmer: must outlive the window. image: the program's code image, which the window
+    // loads, saves and writes; it must outlive the window.
+    TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, CodeImage& image, std::string commandLine,
                std::string programName, bool simulated = false, QWidget* parent = nullptr);
     ~TForm_MAIN() override; // FormDestroy
 
@@ -155,6 +156,7 @@ class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, 
     void DropFiles(const QStringList& paths);
     void OpenDroppedFile(const QString& path);
     FileSession& Files() { return files_; }
+    const CodeImage& Image() const { return image_; }
     // The dump window's Erase or Randomise replaced the code buffer.
     void BufferEditedInDump();
 
@@ -274,6 +276,7 @@ class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, 
     bool DroppedWhileBusy(QObject* watched, QEvent* event) const;
 
     MainWindowPeers& peers_;
+    CodeImage& image_;
     std::string commandLine_;
     bool simulated_ = false;
     std::unique_ptr<ui::OperationRunner> runner_;
@@ -281,7 +284,7 @@ class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, 
     bool closed_ = false; // the window closed: no operation starts any more
     std::unique_ptr<JobRunner> jobs_;
     RecentAndPositions positions_;
-    FileSession files_{*this};
+    FileSession files_{*this, image_};
     bool autoReload_ = true;
     bool firstActivated_ = false;
     QString openFolder_;

@@ -70,9 +70,10 @@ class OperationWindow {
 class OperationRunner : public QObject, public ProgrammingView {
     Q_OBJECT
   public:
-    // simulated: the library is our simulated target (said in every result line).
-    OperationRunner(Programmer& programmer, const OperationWidgets& widgets, OperationWindow& window,
-                    bool simulated);
+    // image: what Write programs and the checks compare, kept by the caller for the runner's
+    // life. simulated: the library is our simulated target (said in every result line).
+    OperationRunner(Programmer& programmer, const CodeImage& image, const OperationWidgets& widgets,
+                    OperationWindow& window, bool simulated);
     ~OperationRunner() override;
 
     ProgrammingOperations& Operations() { return *operations_; }

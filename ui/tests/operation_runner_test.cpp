@@ -52,12 +52,14 @@ class OperationRunnerTest : public ::testing::Test {
         software_ = new QRadioButton(&window_);
         hardware_->setChecked(true);
         runner_ = std::make_unique<OperationRunner>(
-            programmer_, OperationWidgets{&window_, label_, gauge_, caption_, rate_, hardware_, software_},
-            recorder_, false);
+            programmer_, *image_,
+            OperationWidgets{&window_, label_, gauge_, caption_, rate_, hardware_, software_}, recorder_,
+            false);
     }
     void TearDown() override { SetModalBoxes(previous_); }
 
     ModalBoxes* previous_ = nullptr;
+    const std::unique_ptr<CodeImage> image_ = std::make_unique<CodeImage>();
     RecordingBoxes boxes_;
     QWidget window_;
     DeviceLabel* label_ = nullptr;
