@@ -9,23 +9,27 @@
 #include <QScrollBar>
 #include <array>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace haldrix {
 namespace {
 
-void FillBuffer() {
+// An image of the bench's own, off the stack, that looks like code.
+std::unique_ptr<CodeImage> FilledImage() {
+    auto image = std::make_unique<CodeImage>();
     for (std::size_t i = 0; i < CodeBufferSize; ++i) {
-        CodeBuffer[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+        (*image)[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
     }
+    return image;
 }
 
 void BM_FormatPageOf64Lines(benchmark::State& state) {
-    FillBuffer();
+    const auto code = FilledImage();
     std::array<char, DumpLineLength> text{};
     std::uint32_t first = 0;
     for (auto _ : state) {
         for (std::uint32_t line = first; line < first + 64; ++line) {
-            const std::span<const std::uint8_t, BytesPerLine> bytes(CodeBuffer.data() + line * BytesPerLine,
+            const std::span<const std::uint8_t, BytesPerLine> bytes(code->data() + line * BytesPerLine,
                                                                     BytesPerLine);
             FormatDumpLine(line * BytesPerLine, bytes, text.data());
             benchmark::DoNotOptimize(text);
@@ -36,8 +40,8 @@ void BM_FormatPageOf64Lines(benchmark::State& state) {
 BENCHMARK(BM_FormatPageOf64Lines);
 
 void BM_Repaint64Lines(benchmark::State& state) {
-    FillBuffer();
-    TForm_CODE form(nullptr, 64);
+    const auto code = FilledImage();
+    TForm_CODE form(*code, nullptr, 64);
     form.show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
@@ -48,8 +52,8 @@ BENCHMARK(BM_Repaint64Lines)->Unit(benchmark::kMicrosecond);
 
 // One step of holding the Down arrow on the scroll bar: the key, the posted redraw, the repaint.
 void BM_KeyboardScrollStep(benchmark::State& state) {
-    FillBuffer();
-    TForm_CODE form(nullptr, 64);
+    const auto code = FilledImage();
+    TForm_CODE form(*code, nullptr, 64);
     form.show();
     QCoreApplication::processEvents();
     const int key = static_cast<int>(state.range(0));

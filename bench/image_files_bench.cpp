@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <random>
 #include <unistd.h> // sync(): this programme runs on POSIX systems
@@ -71,11 +72,14 @@ std::string FilePath(const char* name) {
     return (std::filesystem::temp_directory_path() / name).string();
 }
 
-void FillRandom() {
+// An image of the bench's own, off the stack, filled with the same bytes every run.
+std::unique_ptr<CodeImage> RandomImage() {
+    auto image = std::make_unique<CodeImage>();
     std::mt19937 random(2026);
-    for (auto& byte : CodeBuffer) {
+    for (auto& byte : *image) {
         byte = static_cast<std::uint8_t>(random());
     }
+    return image;
 }
 
 // Runs the read in the loop, reporting allocations per read and the peak heap of a read.
@@ -100,27 +104,27 @@ template <typename Read> void MeasureRead(benchmark::State& state, Read read) {
 }
 
 void BM_ReadHexFile(benchmark::State& state) {
-    FillRandom();
+    const auto code = RandomImage();
     const std::string path = FilePath("haldrix-bench-full.hex");
-    (void)WriteHexFile(path);
-    MeasureRead(state, [&] { return ReadHexFile(path, true).ok(); });
+    (void)WriteHexFile(path, *code);
+    MeasureRead(state, [&] { return ReadHexFile(path, true, *code).ok(); });
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kHexFileSize));
     std::filesystem::remove(path);
 }
 
 void BM_ApplyHexText(benchmark::State& state) {
-    FillRandom();
-    const std::string text = FormatHexText(CodeBuffer);
+    const auto code = RandomImage();
+    const std::string text = FormatHexText(*code);
     CodeImage image{};
     MeasureRead(state, [&] { return ApplyHexText(text, image).ok(); });
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kHexFileSize));
 }
 
 void BM_WriteHexFile(benchmark::State& state) {
-    FillRandom();
+    const auto code = RandomImage();
     const std::string path = FilePath("haldrix-bench-out.hex");
     for (auto _ : state) {
-        if (!WriteHexFile(path).ok()) {
+        if (!WriteHexFile(path, *code).ok()) {
             state.SkipWithError("write failed");
             break;
         }
@@ -133,14 +137,14 @@ void BM_WriteHexFile(benchmark::State& state) {
 // back to back over a file that the file system is still flushing waits for that flush:
 // BM_WriteHexFile above.)
 void BM_WriteHexFileOverSettledFile(benchmark::State& state) {
-    FillRandom();
+    const auto code = RandomImage();
     const std::string path = FilePath("haldrix-bench-settled.hex");
     for (auto _ : state) {
         state.PauseTiming();
-        (void)WriteHexFile(path);
+        (void)WriteHexFile(path, *code);
         ::sync();
         state.ResumeTiming();
-        if (!WriteHexFile(path).ok()) {
+        if (!WriteHexFile(path, *code).ok()) {
             state.SkipWithError("write failed");
             break;
         }
@@ -151,13 +155,13 @@ void BM_WriteHexFileOverSettledFile(benchmark::State& state) {
 
 // The same, saving under a name that does not exist yet (no old file to replace).
 void BM_WriteNewHexFile(benchmark::State& state) {
-    FillRandom();
+    const auto code = RandomImage();
     const std::string path = FilePath("haldrix-bench-new.hex");
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(path);
         state.ResumeTiming();
-        if (!WriteHexFile(path).ok()) {
+        if (!WriteHexFile(path, *code).ok()) {
             state.SkipWithError("write failed");
             break;
         }
@@ -167,28 +171,28 @@ void BM_WriteNewHexFile(benchmark::State& state) {
 }
 
 void BM_FormatHexText(benchmark::State& state) {
-    FillRandom();
+    const auto code = RandomImage();
     std::string text(kHexFileSize, '\0');
     for (auto _ : state) {
-        FormatHexTextInto(CodeBuffer, text.data());
+        FormatHexTextInto(*code, text.data());
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kHexFileSize));
 }
 
 void BM_ReadBinFile(benchmark::State& state) {
-    FillRandom();
+    const auto code = RandomImage();
     const std::string path = FilePath("haldrix-bench-full.bin");
-    (void)WriteBinFile(path);
-    MeasureRead(state, [&] { return ReadBinFile(path, true).ok(); });
+    (void)WriteBinFile(path, *code);
+    MeasureRead(state, [&] { return ReadBinFile(path, true, *code).ok(); });
     std::filesystem::remove(path);
 }
 
 void BM_WriteBinFile(benchmark::State& state) {
-    FillRandom();
+    const auto code = RandomImage();
     const std::string path = FilePath("haldrix-bench-out.bin");
     for (auto _ : state) {
-        if (!WriteBinFile(path).ok()) {
+        if (!WriteBinFile(path, *code).ok()) {
             state.SkipWithError("write failed");
             break;
         }

@@ -41,7 +41,7 @@ int UsageError(const UsageReply& reply, const std::string& problem) {
 
 } // namespace
 
-int Dispatch(int argc, char** argv) {
+int Dispatch(int argc, char** argv, CodeImage& image) {
     const std::vector<std::string_view> words(argv + 1, argv + argc);
     if (words.size() == 1 && words.front() == "--version") {
         std::printf("haldrix-cli %s\n", HALDRIX_VERSION);
@@ -105,7 +105,7 @@ int Dispatch(int argc, char** argv) {
             return UsageError(reply, refusal);
         }
     }
-    return command->run(parsed);
+    return command->run(parsed, image);
 }
 
 } // namespace haldrix::cli

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "cli/exit_statuses.h"
+#include "image/code_buffer.h"
 
 #include <string>
 
@@ -20,9 +21,9 @@ struct ConvertOptions {
     bool strict = false;  // refuse an IN with any warning
     bool json = false;    // --json: one object on standard output after a good conversion
 };
-int ConvertCommand(const ConvertOptions& options);
+int ConvertCommand(const ConvertOptions& options, CodeImage& image);
 
-// Runs the command line; returns the process exit status.
-int Dispatch(int argc, char** argv);
+// Runs the command line on the program's code image; returns the process exit status.
+int Dispatch(int argc, char** argv, CodeImage& image);
 
 } // namespace haldrix::cli

@@ -87,19 +87,19 @@ const std::vector<CommandRow> kCommands = {
               .flag = &Set<&CommandWords::convert, &ConvertOptions::strict>},
          },
      .run =
-         [](const CommandWords& words) {
+         [](const CommandWords& words, CodeImage& image) {
              ConvertOptions options = words.convert;
              options.json = words.output.json;
-             return ConvertCommand(options);
+             return ConvertCommand(options, image);
          }},
     {.name = "detect",
      .summary = "Read the chip identity and show it (\"FT900 rev 2: detected\").",
      .options = {},
-     .run = [](const CommandWords& words) { return DetectCommand(words.output); }},
+     .run = [](const CommandWords& words, CodeImage& image) { return DetectCommand(words.output, image); }},
     {.name = "erase",
      .summary = "Erase the target's flash, then reset it by software.",
      .options = {},
-     .run = [](const CommandWords& words) { return EraseCommand(words.output); }},
+     .run = [](const CommandWords& words, CodeImage& image) { return EraseCommand(words.output, image); }},
     {.name = "write",
      .summary = "Load FILE (.hex, .ihx, .ihex: Intel HEX, .bin: raw image,\n"
                 ".elf: FT32 executable, in any case; an empty file is\n"
@@ -193,7 +193,7 @@ const std::vector<CommandRow> kCommands = {
                          "records, --db FILE"},
          },
      .refuse = RefuseWrite,
-     .run = [](const CommandWords& words) { return WriteCommand(words.output, words.write); }},
+     .run = [](const CommandWords& words, CodeImage& image) { return WriteCommand(words.output, words.write, image); }},
     {.name = "job",
      .summary = "The line's job in the production records: create stores\n"
                 "FILE's image (and its SHA-256), the serial plan, who made\n"
@@ -246,7 +246,7 @@ const std::vector<CommandRow> kCommands = {
               .text = &Set<&CommandWords::job, &JobOptions::name>,
               .check = ValueCheck::NotEmpty},
          },
-     .run = [](const CommandWords& words) { return JobCommand(words.output, words.job); }},
+     .run = [](const CommandWords& words, CodeImage& image) { return JobCommand(words.output, words.job, image); }},
     {.name = "units",
      .summary = "List the units of the production records, oldest first\n"
                 "(a table; --csv or --json for programs). --serial N: the\n"
@@ -284,7 +284,7 @@ const std::vector<CommandRow> kCommands = {
               .help = nullptr,
               .flag = &Set<&CommandWords::units, &UnitsOptions::summary>},
          },
-     .run = [](const CommandWords& words) { return UnitsCommand(words.output, words.units); }},
+     .run = [](const CommandWords& words, CodeImage&) { return UnitsCommand(words.output, words.units); }},
     {.name = "verify",
      .summary = "Compare the flash CRC with FILE's CRC under the library's\n"
                 "CRC algorithm (learned from good writes, or NAME from the\n"
@@ -307,7 +307,7 @@ const std::vector<CommandRow> kCommands = {
               .text = &Set<&CommandWords::flashCheck, &FlashCheckOptions::crc>,
               .check = ValueCheck::CrcName},
          },
-     .run = [](const CommandWords& words) { return VerifyCommand(words.output, words.flashCheck); }},
+     .run = [](const CommandWords& words, CodeImage& image) { return VerifyCommand(words.output, words.flashCheck, image); }},
     {.name = "blank",
      .summary = "The same against the erased flash (262144 bytes of 0xFF).",
      .options =
@@ -318,12 +318,12 @@ const std::vector<CommandRow> kCommands = {
               .text = &Set<&CommandWords::flashCheck, &FlashCheckOptions::crc>,
               .check = ValueCheck::CrcName},
          },
-     .run = [](const CommandWords& words) { return BlankCommand(words.output, words.flashCheck); }},
+     .run = [](const CommandWords& words, CodeImage& image) { return BlankCommand(words.output, words.flashCheck, image); }},
     {.name = "reset",
      .summary = "Reset the target by software, or by hardware (software\n"
                 "when the programmer cannot, as the result line says).",
      .options = {{.names = "--hardware", .value = nullptr, .help = nullptr, .flag = Hardware}},
-     .run = [](const CommandWords& words) { return ResetCommand(words.output, words.hardware); }},
+     .run = [](const CommandWords& words, CodeImage& image) { return ResetCommand(words.output, words.hardware, image); }},
 };
 
 constexpr const char* kMatchHelp =

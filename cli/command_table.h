@@ -57,7 +57,7 @@ struct CommandRow {
     std::vector<OptionRow> options;
     // A refusal of a combination the parser cannot say (empty: none), checked before run.
     std::string (*refuse)(const CommandWords&) = nullptr;
-    int (*run)(const CommandWords&) = nullptr;
+    int (*run)(const CommandWords&, CodeImage&) = nullptr;
 };
 
 // The commands, in the order --help lists them; the options in the order of their help.

@@ -33,7 +33,7 @@ int Outcome(const ConvertOptions& options, const std::string& out, int status, c
 
 } // namespace
 
-int ConvertCommand(const ConvertOptions& options) {
+int ConvertCommand(const ConvertOptions& options, CodeImage& image) {
     const std::string& out = options.out; // as the user named it, in its case
     const ImageFormat reader = FirmwareFormat(options.in, options.from);
     if (reader == ImageFormat::None) {
@@ -45,11 +45,11 @@ int ConvertCommand(const ConvertOptions& options) {
         // An ELF file is read, never written: its layout is the linker's to make.
         return Outcome(options, out, RefuseFormat(out, "--to"), out + ": " + FormatRefusal("--to"));
     }
-    const FirmwareLoad load = LoadFirmware(options.in, reader, options.strict);
+    const FirmwareLoad load = LoadFirmware(options.in, reader, options.strict, image);
     if (load.exitStatus != 0) {
         return Outcome(options, out, load.exitStatus, load.error, load.warnings);
     }
-    const Status written = writer == ImageFormat::Hex ? WriteHexFile(out) : WriteBinFile(out);
+    const Status written = writer == ImageFormat::Hex ? WriteHexFile(out, image) : WriteBinFile(out, image);
     if (!written.ok()) {
         std::fputs(ErrorLines(EscapeControls(out) + ": " + written.error().message).c_str(), stderr);
         return Outcome(options, out, ExitFileError, out + ": " + written.error().message, load.warnings);

@@ -149,21 +149,24 @@ const char* ResultWord(OperationOutcome outcome) {
     return "failed";
 }
 
-DeviceSession::DeviceSession(LoadedProgrammerLibrary library, const OutputOptions& output, ResetMode mode)
-    : library_(std::move(library)), programmer_(library_.entries), recording_(programmer_, record_),
-      output_(output), view_(output.quiet                          ? ProgressStyle::None
-                             : platform::StandardErrorIsTerminal() ? ProgressStyle::Bar
-                                                                   : ProgressStyle::Lines,
-                             mode),
+DeviceSession::DeviceSession(LoadedProgrammerLibrary library, const OutputOptions& output, ResetMode mode,
+                             const CodeImage& image)
+    : image_(image), library_(std::move(library)), programmer_(library_.entries),
+      recording_(programmer_, record_), output_(output),
+      view_(output.quiet                          ? ProgressStyle::None
+            : platform::StandardErrorIsTerminal() ? ProgressStyle::Bar
+                                                  : ProgressStyle::Lines,
+            mode),
       crc_(programmer_, platform::UserStateFolder()) {
-    operations_ = std::make_unique<ProgrammingOperations>(recording_, view_);
+    operations_ = std::make_unique<ProgrammingOperations>(recording_, view_, image_);
     operations_->SetWriteObserver(&crc_);
     crc_.SetWarningSink([](const std::string& warning) {
         std::fputs(ErrorLines("warning: " + EscapeControls(warning)).c_str(), stderr);
     });
 }
 
-std::unique_ptr<DeviceSession> DeviceSession::Open(const OutputOptions& output, ResetMode mode) {
+std::unique_ptr<DeviceSession> DeviceSession::Open(const OutputOptions& output, ResetMode mode,
+                                                   const CodeImage& image) {
     auto library = LoadProgrammerLibrary();
     if (!library.ok()) {
         std::fputs(ErrorLines(library.error().message).c_str(), stderr);
@@ -175,7 +178,7 @@ std::unique_ptr<DeviceSession> DeviceSession::Open(const OutputOptions& output, 
         std::fputs(ErrorLines("note: the target is simulated (" + library->simulatorName + ")").c_str(),
                    stderr);
     }
-    return std::unique_ptr<DeviceSession>(new DeviceSession(std::move(*library), output, mode));
+    return std::unique_ptr<DeviceSession>(new DeviceSession(std::move(*library), output, mode, image));
 }
 
 DeviceSession::~DeviceSession() {

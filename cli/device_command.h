@@ -95,7 +95,9 @@ const char* ResultWord(OperationOutcome outcome);
 class DeviceSession {
   public:
     // Loads the programmer library; nothing (and the reason on standard error) when it cannot.
-    static std::unique_ptr<DeviceSession> Open(const OutputOptions& output, ResetMode mode);
+    // image is what a write programs; the caller keeps it for the session's life.
+    static std::unique_ptr<DeviceSession> Open(const OutputOptions& output, ResetMode mode,
+                                               const CodeImage& image);
     ~DeviceSession();
     DeviceSession(const DeviceSession&) = delete;
     DeviceSession& operator=(const DeviceSession&) = delete;
@@ -114,6 +116,7 @@ class DeviceSession {
     void Print(const UnitReport& report, const std::string& prefix = {}, bool failuresToOutput = false) const;
 
     ProgrammingOperations& Operations() { return *operations_; }
+    const CodeImage& Image() const { return image_; }
     LibraryRecord& Library() { return record_; }
     // The library's CRC: learned from every good write of this session, kept in the user's
     // state folder.
@@ -121,7 +124,9 @@ class DeviceSession {
     const OutputOptions& Output() const { return output_; }
 
   private:
-    DeviceSession(LoadedProgrammerLibrary library, const OutputOptions& output, ResetMode mode);
+    DeviceSession(LoadedProgrammerLibrary library, const OutputOptions& output, ResetMode mode,
+                  const CodeImage& image);
+    const CodeImage& image_;
     LoadedProgrammerLibrary library_;
     LibraryProgrammer programmer_;
     LibraryRecord record_;

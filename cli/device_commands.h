@@ -67,16 +67,19 @@ struct FlashCheckOptions {
     std::string crc;  // a catalogue name, empty: the learned algorithm
 };
 
-int DetectCommand(const OutputOptions& output);
-int EraseCommand(const OutputOptions& output);
-int WriteCommand(const OutputOptions& output, const WriteOptions& options);
-int ResetCommand(const OutputOptions& output, bool hardware);
+// image is the program's code image: a command loads its file into it and programs or
+// compares it; the device commands that write nothing hand it to the session unchanged.
+int DetectCommand(const OutputOptions& output, const CodeImage& image);
+int EraseCommand(const OutputOptions& output, const CodeImage& image);
+int WriteCommand(const OutputOptions& output, const WriteOptions& options, CodeImage& image);
+int ResetCommand(const OutputOptions& output, bool hardware, const CodeImage& image);
 int UnitsCommand(const OutputOptions& output, const UnitsOptions& options);
-int JobCommand(const OutputOptions& output, const JobOptions& options);
-int VerifyCommand(const OutputOptions& output, const FlashCheckOptions& options);
-int BlankCommand(const OutputOptions& output, const FlashCheckOptions& options);
+int JobCommand(const OutputOptions& output, const JobOptions& options, CodeImage& image);
+int VerifyCommand(const OutputOptions& output, const FlashCheckOptions& options, CodeImage& image);
+int BlankCommand(const OutputOptions& output, const FlashCheckOptions& options, const CodeImage& image);
 
-// One unit of write: Write, or with options.skipIdentical nothing when the flash holds it.
+// One unit of write: Write of the session's image, or with options.skipIdentical nothing
+// when the flash holds it.
 UnitReport WriteUnit(DeviceSession& session, const WriteOptions& options);
 
 // The catalogue algorithm named (the parser accepts only catalogue names), nullptr for none.

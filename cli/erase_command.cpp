@@ -3,8 +3,8 @@
 
 namespace haldrix::cli {
 
-int EraseCommand(const OutputOptions& output) {
-    auto session = DeviceSession::Open(output, ResetMode::Software);
+int EraseCommand(const OutputOptions& output, const CodeImage& image) {
+    auto session = DeviceSession::Open(output, ResetMode::Software, image);
     if (!session) {
         return ExitNoDevice;
     }

@@ -27,11 +27,11 @@ int RefuseFormat(const std::string& path, const char* option) {
     return ExitUsageError;
 }
 
-FirmwareLoad LoadFirmware(const std::string& path, ImageFormat format, bool strict) {
-    // The file goes straight into the erased code buffer: a failed read ends the command, so
-    // the buffer needs no scratch copy to stay as it was.
-    EraseCodeBuffer();
-    ReadResult read = ApplyFirmwareFile(path, format, ElfByContent::Refuse, CodeBuffer);
+FirmwareLoad LoadFirmware(const std::string& path, ImageFormat format, bool strict, CodeImage& image) {
+    // The file goes straight into the erased image: a failed read ends the command, so the
+    // image needs no scratch copy to stay as it was.
+    Erase(image);
+    ReadResult read = ApplyFirmwareFile(path, format, ElfByContent::Refuse, image);
     if (read.status == ReadStatus::ElfFile) {
         read.message += ": use --from elf";
     }

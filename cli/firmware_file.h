@@ -12,6 +12,7 @@
 //   haldrix-cli: fw.hex: refused by --strict: 1 warning
 #pragma once
 
+#include "image/code_buffer.h"
 #include "image/image_paths.h"
 
 #include <string>
@@ -35,9 +36,9 @@ struct FirmwareLoad {
     std::string error;                 // why the file was refused, as printed
 };
 
-// Loads path as format into the code buffer (erased first; on failure it holds no image
-// worth keeping). A failure's text and each warning go to standard error; with strict a
+// Loads path as format into image (erased first; on failure it holds no image worth
+// keeping). A failure's text and each warning go to standard error; with strict a
 // file with any warning is refused.
-FirmwareLoad LoadFirmware(const std::string& path, ImageFormat format, bool strict);
+FirmwareLoad LoadFirmware(const std::string& path, ImageFormat format, bool strict, CodeImage& image);
 
 } // namespace haldrix::cli

@@ -14,9 +14,11 @@ constexpr const char* kUnlisted =
     "the library's CRC is none of the catalogued CRC-16 algorithms (its good writes "
     "fit none of them): the flash cannot be compared with a file";
 
+// The flash is compared with expected; image is the program's code image, for the session.
 int CheckFlashCommand(const OutputOptions& output, const std::string& command, const std::string& file,
-                      std::span<const std::uint8_t> image, const Crc16Algorithm* named) {
-    auto session = DeviceSession::Open(output, ResetMode::Software);
+                      std::span<const std::uint8_t> expected, const CodeImage& image,
+                      const Crc16Algorithm* named) {
+    auto session = DeviceSession::Open(output, ResetMode::Software, image);
     if (!session) {
         return ExitNoDevice;
     }
@@ -47,7 +49,7 @@ int CheckFlashCommand(const OutputOptions& output, const std::string& command, c
     }
     FlashCheck check;
     UnitReport report = session->Run(command, [&](ProgrammingOperations& operations) {
-        check = CheckFlash(operations, choice, image);
+        check = CheckFlash(operations, choice, expected);
         return check.operation;
     });
     report.file = file;
@@ -69,22 +71,22 @@ const Crc16Algorithm* NamedCrc(const std::string& name) {
     return name.empty() ? nullptr : FindCrc16(name);
 }
 
-int VerifyCommand(const OutputOptions& output, const FlashCheckOptions& options) {
+int VerifyCommand(const OutputOptions& output, const FlashCheckOptions& options, CodeImage& image) {
     const Crc16Algorithm* named = NamedCrc(options.crc);
     const ImageFormat format = FirmwareFormat(options.file, options.from);
     if (format == ImageFormat::None) {
         return RefuseFormat(options.file, "--from");
     }
-    if (const FirmwareLoad loaded = LoadFirmware(options.file, format, false);
+    if (const FirmwareLoad loaded = LoadFirmware(options.file, format, false, image);
         loaded.exitStatus != ExitSuccess) {
         return loaded.exitStatus;
     }
-    return CheckFlashCommand(output, "verify", options.file, CodeBuffer, named);
+    return CheckFlashCommand(output, "verify", options.file, image, image, named);
 }
 
-int BlankCommand(const OutputOptions& output, const FlashCheckOptions& options) {
+int BlankCommand(const OutputOptions& output, const FlashCheckOptions& options, const CodeImage& image) {
     const Crc16Algorithm* named = NamedCrc(options.crc);
-    return CheckFlashCommand(output, "blank", {}, ErasedImage(), named);
+    return CheckFlashCommand(output, "blank", {}, ErasedImage(), image, named);
 }
 
 } // namespace haldrix::cli

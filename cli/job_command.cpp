@@ -40,12 +40,13 @@ std::string HexOf(const CodeImage& image) {
     return text;
 }
 
-int Create(const OutputOptions& output, const JobOptions& options, records::ProductionRecords& records) {
+int Create(const OutputOptions& output, const JobOptions& options, records::ProductionRecords& records,
+           CodeImage& image) {
     const ImageFormat format = FirmwareFormat(options.file, options.from);
     if (format == ImageFormat::None) {
         return RefuseFormat(options.file, "--from");
     }
-    const FirmwareLoad loaded = LoadFirmware(options.file, format, false);
+    const FirmwareLoad loaded = LoadFirmware(options.file, format, false, image);
     if (loaded.exitStatus != ExitSuccess) {
         output.PrintOutcome("file error", loaded.exitStatus, loaded.error, {{"file", options.file}});
         return loaded.exitStatus;
@@ -56,7 +57,7 @@ int Create(const OutputOptions& output, const JobOptions& options, records::Prod
         if (!plan.ok()) {
             return Refuse(output, plan.error().message, ExitUsageError);
         }
-        if (const Status placed = production::CheckSerialPlace(*plan, CodeBuffer, options.serialOverwrite);
+        if (const Status placed = production::CheckSerialPlace(*plan, image, options.serialOverwrite);
             !placed.ok()) {
             return Refuse(output, placed.error().message, ExitUsageError);
         }
@@ -77,8 +78,8 @@ int Create(const OutputOptions& output, const JobOptions& options, records::Prod
     records::Job job;
     job.name = options.name.empty() ? std::filesystem::path(options.file).filename().string() : options.name;
     job.file = options.file;
-    job.imageSha256 = Sha256Hex(CodeBuffer.data(), CodeBuffer.size());
-    job.image = HexOf(CodeBuffer);
+    job.imageSha256 = Sha256Hex(image.data(), image.size());
+    job.image = HexOf(image);
     job.plan = planText;
     job.madeBy = Maker();
     job.made = records::Iso8601Utc(records::Clock::now());
@@ -128,7 +129,7 @@ int Close(const OutputOptions& output, records::ProductionRecords& records) {
 
 } // namespace
 
-int JobCommand(const OutputOptions& output, const JobOptions& options) {
+int JobCommand(const OutputOptions& output, const JobOptions& options, CodeImage& image) {
     if (options.action == "create" && options.file.empty()) {
         return Refuse(output, "job create needs --file FILE: the image every unit of the job gets",
                       ExitUsageError);
@@ -139,7 +140,7 @@ int JobCommand(const OutputOptions& output, const JobOptions& options) {
     }
     records::ProductionRecords& records = **opened;
     if (options.action == "create") {
-        return Create(output, options, records);
+        return Create(output, options, records, image);
     }
     if (options.action == "close") {
         return Close(output, records);

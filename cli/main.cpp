@@ -1,10 +1,13 @@
-// haldrix-cli entry: hands the arguments to the command dispatcher.
+// haldrix-cli entry: makes the program's code image and hands it and the arguments to the
+// command dispatcher.
 #include "cli/cli_dispatch.h"
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv) {
-    const int status = haldrix::cli::Dispatch(argc, argv);
+    const auto image = std::make_unique<haldrix::CodeImage>(); // 256 KiB, off the stack
+    const int status = haldrix::cli::Dispatch(argc, argv, *image);
     // A result that could not be written out (a full disk, a closed pipe) is no success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fputs("haldrix-cli: the output cannot be written\n", stderr);

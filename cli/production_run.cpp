@@ -576,7 +576,7 @@ int RunWrite(const OutputOptions& output, const WriteOptions& options, const Cod
     if (const auto refused = run.Prepare()) {
         return *refused;
     }
-    auto session = DeviceSession::Open(output, ResetMode::Software);
+    auto session = DeviceSession::Open(output, ResetMode::Software, image);
     if (!session) {
         return ExitNoDevice;
     }

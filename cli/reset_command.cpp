@@ -3,8 +3,8 @@
 
 namespace haldrix::cli {
 
-int ResetCommand(const OutputOptions& output, bool hardware) {
-    auto session = DeviceSession::Open(output, hardware ? ResetMode::Hardware : ResetMode::Software);
+int ResetCommand(const OutputOptions& output, bool hardware, const CodeImage& image) {
+    auto session = DeviceSession::Open(output, hardware ? ResetMode::Hardware : ResetMode::Software, image);
     if (!session) {
         return ExitNoDevice;
     }

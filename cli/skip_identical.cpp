@@ -19,7 +19,7 @@ UnitReport WriteUnit(DeviceSession& session, const WriteOptions& options) {
         }
         return session.Run("write", [](ProgrammingOperations& operations) { return operations.Write(); });
     }
-    const std::uint16_t imageCrc = ComputeCrc16(*choice.algorithm, CodeBuffer);
+    const std::uint16_t imageCrc = ComputeCrc16(*choice.algorithm, session.Image());
     bool notWritten = false;
     UnitReport report = session.Run("write", [&](ProgrammingOperations& operations) {
         const OperationResult result = operations.WriteUnlessIdentical(imageCrc);

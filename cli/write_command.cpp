@@ -27,7 +27,7 @@ int Refuse(const OutputOptions& output, const std::string& path, const std::stri
 
 // write --db with no FILE: the records' open job gives the image (checked against the
 // SHA-256 kept with it), its file's name and its serial plan.
-int WriteJobImage(const OutputOptions& output, const WriteOptions& given) {
+int WriteJobImage(const OutputOptions& output, const WriteOptions& given, CodeImage& image) {
     WriteOptions options = given;
     auto fail = [&](const std::string& text, int status) {
         std::fputs(ErrorLines(EscapeControls(text)).c_str(), stderr);
@@ -49,13 +49,13 @@ int WriteJobImage(const OutputOptions& output, const WriteOptions& given) {
     const std::string& hex = (*job)->image;
     auto digit = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
     bool wellFormed =
-        hex.size() == 2 * CodeBuffer.size() && hex.find_first_not_of("0123456789abcdef") == std::string::npos;
+        hex.size() == 2 * image.size() && hex.find_first_not_of("0123456789abcdef") == std::string::npos;
     if (wellFormed) {
-        for (std::size_t i = 0; i < CodeBuffer.size(); ++i) {
-            CodeBuffer[i] = static_cast<std::uint8_t>(digit(hex[2 * i]) * 16 + digit(hex[2 * i + 1]));
+        for (std::size_t i = 0; i < image.size(); ++i) {
+            image[i] = static_cast<std::uint8_t>(digit(hex[2 * i]) * 16 + digit(hex[2 * i + 1]));
         }
     }
-    const std::string sha = wellFormed ? Sha256Hex(CodeBuffer.data(), CodeBuffer.size()) : std::string();
+    const std::string sha = wellFormed ? Sha256Hex(image.data(), image.size()) : std::string();
     if (!wellFormed || sha != (*job)->imageSha256) {
         return fail("the image of job " + std::to_string((*job)->id) +
                         " in the records is damaged (its SHA-256 is not " + (*job)->imageSha256 +
@@ -75,12 +75,12 @@ int WriteJobImage(const OutputOptions& output, const WriteOptions& given) {
         serialPlan = *plan; // its place was checked when the job was made
     }
     opened->reset();
-    return RunWrite(output, options, CodeBuffer, sha, {}, serialPlan);
+    return RunWrite(output, options, image, sha, {}, serialPlan);
 }
 
-int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
+int WriteCommand(const OutputOptions& output, const WriteOptions& options, CodeImage& image) {
     if (options.file.empty()) {
-        return WriteJobImage(output, options);
+        return WriteJobImage(output, options, image);
     }
     const std::string& path = options.file;
     // The file is checked and loaded before the programmer is opened; a file that failed to
@@ -97,7 +97,7 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
         std::filesystem::file_size(file, sizeError) == 0 && !sizeError) {
         return Refuse(output, path, "the file is empty: nothing to write", ExitUsageError);
     }
-    FirmwareLoad loaded = LoadFirmware(path, format, options.strict);
+    FirmwareLoad loaded = LoadFirmware(path, format, options.strict, image);
     if (loaded.exitStatus != ExitSuccess) {
         // nothing for this chip, a bad line, or --strict: never written
         output.PrintOutcome("file error", loaded.exitStatus, loaded.error, {{"file", path}});
@@ -112,7 +112,7 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
             output.PrintOutcome("usage error", ExitUsageError, plan.error().message);
             return ExitUsageError;
         }
-        if (const Status placed = production::CheckSerialPlace(*plan, CodeBuffer, options.serialOverwrite);
+        if (const Status placed = production::CheckSerialPlace(*plan, image, options.serialOverwrite);
             !placed.ok()) {
             std::fputs(ErrorLines(placed.error().message).c_str(), stderr);
             output.PrintOutcome("usage error", ExitUsageError, placed.error().message);
@@ -120,8 +120,8 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options) {
         }
         serialPlan = *plan;
     }
-    return RunWrite(output, options, CodeBuffer, Sha256Hex(CodeBuffer.data(), CodeBuffer.size()),
-                    std::move(loaded.warnings), serialPlan);
+    return RunWrite(output, options, image, Sha256Hex(image.data(), image.size()), std::move(loaded.warnings),
+                    serialPlan);
 }
 
 } // namespace haldrix::cli

@@ -94,8 +94,9 @@ class WriteObserver {
 
 class ProgrammingOperations {
   public:
-    // image is written as a whole by Write; it is normally CodeBuffer.
-    ProgrammingOperations(Programmer& programmer, ProgrammingView& view, const CodeImage& image = CodeBuffer);
+    // image is written as a whole by Write and read by the checks; the caller keeps it,
+    // and it must outlive the operations.
+    ProgrammingOperations(Programmer& programmer, ProgrammingView& view, const CodeImage& image);
     ProgrammingOperations(const ProgrammingOperations&) = delete;
     ProgrammingOperations& operator=(const ProgrammingOperations&) = delete;
 

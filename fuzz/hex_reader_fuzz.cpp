@@ -225,6 +225,10 @@ void Check(bool condition) {
     }
 }
 
+// The image the whole reads act on: the fuzz target's own, kept from one input to the next
+// as a program keeps its image from one load to the next (libFuzzer gives the target no
+// other place to keep it).
+CodeImage held;
 CodeImage before;
 CodeImage expected;
 CodeImage applied;
@@ -237,9 +241,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool clearFirst = (data[0] & 1) != 0;
     if ((data[0] & 2) != 0) {
-        haldrix::CodeBuffer.fill(data[0]); // else it holds what the last input left
+        held.fill(data[0]); // else it holds what the last input left
     }
-    before = haldrix::CodeBuffer;
+    before = held;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     if (clearFirst) {
         expected.fill(0xFF);
@@ -293,9 +297,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // to an image in place (no scratch allocation: many more inputs per second), half of
     // them fed in blocks of 1024 to 1939 bytes.
     if ((data[0] & 4) != 0) {
-        const haldrix::ReadResult result = haldrix::ReadHexText(text, clearFirst);
+        const haldrix::ReadResult result = haldrix::ReadHexText(text, clearFirst, held);
         checkResult(result);
-        Check(haldrix::CodeBuffer == (good ? expected : before));
+        Check(held == (good ? expected : before));
         return 0;
     }
     applied = before;

@@ -39,17 +39,17 @@ ReadResult ApplyBinFile(const std::string& path, CodeImage& image) {
     return detail::ApplyBinStream(file.get(), image, FileNameOf(path));
 }
 
-ReadResult ReadBinFile(const std::string& path, bool clearFirst) {
-    const auto scratch = detail::NewScratchImage(clearFirst);
+ReadResult ReadBinFile(const std::string& path, bool clearFirst, CodeImage& image) {
+    const auto scratch = detail::NewScratchImage(clearFirst, image);
     ReadResult result = ApplyBinFile(path, *scratch);
     if (result.ok()) {
-        CodeBuffer = *scratch;
+        image = *scratch;
     }
     return result;
 }
 
-Status WriteBinFile(const std::string& path) {
-    return platform::WriteFileAtomically(path, CodeBuffer.data(), CodeBuffer.size());
+Status WriteBinFile(const std::string& path, const CodeImage& image) {
+    return platform::WriteFileAtomically(path, image.data(), image.size());
 }
 
 } // namespace haldrix

@@ -1,20 +1,18 @@
-// The code buffer and its erase and randomise operations.
+// Erasing and randomising a code image.
 #include "code_buffer.h"
 
 #include <random>
 
 namespace haldrix {
 
-CodeImage CodeBuffer{}; // all 0x00 at process start
-
-void EraseCodeBuffer() {
-    CodeBuffer.fill(ErasedByte);
+void Erase(CodeImage& image) {
+    image.fill(ErasedByte);
 }
 
-void RandomiseCodeBuffer() {
+void Randomise(CodeImage& image) {
     static std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<int> draw(0, 16383);
-    for (auto& byte : CodeBuffer) {
+    for (auto& byte : image) {
         byte = static_cast<std::uint8_t>(draw(generator) & 0xFF);
     }
 }

@@ -1,9 +1,10 @@
-// The code buffer: the program's one 256 KiB image of the target's program memory.
+// The code image: a 256 KiB picture of the target's program memory, and what acts on one.
 //
-// Byte i of CodeBuffer is the target's program-memory byte at CodeBufferBase + i.
-// The buffer holds 0x00 in every byte at process start; the erased value is 0xFF.
-// Readers never write it partially: they fill a scratch image and replace the whole
-// buffer in one step only when the whole file was good (see image_files.h).
+// Byte i of a CodeImage is the target's program-memory byte at CodeBufferBase + i; the
+// erased value is 0xFF. Each program owns its image and hands it to what reads, writes or
+// shows it; there is no shared one. Readers never write an image partially: they fill a
+// scratch image and replace the whole image in one step only when the whole file was good
+// (see image_files.h).
 #pragma once
 
 #include <array>
@@ -17,13 +18,11 @@ inline constexpr std::uint8_t ErasedByte = 0xFF;
 
 using CodeImage = std::array<std::uint8_t, CodeBufferSize>;
 
-// The one instance, a static array for the life of the process. Main thread only.
-extern CodeImage CodeBuffer;
+// Every byte of image becomes 0xFF.
+void Erase(CodeImage& image);
 
-// Every byte becomes 0xFF.
-void EraseCodeBuffer();
-
-// Every byte, from index 0 upward, becomes the low 8 bits of a draw uniform in [0, 16383].
-void RandomiseCodeBuffer();
+// Every byte of image, from index 0 upward, becomes the low 8 bits of a draw uniform in
+// [0, 16383].
+void Randomise(CodeImage& image);
 
 } // namespace haldrix

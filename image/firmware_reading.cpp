@@ -67,11 +67,12 @@ ReadResult ApplyFirmwareFile(const std::string& path, ImageFormat format, ElfByC
     return detail::ApplyBinStream(file.get(), image, name);
 }
 
-ReadResult ReadFirmwareFile(const std::string& path, ImageFormat format, ElfByContent elf, bool clearFirst) {
-    const auto scratch = detail::NewScratchImage(clearFirst);
+ReadResult ReadFirmwareFile(const std::string& path, ImageFormat format, ElfByContent elf, bool clearFirst,
+                            CodeImage& image) {
+    const auto scratch = detail::NewScratchImage(clearFirst, image);
     ReadResult result = ApplyFirmwareFile(path, format, elf, *scratch);
     if (result.ok()) {
-        CodeBuffer = *scratch;
+        image = *scratch;
     }
     return result;
 }

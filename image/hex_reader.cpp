@@ -514,11 +514,11 @@ ReadResult ApplyHexBlocks(const HexSource& source, std::size_t blockSize, CodeIm
     }
 }
 
-ReadResult ReadHexText(std::string_view text, bool clearFirst) {
-    const auto scratch = detail::NewScratchImage(clearFirst);
+ReadResult ReadHexText(std::string_view text, bool clearFirst, CodeImage& image) {
+    const auto scratch = detail::NewScratchImage(clearFirst, image);
     ReadResult result = ApplyHexText(text, *scratch);
     if (result.ok()) {
-        CodeBuffer = *scratch;
+        image = *scratch;
     }
     return result;
 }
@@ -541,11 +541,11 @@ ReadResult ApplyHexFile(const std::string& path, CodeImage& image) {
     return detail::ApplyHexStream(file.get(), image, FileNameOf(path));
 }
 
-ReadResult ReadHexFile(const std::string& path, bool clearFirst) {
-    const auto scratch = detail::NewScratchImage(clearFirst);
+ReadResult ReadHexFile(const std::string& path, bool clearFirst, CodeImage& image) {
+    const auto scratch = detail::NewScratchImage(clearFirst, image);
     ReadResult result = ApplyHexFile(path, *scratch);
     if (result.ok()) {
-        CodeBuffer = *scratch;
+        image = *scratch;
     }
     return result;
 }

@@ -103,9 +103,9 @@ std::string FormatHexText(const CodeImage& image) {
     return text;
 }
 
-Status WriteHexFile(const std::string& path) {
+Status WriteHexFile(const std::string& path, const CodeImage& image) {
     const auto text = std::make_unique_for_overwrite<char[]>(kHexFileSize);
-    FormatHexTextInto(CodeBuffer, text.get());
+    FormatHexTextInto(image, text.get());
     return platform::WriteFileAtomically(path, text.get(), kHexFileSize);
 }
 

@@ -1,10 +1,10 @@
 // Reading and writing firmware image files: Intel HEX text and raw BIN images.
 //
 // Readers
-//   ReadHexFile(path, clearFirst) and ReadBinFile(path, clearFirst) build a scratch
-//   image (all 0xFF, or a copy of CodeBuffer when clearFirst is false), apply the
-//   file to it and copy it over CodeBuffer only when the whole file was good. On any
-//   failure CodeBuffer is unchanged byte for byte.
+//   ReadHexFile(path, clearFirst, image) and ReadBinFile(path, clearFirst, image) build a
+//   scratch image (all 0xFF, or a copy of image when clearFirst is false), apply the
+//   file to it and copy it over image only when the whole file was good. On any
+//   failure image is unchanged byte for byte.
 //
 //   HEX rules: a line ends at CR LF, a lone CR or a lone LF; the text ends at the
 //   first NUL, or at a line of Ctrl-Z bytes (0x1A, the DOS end of file) after which only
@@ -39,12 +39,12 @@
 //   exists but cannot be opened or read gives IoError with the system's reason.
 //
 // Writers
-//   WriteHexFile(path) writes all 16384 data records of 16 bytes (uppercase digits,
+//   WriteHexFile(path, image) writes all 16384 data records of 16 bytes (uppercase digits,
 //   CR LF after every line, a type-04 record before each 64 KiB page, ":00000001FF"
-//   last): 737361 bytes for the whole buffer. WriteBinFile(path) writes the 262144
+//   last): 737361 bytes for the whole buffer. WriteBinFile(path, image) writes the 262144
 //   raw bytes. Both write a temporary file in the same folder and rename it over the
 //   target only when complete; a failure leaves any previous file as it was and gives
-//   the system's reason. Neither changes CodeBuffer.
+//   the system's reason. Neither changes the image.
 #pragma once
 
 #include "code_buffer.h"
@@ -183,14 +183,16 @@ enum class ElfByContent { Read, Refuse };
 // Reads the file at path as format (Hex, Bin or Elf) into image, which is modified even on
 // failure; a file that begins with the ELF magic is read as ELF or refused, as elf says.
 ReadResult ApplyFirmwareFile(const std::string& path, ImageFormat format, ElfByContent elf, CodeImage& image);
-// The same on a scratch image that replaces CodeBuffer only on success.
-ReadResult ReadFirmwareFile(const std::string& path, ImageFormat format, ElfByContent elf, bool clearFirst);
+// The same on a scratch image (a copy of image, or all 0xFF when clearFirst) that replaces
+// image only on success.
+ReadResult ReadFirmwareFile(const std::string& path, ImageFormat format, ElfByContent elf, bool clearFirst,
+                            CodeImage& image);
 
-ReadResult ReadHexFile(const std::string& path, bool clearFirst);
-ReadResult ReadBinFile(const std::string& path, bool clearFirst);
+ReadResult ReadHexFile(const std::string& path, bool clearFirst, CodeImage& image);
+ReadResult ReadBinFile(const std::string& path, bool clearFirst, CodeImage& image);
 
 // ReadHexFile on text already in memory: the same scratch image and whole-buffer rule.
-ReadResult ReadHexText(std::string_view text, bool clearFirst);
+ReadResult ReadHexText(std::string_view text, bool clearFirst, CodeImage& image);
 
 // Applies HEX text to an image, as ReadHexFile does after reading the file. The image
 // is modified even on failure; callers that need all-or-nothing pass a scratch copy.
@@ -219,7 +221,7 @@ ReadResult ApplyHexBlocks(const HexSource& source, std::size_t blockSize, CodeIm
 
 // The file readers without the whole-buffer rule: apply the file at path to image, which
 // is modified even on failure (a raw image fills it from index 0). ReadHexFile and
-// ReadBinFile are these on a scratch image that replaces CodeBuffer on success.
+// ReadBinFile are these on a scratch image that replaces their image on success.
 ReadResult ApplyHexFile(const std::string& path, CodeImage& image);
 ReadResult ApplyBinFile(const std::string& path, CodeImage& image);
 
@@ -229,7 +231,7 @@ std::string FormatHexText(const CodeImage& image);
 void FormatHexTextInto(const CodeImage& image, char* out);
 
 // A failure's message is the system's reason.
-Status WriteHexFile(const std::string& path);
-Status WriteBinFile(const std::string& path);
+Status WriteHexFile(const std::string& path, const CodeImage& image);
+Status WriteBinFile(const std::string& path, const CodeImage& image);
 
 } // namespace haldrix

@@ -31,7 +31,8 @@ bool FileSession::LoadCodeFile(const std::string& path) {
     const std::string full = platform::AbsolutePath(path);
     const std::string kept = NormalisePathCase(full);
     const FileStamp before = StampOf(full); // a change during the read shows as a change later
-    const ReadResult result = ReadFirmwareFile(full, ReaderFormatForPath(kept), ElfByContent::Read, true);
+    const ReadResult result =
+        ReadFirmwareFile(full, ReaderFormatForPath(kept), ElfByContent::Read, true, image_);
     if (result.status == ReadStatus::NotRegularFile) {
         // Not firmware at all (a FIFO, device, socket or folder): said at once, and it
         // becomes neither the current file nor a recent one, so no Reload meets it again.

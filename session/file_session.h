@@ -17,6 +17,7 @@
 // runs on the main thread only.
 #pragma once
 
+#include "image/code_buffer.h"
 #include "session/buffer_origin.h"
 #include "session/recent_files.h"
 
@@ -59,7 +60,9 @@ class FileSessionView {
 
 class FileSession {
   public:
-    explicit FileSession(FileSessionView& view) : view_(view) {}
+    // image is the code image its owner keeps; a good load replaces it whole, and it
+    // must outlive the session.
+    FileSession(FileSessionView& view, CodeImage& image) : view_(view), image_(image) {}
 
     const std::string& CurrentFile() const { return currentFile_; }
     const RecentFileList& RecentFiles() const { return recentFiles_; }
@@ -100,6 +103,7 @@ class FileSession {
     void StoreAndShowRecentFiles();
 
     FileSessionView& view_;
+    CodeImage& image_;
     std::string currentFile_;
     RecentFileList recentFiles_{};
     BufferOrigin origin_;

@@ -59,7 +59,7 @@ void FlashCheckActions::Check(bool blank) {
         return;
     }
     const std::span<const std::uint8_t> image =
-        blank ? ErasedImage() : std::span<const std::uint8_t>(CodeBuffer);
+        blank ? ErasedImage() : std::span<const std::uint8_t>(window_.Image());
     window_.RunDeviceTask([&] { check = CheckFlash(window_.Operations(), choice, image); });
     const QString name = blank ? QString() : window_.ComparedImage();
     const std::string text = FlashCheckStatusText(check, name.toLocal8Bit().toStdString(), blank);

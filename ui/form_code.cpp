@@ -65,10 +65,10 @@ class DumpPaintBox : public QWidget {
 
 } // namespace
 
-TForm_CODE::TForm_CODE(QWidget* parent, int linesPerPage)
+TForm_CODE::TForm_CODE(CodeImage& image, QWidget* parent, int linesPerPage)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      linesPerPage_(linesPerPage > 0 ? linesPerPage : LinesPerPage(PrimaryScreenHeight())) {
+      image_(image), linesPerPage_(linesPerPage > 0 ? linesPerPage : LinesPerPage(PrimaryScreenHeight())) {
     setObjectName(QStringLiteral("Form_CODE"));
     setWindowTitle(QStringLiteral("Program Memory Dump - Read Only"));
 
@@ -155,10 +155,6 @@ void TForm_CODE::EnsureBuilt() {
     ScrollBar_V->setGeometry(width - scrollWidth, kHeaderHeight, scrollWidth, dumpHeight);
 }
 
-void TForm_CODE::SetView(const CodeImage& image) {
-    view_ = &image;
-}
-
 void TForm_CODE::RefreshDumpHeader() {
     HeaderLabel->setText(QStringLiteral("Data Memory Size: %1 kBytes").arg(CodeBufferSize / 1024));
     if (PaintBox->isVisible()) {
@@ -180,7 +176,7 @@ void TForm_CODE::PaintDump(QPainter& painter) {
     int y = 0;
     for (int line = lines.first; line <= lines.last; ++line, y += lineHeight_) {
         const auto offset = static_cast<std::size_t>(line) * BytesPerLine;
-        const std::span<const std::uint8_t, BytesPerLine> bytes(view_->data() + offset, BytesPerLine);
+        const std::span<const std::uint8_t, BytesPerLine> bytes(image_.data() + offset, BytesPerLine);
         FormatDumpLine(CodeBufferBase + static_cast<std::uint32_t>(offset), bytes, text.data());
         painter.drawText(kTextLeft, y + ascent,
                          QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
@@ -271,14 +267,14 @@ void TForm_CODE::PostRedraw() {
 }
 
 void TForm_CODE::SpeedButton_BufferEraseClick() {
-    EraseCodeBuffer();
+    Erase(image_);
     RefreshDumpHeader();
     emit bufferEdited();
     FocusScrollBar();
 }
 
 void TForm_CODE::SpeedButton_BufferRandomClick() {
-    RandomiseCodeBuffer();
+    Randomise(image_);
     RefreshDumpHeader();
     emit bufferEdited();
     FocusScrollBar();

@@ -1,8 +1,9 @@
-// The memory dump window "Program Memory Dump - Read Only": the code buffer as sixteen
-// bytes a line, a scroll bar, and the "Erase" and "Randomise" buttons.
+// The memory dump window "Program Memory Dump - Read Only": the code image its creator
+// gives it as sixteen bytes a line, a scroll bar, and the "Erase" and "Randomise" buttons,
+// which act on that image.
 //
 // Use from the main window:
-//   the CODE button:   SetView(CodeBuffer); then hide() when visible, else show().
+//   the CODE button:   hide() when visible, else show().
 //   after a load:      if (isVisible()) RefreshDumpHeader();
 //   closing:           connect closing() to WriteRecentAndPositions; close() it when visible.
 // Scrolling (scroll bar steps, wheel, keys on the scroll bar) posts one coalesced redraw
@@ -25,16 +26,14 @@ namespace haldrix {
 class TForm_CODE : public QWidget {
     Q_OBJECT
   public:
+    // image is the one the dump shows and its buttons change; it must outlive the window.
     // linesPerPage <= 0: chosen from the height of the primary screen.
-    explicit TForm_CODE(QWidget* parent = nullptr, int linesPerPage = 0);
+    explicit TForm_CODE(CodeImage& image, QWidget* parent = nullptr, int linesPerPage = 0);
 
     // The stylesheet and the sizes from the fonts, made once: on the first showing, or
     // before then for a caller that reads the sizes.
     void EnsureBuilt();
     void setVisible(bool visible) override;
-
-    // Points the dump at an image (the main window passes the CodeBuffer).
-    void SetView(const CodeImage& image);
     // Repaints the dump now and sets the header text.
     void RefreshDumpHeader();
 
@@ -76,7 +75,7 @@ class TForm_CODE : public QWidget {
     void SpeedButton_BufferRandomClick();
     void FocusScrollBar();
 
-    const CodeImage* view_ = &CodeBuffer;
+    CodeImage& image_;
     int linesPerPage_ = 0;
     int lineHeight_ = 0;
     int buttonWidth_ = 0; // of Randomise and Erase

@@ -127,9 +127,9 @@ QSize StatusTextArea(const QLabel& label) {
 
 } // namespace
 
-TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, ui::ModalBoxes& boxes,
+TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, CodeImage& image, ui::ModalBoxes& boxes,
                        std::string commandLine, std::string programName, bool simulated, QWidget* parent)
-    : QMainWindow(parent), peers_(peers), boxes_(boxes), commandLine_(std::move(commandLine)),
+    : QMainWindow(parent), peers_(peers), image_(image), boxes_(boxes), commandLine_(std::move(commandLine)),
       simulated_(simulated) {
     setObjectName(QStringLiteral("Form_MAIN"));
     setWindowTitle(QString::fromLatin1(ui::kDesignCaption));
@@ -147,8 +147,8 @@ TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, ui::Modal
     widgets.rate = Label_Rate;
     widgets.resetHardware = rbnResetHW;
     widgets.resetSoftware = rbnResetSW;
-    runner_ = std::make_unique<ui::OperationRunner>(
-        programmer, widgets, static_cast<ui::OperationWindow&>(*this), boxes_, simulated_);
+    runner_ = std::make_unique<ui::OperationRunner>(programmer, image_, widgets,
+                                                    static_cast<ui::OperationWindow&>(*this), boxes_, simulated_);
     flashChecks_ = std::make_unique<ui::FlashCheckActions>(*this, programmer);
     ParseInputs inputs;
     inputs.programName = std::move(programName);
@@ -860,10 +860,10 @@ void TForm_MAIN::SpeedButton_HEXsaveClick() {
     Status result;
     switch (WriterFormatForPath(path)) {
     case ImageFormat::Hex:
-        result = WriteHexFile(path);
+        result = WriteHexFile(path, image_);
         break;
     case ImageFormat::Bin:
-        result = WriteBinFile(path);
+        result = WriteBinFile(path, image_);
         break;
     case ImageFormat::None:
     case ImageFormat::Elf: // read, never written

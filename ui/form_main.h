@@ -82,9 +82,10 @@ class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, 
     // commandLine: the program's own command line (its path first), started as the first
     // job; programName: the executable's file name. simulated: the library is our
     // simulated target (shown in the title and the device label's hint).
-    // programmer and boxes (which shows every box and file dialog of the window): must
-    // outlive the window.
-    TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, ui::ModalBoxes& boxes, std::string commandLine,
+    // programmer, image (the program's code image, which the window loads, saves and writes)
+    // and boxes (which shows every box and file dialog of the window): must outlive the window.
+    TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, CodeImage& image, ui::ModalBoxes& boxes,
+               std::string commandLine,
                std::string programName, bool simulated = false, QWidget* parent = nullptr);
     ~TForm_MAIN() override; // FormDestroy
 
@@ -159,6 +160,7 @@ class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, 
     void DropFiles(const QStringList& paths);
     void OpenDroppedFile(const QString& path);
     FileSession& Files() { return files_; }
+    const CodeImage& Image() const { return image_; }
     // The dump window's Erase or Randomise replaced the code buffer.
     void BufferEditedInDump();
 
@@ -279,6 +281,7 @@ class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, 
     bool DroppedWhileBusy(QObject* watched, QEvent* event) const;
 
     MainWindowPeers& peers_;
+    CodeImage& image_;
     ui::ModalBoxes& boxes_;
     std::string commandLine_;
     bool simulated_ = false;
@@ -288,7 +291,7 @@ class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, 
     TCmdRec job_;         // the pending command job, which jobs_ works on
     std::unique_ptr<JobRunner> jobs_;
     RecentAndPositions positions_;
-    FileSession files_{*this};
+    FileSession files_{*this, image_};
     bool autoReload_ = true;
     bool firstActivated_ = false;
     QString openFolder_;

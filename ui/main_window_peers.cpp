@@ -60,7 +60,6 @@ void ProgramPeers::ToggleDump() {
     if (windows_.dump == nullptr) {
         return;
     }
-    windows_.dump->SetView(CodeBuffer);
     if (windows_.dump->isVisible()) {
         windows_.dump->hide();
     } else {

@@ -27,11 +27,12 @@ QString FromBytes(std::string_view text) {
 
 } // namespace
 
-OperationRunner::OperationRunner(Programmer& programmer, const OperationWidgets& widgets,
-                                 OperationWindow& window, ModalBoxes& boxes, bool simulated)
+OperationRunner::OperationRunner(Programmer& programmer, const CodeImage& image,
+                                 const OperationWidgets& widgets, OperationWindow& window, ModalBoxes& boxes,
+                                 bool simulated)
     : widgets_(widgets), window_(window), boxes_(boxes), simulated_(simulated) {
     auto threadView = std::make_unique<UiThreadView>(*this);
-    operations_ = std::make_unique<ProgrammingOperations>(programmer, *threadView);
+    operations_ = std::make_unique<ProgrammingOperations>(programmer, *threadView, image);
     threadView_ = std::move(threadView);
     runningTimer_ = new QTimer(this);
     runningTimer_->setInterval(1000);

@@ -71,10 +71,11 @@ class OperationWindow {
 class OperationRunner : public QObject, public ProgrammingView {
     Q_OBJECT
   public:
-    // simulated: the library is our simulated target (said in every result line). boxes shows
-    // the error boxes and gives the title of the end-program box; it must outlive the runner.
-    OperationRunner(Programmer& programmer, const OperationWidgets& widgets, OperationWindow& window,
-                    ModalBoxes& boxes, bool simulated);
+    // image: what Write programs and the checks compare, kept by the caller for the runner's
+    // life. simulated: the library is our simulated target (said in every result line). boxes
+    // shows the error boxes and gives the title of the end-program box; it must outlive the runner.
+    OperationRunner(Programmer& programmer, const CodeImage& image, const OperationWidgets& widgets,
+                    OperationWindow& window, ModalBoxes& boxes, bool simulated);
     ~OperationRunner() override;
 
     ProgrammingOperations& Operations() { return *operations_; }

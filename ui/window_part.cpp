@@ -93,12 +93,12 @@ class QtWindowPart final : public instance::StartupWindow {
             argc_ > 0 ? QFileInfo(QString::fromLocal8Bit(argv_[0])).fileName().toLocal8Bit().toStdString()
                       : std::string("haldrix");
         main_ =
-            std::make_unique<TForm_MAIN>(peers_, *programmer_, boxes_, commandLine, programName, simulated);
+            std::make_unique<TForm_MAIN>(peers_, *programmer_, *image_, boxes_, commandLine, programName, simulated);
         settings_ = std::make_unique<TForm_Settings>();
         about_ = std::make_unique<TForm_About>();
         fileInfo_ = std::make_unique<TForm_FInfo>(boxes_);
         history_ = std::make_unique<TForm_Changes>();
-        dump_ = std::make_unique<TForm_CODE>();
+        dump_ = std::make_unique<TForm_CODE>(*image_);
         settings_->SetStyledWindows(main_.get(), fileInfo_.get());
         peers_.Attach(
             {settings_.get(), about_.get(), fileInfo_.get(), history_.get(), dump_.get(), main_.get()});
@@ -167,6 +167,8 @@ class QtWindowPart final : public instance::StartupWindow {
     char** argv_;
     std::optional<LoadedProgrammerLibrary> library_;
     std::unique_ptr<LibraryProgrammer> programmer_; // over library_, for the windows
+    // The program's code image, which the windows load, show, save and write.
+    const std::unique_ptr<CodeImage> image_ = std::make_unique<CodeImage>();
     std::unique_ptr<QApplication> application_;
     QtModalBoxes boxes_; // every box and file dialog of the windows
     ProgramPeers peers_;

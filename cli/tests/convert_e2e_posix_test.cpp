@@ -36,8 +36,7 @@ CliRun RunCli(const testing::ScratchFolder& folder, const std::vector<std::strin
 class ConvertTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        RandomiseCodeBuffer();
-        image_ = CodeBuffer;
+        Randomise(image_);
         testing::WriteFileBytes(folder_ / "in.hex", FormatHexText(image_));
     }
     testing::ScratchFolder folder_;

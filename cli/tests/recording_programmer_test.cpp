@@ -46,7 +46,8 @@ TEST(RecordingProgrammer, TheFirstFailureIsKeptAndAnUnsupportedHardwareResetIsNo
     RecordingProgrammer recording(inner, record);
     haldrix::testing::RecordingView view;
     view.mode = ResetMode::Hardware;
-    ProgrammingOperations operations(recording, view);
+    CodeImage image{};
+    ProgrammingOperations operations(recording, view, image);
 
     operations.Reset();
     EXPECT_EQ(inner.calls, (Strings{"OpenProg", "HWReset", "Reset 1", "CloseProg"}));

@@ -1,26 +1,28 @@
-// The code buffer's start state and its erase and randomise operations.
+// A code image's erase and randomise operations.
 #include "image/code_buffer.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace haldrix {
 namespace {
 
-bool AllBytes(std::uint8_t value) {
-    return std::all_of(CodeBuffer.begin(), CodeBuffer.end(), [value](auto b) { return b == value; });
+bool AllBytes(const CodeImage& code, std::uint8_t value) {
+    return std::all_of(code.begin(), code.end(), [value](auto b) { return b == value; });
 }
 
-TEST(CodeBuffer, StartsZeroThenEraseAndRandomise) {
+TEST(CodeImage, StartsZeroThenEraseAndRandomise) {
     static_assert(CodeBufferSize == 262144 && CodeBufferBase == 0);
-    EXPECT_TRUE(AllBytes(0x00)); // nothing fills it at start-up
-    RandomiseCodeBuffer();
-    const CodeImage first = CodeBuffer;
-    RandomiseCodeBuffer();
-    EXPECT_NE(first, CodeBuffer);
-    EraseCodeBuffer();
-    EXPECT_TRUE(AllBytes(0xFF));
+    const auto owned = std::make_unique<CodeImage>(); // as a program makes its own
+    CodeImage& code = *owned;
+    EXPECT_TRUE(AllBytes(code, 0x00)); // nothing fills it when made
+    Randomise(code);
+    const CodeImage first = code;
+    Randomise(code);
+    EXPECT_NE(first, code);
+    Erase(code);
+    EXPECT_TRUE(AllBytes(code, 0xFF));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 
 namespace haldrix {
 namespace {
@@ -128,19 +129,21 @@ const std::vector<ElfCase> kCases = {
 class ElfReaderTest : public ::testing::TestWithParam<ElfCase> {};
 
 TEST_P(ElfReaderTest, StoresTheSegmentsOrRefuses) {
+    const auto owned = std::make_unique<CodeImage>(); // 256 KiB, off the stack
+    CodeImage& code = *owned;
     const ElfCase& c = GetParam();
     testing::ScratchFolder folder;
     const std::string path = folder / "fw.elf";
     testing::WriteFileBytes(path, c.file);
-    CodeBuffer.fill(0x33);
+    code.fill(0x33);
 
-    const ReadResult result = ReadFirmwareFile(path, ImageFormat::Elf, ElfByContent::Read, true);
+    const ReadResult result = ReadFirmwareFile(path, ImageFormat::Elf, ElfByContent::Read, true, code);
 
     if (!c.failure.empty()) {
         EXPECT_FALSE(result.ok());
         EXPECT_EQ(result.message, c.failure);
         for (std::uint32_t i = 0; i < CodeBufferSize; ++i) {
-            ASSERT_EQ(CodeBuffer[i], 0x33) << "at address " << i;
+            ASSERT_EQ(code[i], 0x33) << "at address " << i;
         }
         return;
     }
@@ -153,7 +156,7 @@ TEST_P(ElfReaderTest, StoresTheSegmentsOrRefuses) {
         std::copy(bytes.begin(), bytes.end(), expected.begin() + address);
     }
     for (std::uint32_t i = 0; i < CodeBufferSize; ++i) {
-        ASSERT_EQ(CodeBuffer[i], expected[i]) << "at address " << i;
+        ASSERT_EQ(code[i], expected[i]) << "at address " << i;
     }
     // The same from memory.
     CodeImage fromMemory;
@@ -182,21 +185,23 @@ TEST(ElfReader, ListsTheSegments) {
 // An ELF file by another name: the window reads it by its content, haldrix-cli refuses it;
 // a file named .elf that is not one is never read raw.
 TEST(ElfReader, ContentDecidesOrRefuses) {
+    const auto owned = std::make_unique<CodeImage>(); // 256 KiB, off the stack
+    CodeImage& code = *owned;
     testing::ScratchFolder folder;
     const std::string path = folder / "fw.bin";
     testing::WriteFileBytes(path, MakeElf(kCodeAndData));
-    CodeBuffer.fill(0x33);
-    ReadResult result = ReadFirmwareFile(path, ImageFormat::Bin, ElfByContent::Read, true);
+    code.fill(0x33);
+    ReadResult result = ReadFirmwareFile(path, ImageFormat::Bin, ElfByContent::Read, true, code);
     ASSERT_TRUE(result.ok()) << result.message;
-    EXPECT_EQ(CodeBuffer[0], 0x10);
-    EXPECT_EQ(CodeBuffer[0x64], 0xA0);
-    EXPECT_EQ(CodeBuffer[0x74], 0xFF);
+    EXPECT_EQ(code[0], 0x10);
+    EXPECT_EQ(code[0x64], 0xA0);
+    EXPECT_EQ(code[0x74], 0xFF);
 
-    CodeBuffer.fill(0x33);
-    result = ReadFirmwareFile(path, ImageFormat::Hex, ElfByContent::Refuse, true);
+    code.fill(0x33);
+    result = ReadFirmwareFile(path, ImageFormat::Hex, ElfByContent::Refuse, true, code);
     EXPECT_EQ(result.status, ReadStatus::ElfFile);
     EXPECT_EQ(result.message, "fw.bin is an ELF file");
-    EXPECT_EQ(CodeBuffer[0], 0x33);
+    EXPECT_EQ(code[0], 0x33);
 
     EXPECT_EQ(ReaderFormatForPath("/x/FW.ELF"), ImageFormat::Elf);
     EXPECT_EQ(ReaderFormatForPath("/x/fw.elf.bin"), ImageFormat::Bin);

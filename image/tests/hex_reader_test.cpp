@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -262,19 +263,21 @@ const std::vector<HexCase> kCases = {
 class HexReaderTest : public ::testing::TestWithParam<HexCase> {};
 
 TEST_P(HexReaderTest, ReadsOrLeavesBufferUnchanged) {
+    const auto owned = std::make_unique<CodeImage>(); // 256 KiB, off the stack
+    CodeImage& code = *owned;
     const HexCase& c = GetParam();
     for (std::uint32_t i = 0; i < CodeBufferSize; ++i) {
-        CodeBuffer[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        code[i] = static_cast<std::uint8_t>(i * 7 + 3);
     }
-    const CodeImage before = CodeBuffer;
+    const CodeImage before = code;
 
-    const ReadResult result = ReadHexText(c.text, true);
+    const ReadResult result = ReadHexText(c.text, true, code);
 
     if (!c.failure.empty()) {
         EXPECT_EQ(result.status,
                   c.failure.starts_with("No data") ? ReadStatus::NoData : ReadStatus::BadFormat);
         EXPECT_EQ(result.message, c.failure);
-        EXPECT_TRUE(CodeBuffer == before) << "a failed read changed the buffer";
+        EXPECT_TRUE(code == before) << "a failed read changed the buffer";
         return;
     }
     ASSERT_TRUE(result.ok()) << result.message;
@@ -293,7 +296,7 @@ TEST_P(HexReaderTest, ReadsOrLeavesBufferUnchanged) {
         std::copy(bytes.begin(), bytes.end(), expected.begin() + address);
     }
     for (std::uint32_t i = 0; i < CodeBufferSize; ++i) {
-        ASSERT_EQ(CodeBuffer[i], expected[i]) << "at address " << i;
+        ASSERT_EQ(code[i], expected[i]) << "at address " << i;
     }
 }
 
@@ -301,12 +304,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, HexReaderTest, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(HexReader, ClearFirstFalseMergesOverBuffer) {
-    CodeBuffer.fill(0x5A);
-    ASSERT_TRUE(ReadHexText(Record(0, 2, {1, 2}), false).ok());
-    EXPECT_EQ(CodeBuffer[1], 0x5A);
-    EXPECT_EQ(CodeBuffer[2], 1);
-    EXPECT_EQ(CodeBuffer[3], 2);
-    EXPECT_EQ(CodeBuffer[4], 0x5A);
+    const auto owned = std::make_unique<CodeImage>(); // 256 KiB, off the stack
+    CodeImage& code = *owned;
+    code.fill(0x5A);
+    ASSERT_TRUE(ReadHexText(Record(0, 2, {1, 2}), false, code).ok());
+    EXPECT_EQ(code[1], 0x5A);
+    EXPECT_EQ(code[2], 1);
+    EXPECT_EQ(code[3], 2);
+    EXPECT_EQ(code[4], 0x5A);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 
 namespace haldrix {
@@ -46,6 +47,8 @@ const ToolCase kCases[] = {
 class HexToolsRoundTrip : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(HexToolsRoundTrip, LoadsTheSourceAtItsAddress) {
+    const auto owned = std::make_unique<CodeImage>(); // 256 KiB, off the stack
+    CodeImage& code = *owned;
     const ToolCase& c = GetParam();
     testing::ScratchFolder folder;
     const unsigned seed = std::random_device{}();
@@ -64,8 +67,8 @@ TEST_P(HexToolsRoundTrip, LoadsTheSourceAtItsAddress) {
     EXPECT_NE(testing::ReadFileBytes(hex).find(c.mustHold), std::string::npos)
         << "the tool wrote no " << c.mustHold;
 
-    CodeBuffer.fill(0);
-    const ReadResult result = ReadHexFile(hex, true);
+    code.fill(0);
+    const ReadResult result = ReadHexFile(hex, true, code);
 
     ASSERT_TRUE(result.ok()) << result.message;
     EXPECT_EQ(result.droppedBytes, 0U);
@@ -74,7 +77,7 @@ TEST_P(HexToolsRoundTrip, LoadsTheSourceAtItsAddress) {
     expected.fill(0xFF);
     std::copy(source.begin(), source.end(), expected.begin() + c.address);
     for (std::uint32_t i = 0; i < CodeBufferSize; ++i) {
-        ASSERT_EQ(CodeBuffer[i], expected[i]) << "at address " << i;
+        ASSERT_EQ(code[i], expected[i]) << "at address " << i;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "testsupport/scratch_folder.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -58,8 +59,10 @@ TEST(HexWriter, ErasedBufferKeepsEveryRecord) {
 }
 
 TEST(HexWriter, RandomBufferIsUppercaseAndChecksummed) {
-    RandomiseCodeBuffer();
-    const std::string text = FormatHexText(CodeBuffer);
+    const auto owned = std::make_unique<CodeImage>(); // 256 KiB, off the stack
+    CodeImage& code = *owned;
+    Randomise(code);
+    const std::string text = FormatHexText(code);
     EXPECT_EQ(text.find_first_not_of("0123456789ABCDEF:\r\n"), std::string::npos);
     for (const auto& line : Lines(text)) {
         unsigned sum = 0;
@@ -73,31 +76,33 @@ TEST(HexWriter, RandomBufferIsUppercaseAndChecksummed) {
 struct RoundTrip {
     const char* name;
     const char* fileName;
-    Status (*write)(const std::string&);
-    ReadResult (*read)(const std::string&, bool);
+    Status (*write)(const std::string&, const CodeImage&);
+    ReadResult (*read)(const std::string&, bool, CodeImage&);
     std::size_t size;
 };
 
 class RoundTripTest : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(RoundTripTest, RandomBuffersComeBackByteForByte) {
+    const auto owned = std::make_unique<CodeImage>(); // 256 KiB, off the stack
+    CodeImage& code = *owned;
     const RoundTrip& c = GetParam();
     testing::ScratchFolder folder;
     const std::string path = folder / c.fileName;
     std::mt19937 random(12345);
     for (int round = 0; round < 3; ++round) {
-        for (auto& byte : CodeBuffer) {
+        for (auto& byte : code) {
             byte = static_cast<std::uint8_t>(random());
         }
-        const CodeImage written = CodeBuffer;
-        const Status wrote = c.write(path);
+        const CodeImage written = code;
+        const Status wrote = c.write(path, code);
         ASSERT_TRUE(wrote.ok()) << wrote.error().message;
         EXPECT_EQ(std::filesystem::file_size(path), c.size);
-        EXPECT_TRUE(CodeBuffer == written) << "a writer changed the buffer";
-        CodeBuffer.fill(0);
-        const ReadResult read = c.read(path, true);
+        EXPECT_TRUE(code == written) << "a writer changed the buffer";
+        code.fill(0);
+        const ReadResult read = c.read(path, true, code);
         ASSERT_TRUE(read.ok()) << read.message;
-        ASSERT_TRUE(CodeBuffer == written);
+        ASSERT_TRUE(code == written);
     }
     EXPECT_EQ(folder.EntryCount(), 1U) << "a temporary file was left behind";
 }
@@ -109,10 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(HexWriter, WrittenFileEqualsFormattedText) {
-    RandomiseCodeBuffer();
+    const auto owned = std::make_unique<CodeImage>(); // 256 KiB, off the stack
+    CodeImage& code = *owned;
+    Randomise(code);
     testing::ScratchFolder folder;
-    ASSERT_TRUE(WriteHexFile(folder / "a.hex").ok());
-    EXPECT_EQ(testing::ReadFileBytes(folder / "a.hex"), FormatHexText(CodeBuffer));
+    ASSERT_TRUE(WriteHexFile(folder / "a.hex", code).ok());
+    EXPECT_EQ(testing::ReadFileBytes(folder / "a.hex"), FormatHexText(code));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 struct WriterCase {
     const char* name;
-    Status (*write)(const std::string&);
+    Status (*write)(const std::string&, const CodeImage&);
 };
 
 const WriterCase kWriters[] = {{"Hex", WriteHexFile}, {"Bin", WriteBinFile}};
@@ -28,9 +29,9 @@ const std::string kOld = "the previous file";
 
 class SaveTest : public ::testing::TestWithParam<WriterCase> {
   protected:
-    void SetUp() override { RandomiseCodeBuffer(); }
+    void SetUp() override { Randomise(code); }
     void ExpectFailureKeeps(const std::string& path, const std::string& reason) {
-        const Status result = GetParam().write(path);
+        const Status result = GetParam().write(path, code);
         EXPECT_FALSE(result.ok());
         EXPECT_EQ(result.error().message, reason);
         if (fs::is_regular_file(path)) {
@@ -38,6 +39,8 @@ class SaveTest : public ::testing::TestWithParam<WriterCase> {
         }
     }
     testing::ScratchFolder folder_;
+    const std::unique_ptr<CodeImage> owned_ = std::make_unique<CodeImage>();
+    CodeImage& code = *owned_;
 };
 
 TEST_P(SaveTest, MissingFolder) {
@@ -69,7 +72,7 @@ TEST_P(SaveTest, WriteFailsPartWay) {
     rlimit limited = saved;
     limited.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const Status result = GetParam().write(path);
+    const Status result = GetParam().write(path, code);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -81,7 +84,7 @@ TEST_P(SaveTest, WriteFailsPartWay) {
 
 TEST_P(SaveTest, LongestFileNameStillSaves) {
     const std::string path = folder_ / (std::string(251, 'n') + ".img");
-    const Status result = GetParam().write(path);
+    const Status result = GetParam().write(path, code);
     ASSERT_TRUE(result.ok()) << result.error().message;
     EXPECT_EQ(folder_.EntryCount(), 1U);
 }
@@ -92,7 +95,7 @@ TEST_P(SaveTest, SuccessKeepsPermissionsAndFollowsLinks) {
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink(path, folder_.path() / "link.img");
 
-    const Status result = GetParam().write(folder_ / "link.img");
+    const Status result = GetParam().write(folder_ / "link.img", code);
 
     ASSERT_TRUE(result.ok()) << result.error().message;
     EXPECT_TRUE(fs::is_symlink(folder_.path() / "link.img"));
@@ -108,24 +111,28 @@ INSTANTIATE_TEST_SUITE_P(Writers, SaveTest, ::testing::ValuesIn(kWriters),
 // A device is no firmware: refused before anything is read from it, so an endless one
 // (or one that would wait for input) costs nothing.
 TEST(DeviceInput, RefusedBeforeAnyRead) {
-    CodeBuffer.fill(0x33);
+    const auto owned = std::make_unique<CodeImage>(); // 256 KiB, off the stack
+    CodeImage& code = *owned;
+    code.fill(0x33);
     for (const char* device : {"/dev/zero", "/dev/null"}) {
-        EXPECT_EQ(ReadBinFile(device, true).status, ReadStatus::NotRegularFile) << device;
-        EXPECT_EQ(ReadHexFile(device, true).status, ReadStatus::NotRegularFile) << device;
+        EXPECT_EQ(ReadBinFile(device, true, code).status, ReadStatus::NotRegularFile) << device;
+        EXPECT_EQ(ReadHexFile(device, true, code).status, ReadStatus::NotRegularFile) << device;
     }
-    EXPECT_EQ(ReadHexFile("/dev/zero", true).message, kNotRegularFile);
-    EXPECT_EQ(CodeBuffer[0], 0x33);
+    EXPECT_EQ(ReadHexFile("/dev/zero", true, code).message, kNotRegularFile);
+    EXPECT_EQ(code[0], 0x33);
 }
 
 // A FIFO with no writer would hold open() forever; it is refused at once instead.
 TEST(FifoInput, RefusedWithoutWaiting) {
+    const auto owned = std::make_unique<CodeImage>(); // 256 KiB, off the stack
+    CodeImage& code = *owned;
     const testing::ScratchFolder folder("fifo-input");
     const std::string fifo = folder / "p.hex";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    CodeBuffer.fill(0x33);
-    EXPECT_EQ(ReadHexFile(fifo, true).status, ReadStatus::NotRegularFile);
-    EXPECT_EQ(ReadBinFile(fifo, true).status, ReadStatus::NotRegularFile);
-    EXPECT_EQ(CodeBuffer[0], 0x33);
+    code.fill(0x33);
+    EXPECT_EQ(ReadHexFile(fifo, true, code).status, ReadStatus::NotRegularFile);
+    EXPECT_EQ(ReadBinFile(fifo, true, code).status, ReadStatus::NotRegularFile);
+    EXPECT_EQ(code[0], 0x33);
 }
 
 TEST(PathCase, PosixKeepsCase) {

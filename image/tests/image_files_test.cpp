@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace haldrix {
 namespace {
@@ -27,13 +28,15 @@ class ImageFilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         for (std::uint32_t i = 0; i < CodeBufferSize; ++i) {
-            CodeBuffer[i] = static_cast<std::uint8_t>(i * 13 + 1);
+            code[i] = static_cast<std::uint8_t>(i * 13 + 1);
         }
-        before_ = CodeBuffer;
+        before_ = code;
     }
-    bool Unchanged() const { return CodeBuffer == before_; }
+    bool Unchanged() const { return code == before_; }
 
     testing::ScratchFolder folder_;
+    const std::unique_ptr<CodeImage> owned_ = std::make_unique<CodeImage>();
+    CodeImage& code = *owned_;
     CodeImage before_{};
 };
 
@@ -55,7 +58,7 @@ TEST_P(BinSizeTest, LoadsUpToBufferSize) {
     const std::string path = folder_ / "image.bin";
     testing::WriteFileBytes(path, bytes);
 
-    const ReadResult result = ReadBinFile(path, true);
+    const ReadResult result = ReadBinFile(path, true, code);
 
     if (c.status != ReadStatus::Ok) {
         EXPECT_EQ(result.status, c.status);
@@ -67,7 +70,7 @@ TEST_P(BinSizeTest, LoadsUpToBufferSize) {
     EXPECT_TRUE(result.ToStatus().ok());
     for (std::size_t i = 0; i < CodeBufferSize; ++i) {
         const std::uint8_t expected = i < c.size ? static_cast<std::uint8_t>(bytes[i]) : 0xFF;
-        ASSERT_EQ(CodeBuffer[i], expected) << "at " << i;
+        ASSERT_EQ(code[i], expected) << "at " << i;
     }
 }
 
@@ -83,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BinSizeTest,
 
 struct FailureCase {
     const char* name;
-    ReadResult (*read)(const std::string&, bool);
+    ReadResult (*read)(const std::string&, bool, CodeImage&);
     const char* relativePath; // inside the test folder
     ReadStatus status;
 };
@@ -96,7 +99,7 @@ TEST_P(ReadFailureTest, ReportsAndLeavesBufferUnchanged) {
     std::filesystem::create_directories(folder_.path() / "folder.bin");
     testing::WriteFileBytes(folder_ / "file", "x");
 
-    const ReadResult result = c.read(folder_ / c.relativePath, true);
+    const ReadResult result = c.read(folder_ / c.relativePath, true, code);
 
     EXPECT_EQ(result.status, c.status);
     if (c.status == ReadStatus::FileNotFound) {
@@ -123,9 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ImageFilesTest, HexFileEndsAtFirstNul) {
     const std::string path = folder_ / "text_end.hex";
     testing::WriteFileBytes(path, ":0100000042BD\r\n" + std::string(1, '\0') + "not a record\r\n");
-    ASSERT_TRUE(ReadHexFile(path, true).ok());
-    EXPECT_EQ(CodeBuffer[0], 0x42);
-    EXPECT_EQ(CodeBuffer[1], 0xFF);
+    ASSERT_TRUE(ReadHexFile(path, true, code).ok());
+    EXPECT_EQ(code[0], 0x42);
+    EXPECT_EQ(code[1], 0xFF);
 }
 
 TEST_F(ImageFilesTest, HexFileWithBadLastLineLeavesBufferUnchanged) {
@@ -135,7 +138,7 @@ TEST_F(ImageFilesTest, HexFileWithBadLastLineLeavesBufferUnchanged) {
     text.replace(text.size() - 17, 2, "00"); // the last data record's checksum
     const std::string path = folder_ / "bad.hex";
     testing::WriteFileBytes(path, text);
-    const ReadResult result = ReadHexFile(path, true);
+    const ReadResult result = ReadHexFile(path, true, code);
     EXPECT_EQ(result.message, "Checksum error! \u2014 line 16388 of bad.hex");
     EXPECT_EQ(result.line, 16388U);
     EXPECT_TRUE(Unchanged());
@@ -156,15 +159,15 @@ TEST_F(ImageFilesTest, BlockEdgesFallAnywhereInALine) {
     const std::string path = folder_ / "edges.hex";
     for (std::size_t shift = 0; shift < records.size() + 2; ++shift) {
         const std::string text = Repeat(";", 65536 - 3 - shift, 'c') + "\r\n" + records + records;
-        ASSERT_TRUE(ReadHexText(text, true).ok());
-        const CodeImage expected = CodeBuffer;
-        CodeBuffer.fill(0);
+        ASSERT_TRUE(ReadHexText(text, true, code).ok());
+        const CodeImage expected = code;
+        code.fill(0);
         testing::WriteFileBytes(path, text);
-        const ReadResult result = ReadHexFile(path, true);
+        const ReadResult result = ReadHexFile(path, true, code);
         ASSERT_TRUE(result.ok()) << "shift " << shift << ": " << result.message;
-        ASSERT_TRUE(CodeBuffer == expected) << "shift " << shift;
+        ASSERT_TRUE(code == expected) << "shift " << shift;
     }
-    EXPECT_EQ(CodeBuffer[0x3FFF1], 0xCD);
+    EXPECT_EQ(code[0x3FFF1], 0xCD);
 }
 
 // Fed in blocks of any size from the smallest up, with the lines cut anywhere, the text
@@ -228,17 +231,17 @@ TEST_F(ImageFilesTest, HexFileWithDataOutsideTheBufferWarns) {
     const std::string path = folder_ / "outside.hex";
     testing::WriteFileBytes(path, ":020000040004F6\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n"
                                   ":020000040000FA\r\n:0100000042BD\r\n:00000001FF\r\n");
-    const ReadResult result = ReadHexFile(path, true);
+    const ReadResult result = ReadHexFile(path, true, code);
     ASSERT_TRUE(result.ok()) << result.message;
     EXPECT_EQ(result.droppedBytes, 16U);
     EXPECT_EQ(result.lowestDroppedAddress, 0x40000U);
     EXPECT_EQ(DroppedBytesWarning(result),
               "16 bytes outside the 256 KiB program memory were ignored (lowest address 0x40000)");
-    EXPECT_EQ(CodeBuffer[0], 0x42);
-    EXPECT_EQ(CodeBuffer[1], 0xFF);
+    EXPECT_EQ(code[0], 0x42);
+    EXPECT_EQ(code[1], 0xFF);
 
     testing::WriteFileBytes(path, ":0100000042BD\r\n");
-    EXPECT_EQ(DroppedBytesWarning(ReadHexFile(path, true)), "");
+    EXPECT_EQ(DroppedBytesWarning(ReadHexFile(path, true, code)), "");
 }
 
 struct LongLineCase {
@@ -253,10 +256,10 @@ TEST_P(LongLineTest, LinesLongerThanABlock) {
     const LongLineCase& c = GetParam();
     const std::string path = folder_ / "long.hex";
     testing::WriteFileBytes(path, c.text);
-    const ReadResult result = ReadHexFile(path, true);
+    const ReadResult result = ReadHexFile(path, true, code);
     if (c.failure.empty()) {
         ASSERT_TRUE(result.ok()) << result.message;
-        EXPECT_EQ(CodeBuffer[0], 0x42);
+        EXPECT_EQ(code[0], 0x42);
     } else {
         EXPECT_EQ(result.message, c.failure);
         EXPECT_TRUE(Unchanged());

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace haldrix {
@@ -22,19 +23,21 @@ struct NamedFolder {
 class FileNames : public ::testing::TestWithParam<NamedFolder> {};
 
 TEST_P(FileNames, WriteAndReadBack) {
+    const auto owned = std::make_unique<CodeImage>(); // 256 KiB, off the stack
+    CodeImage& code = *owned;
     testing::ScratchFolder scratch("win32-names");
     const std::string folder = (scratch.path() / "").string() + GetParam().folder;
     std::filesystem::create_directories(platform::FileSystemPath(folder));
     for (std::uint32_t i = 0; i < CodeBufferSize; ++i) {
-        CodeBuffer[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        code[i] = static_cast<std::uint8_t>(i * 7 + 3);
     }
-    const CodeImage written = CodeBuffer;
+    const CodeImage written = code;
     for (const char* name : {"\\fw.hex", "\\fw.bin"}) {
         const std::string path = folder + name;
         const bool hex = std::string(name).ends_with(".hex");
-        const Status saved = hex ? WriteHexFile(path) : WriteBinFile(path);
-        CodeBuffer.fill(0);
-        const ReadResult read = hex ? ReadHexFile(path, true) : ReadBinFile(path, true);
+        const Status saved = hex ? WriteHexFile(path, code) : WriteBinFile(path, code);
+        code.fill(0);
+        const ReadResult read = hex ? ReadHexFile(path, true, code) : ReadBinFile(path, true, code);
         if (path.size() > 259 && !saved.ok()) {
             // Long paths disabled: both sides say so.
             EXPECT_NE(saved.error().message.find("too long"), std::string::npos) << saved.error().message;
@@ -44,7 +47,7 @@ TEST_P(FileNames, WriteAndReadBack) {
         }
         ASSERT_TRUE(saved.ok()) << path << ": " << saved.error().message;
         ASSERT_TRUE(read.ok()) << path << ": " << read.message;
-        EXPECT_TRUE(CodeBuffer == written) << path;
+        EXPECT_TRUE(code == written) << path;
         EXPECT_TRUE(std::filesystem::exists(platform::FileSystemPath(path))) << path;
     }
 }

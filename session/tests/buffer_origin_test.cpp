@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace haldrix {
@@ -148,7 +149,8 @@ class NoView : public FileSessionView {
 TEST(BufferOriginTest, TheSessionKeepsTheOriginOfTheLastGoodLoad) {
     ScratchFolder folder;
     NoView view;
-    FileSession session(view);
+    const auto code = std::make_unique<CodeImage>();
+    FileSession session(view, *code);
     EXPECT_EQ(session.Origin().content, BufferContent::Nothing);
 
     const std::string good = folder / "good.bin";

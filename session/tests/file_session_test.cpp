@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -70,7 +71,7 @@ std::string HexWithFirstByte(std::uint8_t value) {
 
 class FileSessionTest : public ::testing::Test {
   protected:
-    void SetUp() override { CodeBuffer.fill(0x33); }
+    void SetUp() override { code.fill(0x33); }
     void TearDown() override { std::filesystem::current_path(startFolder_); }
 
     std::string Make(const std::string& name, const std::string& bytes) {
@@ -82,7 +83,9 @@ class FileSessionTest : public ::testing::Test {
 
     ScratchFolder folder;
     RecordingView view;
-    FileSession session{view};
+    const std::unique_ptr<CodeImage> owned_ = std::make_unique<CodeImage>();
+    CodeImage& code = *owned_;
+    FileSession session{view, code};
 
   private:
     std::filesystem::path startFolder_ = std::filesystem::current_path();
@@ -97,8 +100,8 @@ struct LoadRow {
     enum Kind { File, Missing, Folder } kind = File;
     bool ok = false;
     bool entered = false;     // it became the current file and entry 1
-    std::uint8_t first = 0;   // CodeBuffer[0] afterwards
-    std::uint8_t last = 0x33; // CodeBuffer[0x3FFFF] afterwards
+    std::uint8_t first = 0;   // code[0] afterwards
+    std::uint8_t last = 0x33; // code[0x3FFFF] afterwards
     std::vector<std::string> events{};
 };
 
@@ -138,8 +141,8 @@ TEST_P(LoadRules, ReaderHistoryAndBoxes) {
 
     EXPECT_EQ(session.LoadCodeFile(path), row.ok);
 
-    EXPECT_EQ(CodeBuffer[0], row.first);
-    EXPECT_EQ(CodeBuffer[0x3FFFF], row.last);
+    EXPECT_EQ(code[0], row.first);
+    EXPECT_EQ(code[0x3FFFF], row.last);
     RecentFileList after = before;
     if (row.entered) {
         PromoteRecentFile(after, Kept(path));
@@ -186,14 +189,15 @@ INSTANTIATE_TEST_SUITE_P(
                 .events = kEntered},
         // An ELF executable is known by its content whatever its name: its segments are loaded,
         // never its header.
-        LoadRow{.name = "ElfWhateverTheName",
-                .file = "fw.bin",
-                .bytes = testing::MakeElf({.segments = {{.loadAddress = 0, .bytes = {0x3C, 0x00, 0x00, 0x05}}}}),
-                .ok = true,
-                .entered = true,
-                .first = 0x3C,
-                .last = 0xFF,
-                .events = kEntered},
+        LoadRow{
+            .name = "ElfWhateverTheName",
+            .file = "fw.bin",
+            .bytes = testing::MakeElf({.segments = {{.loadAddress = 0, .bytes = {0x3C, 0x00, 0x00, 0x05}}}}),
+            .ok = true,
+            .entered = true,
+            .first = 0x3C,
+            .last = 0xFF,
+            .events = kEntered},
         LoadRow{.name = "ElfNameWithoutElfContent",
                 .file = "fw.elf",
                 .bytes = "\x11\x22",
@@ -283,6 +287,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A relative path names the file in the folder of the moment; the session keeps it
 // absolute, and a relative current file (kept by an older run) is made absolute before
+// Two sessions over two images (two windows, or a window and a test) never reach into each
+// other's image.
+TEST_F(FileSessionTest, ALoadChangesOnlyTheSessionsOwnImage) {
+    RecordingView otherView;
+    const auto otherImage = std::make_unique<CodeImage>();
+    otherImage->fill(0x77);
+    FileSession other(otherView, *otherImage);
+    ASSERT_TRUE(session.LoadCodeFile(Make("one.hex", HexWithFirstByte(0x11))));
+    EXPECT_EQ(code[0], 0x11);
+    EXPECT_EQ((*otherImage)[0], 0x77);
+    ASSERT_TRUE(other.LoadCodeFile(Make("two.hex", HexWithFirstByte(0x22))));
+    EXPECT_EQ((*otherImage)[0], 0x22);
+    EXPECT_EQ(code[0], 0x11);
+}
+
 // Reload moves to the file's folder.
 TEST_F(FileSessionTest, RelativePathsAreKeptAbsoluteAndReloadFindsThem) {
     const std::string absolute = Make("rel.hex", HexWithFirstByte(0x11));
@@ -297,7 +316,7 @@ TEST_F(FileSessionTest, RelativePathsAreKeptAbsoluteAndReloadFindsThem) {
     view.folderOnReload = folder.path().root_path(); // the window moves elsewhere first
     view.events.clear();
     session.ReloadCurrentFile();
-    EXPECT_EQ(CodeBuffer[0], 0x34);
+    EXPECT_EQ(code[0], 0x34);
     EXPECT_EQ(session.CurrentFile(), Kept(other));
     EXPECT_EQ(session.RecentFiles()[0], Kept(other));
     EXPECT_EQ(session.RecentFiles()[1], Kept(absolute));
@@ -318,7 +337,7 @@ TEST_F(FileSessionTest, ReloadOfAGoneOrEmptyCurrentFileOnlyResetsTheTitle) {
         EXPECT_EQ(session.CurrentFile(), "");
         EXPECT_EQ(session.RecentFiles(), recent);
         EXPECT_EQ(view.events, std::vector<std::string>{"title"});
-        EXPECT_EQ(CodeBuffer[0], 0x33);
+        EXPECT_EQ(code[0], 0x33);
     }
 }
 
@@ -351,7 +370,7 @@ TEST_F(FileSessionTest, HistoryOrderSwapClearAndLimitOfTen) {
     EXPECT_EQ(session.RecentFiles(), swapped);
     EXPECT_EQ(view.stored, swapped);
     EXPECT_EQ(session.CurrentFile(), Kept(files[9]));
-    EXPECT_EQ(CodeBuffer[0], 0xA9);
+    EXPECT_EQ(code[0], 0xA9);
     const std::vector<std::string> pick = {
         "store", "title",  "recent", "reloading:" + Kept(files[9]), "title", "buffer",
         "store", "recent", "buffer", "status:" + Kept(files[9])};
@@ -364,7 +383,7 @@ TEST_F(FileSessionTest, HistoryOrderSwapClearAndLimitOfTen) {
     EXPECT_EQ(session.RecentFiles()[0], swapped[1]);
     EXPECT_EQ(session.CurrentFile(), "");
     EXPECT_EQ(view.events.back(), "status:");
-    EXPECT_EQ(CodeBuffer[0], 0xA9);
+    EXPECT_EQ(code[0], 0xA9);
 
     view.events.clear();
     session.ClearHistory();
@@ -383,9 +402,9 @@ TEST_F(FileSessionTest, DropLoadsSupportedFilesInOrder) {
     const std::string missing = folder / "gone.bin";
     const std::string second = Make("two.BIN", "\x22\x23");
     session.DropFiles({first, refused, noExtension, missing, second});
-    EXPECT_EQ(CodeBuffer[0], 0x22);
-    EXPECT_EQ(CodeBuffer[1], 0x23);
-    EXPECT_EQ(CodeBuffer[2], 0xFF);
+    EXPECT_EQ(code[0], 0x22);
+    EXPECT_EQ(code[1], 0x23);
+    EXPECT_EQ(code[2], 0xFF);
     EXPECT_EQ(session.RecentFiles(), (RecentFileList{Kept(second), Kept(missing), Kept(first)}));
     EXPECT_EQ(session.CurrentFile(), Kept(second));
     const std::vector<std::string> expected = {"buffer",

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace haldrix {
 namespace {
@@ -18,7 +19,6 @@ namespace {
 class DumpWindowTest : public ::testing::Test {
   protected:
     DumpWindowTest() {
-        form_.SetView(CodeBuffer);
         form_.show();
         QCoreApplication::sendPostedEvents();
     }
@@ -35,7 +35,9 @@ class DumpWindowTest : public ::testing::Test {
     }
     QScrollBar* Bar() { return form_.ScrollBar_V; }
 
-    TForm_CODE form_{nullptr, 64};
+    const std::unique_ptr<CodeImage> owned_ = std::make_unique<CodeImage>();
+    CodeImage& code = *owned_;
+    TForm_CODE form_{code, nullptr, 64};
 };
 
 TEST_F(DumpWindowTest, ScrollBarStopsWhereTheLastPageEndsAtTheLastLine) {
@@ -113,11 +115,9 @@ TEST_F(DumpWindowTest, EscapeHidesAndShowingAgainKeepsThePosition) {
 
 TEST_F(DumpWindowTest, EraseAndRandomiseFillTheBufferAndHandTheFocusToTheScrollBar) {
     form_.SpeedButton_BufferRandom->click();
-    EXPECT_NE(std::count(CodeBuffer.begin(), CodeBuffer.end(), ErasedByte),
-              static_cast<long>(CodeBufferSize));
+    EXPECT_NE(std::count(code.begin(), code.end(), ErasedByte), static_cast<long>(CodeBufferSize));
     form_.SpeedButton_BufferErase->click();
-    EXPECT_EQ(std::count(CodeBuffer.begin(), CodeBuffer.end(), ErasedByte),
-              static_cast<long>(CodeBufferSize));
+    EXPECT_EQ(std::count(code.begin(), code.end(), ErasedByte), static_cast<long>(CodeBufferSize));
     EXPECT_EQ(form_.focusWidget(), Bar());
 }
 
@@ -148,8 +148,9 @@ TEST_F(DumpWindowTest, BothBufferButtonsFitTheirCaptionWithPadding) {
 }
 
 TEST(DumpWindowSizeTest, HeightFollowsLinesPerPage) {
-    TForm_CODE eight(nullptr, 8);
-    TForm_CODE sixtyFour(nullptr, 64);
+    const auto code = std::make_unique<CodeImage>();
+    TForm_CODE eight(*code, nullptr, 8);
+    TForm_CODE sixtyFour(*code, nullptr, 64);
     eight.EnsureBuilt();
     sixtyFour.EnsureBuilt();
     const int lineHeight = (sixtyFour.height() - eight.height()) / 56;

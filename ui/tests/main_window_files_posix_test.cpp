@@ -128,7 +128,7 @@ TEST_F(MainWindowFilesPosix, NoFirmwareIsRefusedAtOnceAndLeavesNoTrace) {
         EXPECT_TRUE(boxes.errors[0].startsWith(QStringLiteral("Not a regular file !")))
             << boxes.errors[0].toStdString();
         EXPECT_TRUE(boxes.errors[0].endsWith(QString::fromStdString(row.path)));
-        EXPECT_EQ(CodeBuffer[0], 0x42);
+        EXPECT_EQ(code[0], 0x42);
         EXPECT_EQ(form.Files().CurrentFile(), good);
         EXPECT_EQ(form.Files().RecentFiles(), before);
         EXPECT_EQ(peers.stored.recentFiles, before);
@@ -147,7 +147,7 @@ TEST_F(MainWindowFilesPosix, NoFirmwareIsRefusedAtOnceAndLeavesNoTrace) {
     }
     ASSERT_EQ(boxes.errors.size(), 1u);
     EXPECT_TRUE(boxes.errors[0].startsWith(QStringLiteral("Not a regular file !")));
-    EXPECT_EQ(CodeBuffer[0], 0x42);
+    EXPECT_EQ(code[0], 0x42);
 }
 
 // A relative path names the file in the folder it was given in: the current file and the
@@ -164,7 +164,7 @@ TEST_F(MainWindowFilesPosix, RelativePathsAreKeptAbsolute) {
     ASSERT_TRUE(QDir::setCurrent(QDir::rootPath()));
     MakeFile(QStringLiteral("rel.hex"), HexWithFirstByte(0x22));
     QTest::mouseClick(form.SpeedButton_HEXreload, Qt::LeftButton);
-    EXPECT_EQ(CodeBuffer[0], 0x22);
+    EXPECT_EQ(code[0], 0x22);
     EXPECT_TRUE(boxes.errors.empty());
 
     // An entry made relative by an older run names the file in the folder of the moment,
@@ -173,7 +173,7 @@ TEST_F(MainWindowFilesPosix, RelativePathsAreKeptAbsolute) {
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     form.Files().SetCurrentFile("other.hex");
     form.ReloadCurrentFile();
-    EXPECT_EQ(CodeBuffer[0], 0x33);
+    EXPECT_EQ(code[0], 0x33);
     EXPECT_EQ(form.Files().CurrentFile(), other);
 }
 

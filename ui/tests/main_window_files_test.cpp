@@ -51,11 +51,12 @@ TEST_F(MainWindowFiles, LoadByDialogFillsBufferHistoryMenuAndStatusBar) {
     boxes.answer = QString::fromStdString(path);
     QTest::mouseClick(form.SpeedButton_HEXload, Qt::LeftButton);
     ASSERT_EQ(boxes.requests.size(), 1u);
-    EXPECT_EQ(boxes.requests[0].filter, QStringLiteral("HEX Files|*.HEX|BIN Files|*.BIN|ELF Files|*.ELF|All Files|*.*"));
+    EXPECT_EQ(boxes.requests[0].filter,
+              QStringLiteral("HEX Files|*.HEX|BIN Files|*.BIN|ELF Files|*.ELF|All Files|*.*"));
     EXPECT_EQ(boxes.requests[0].defaultSuffix, QStringLiteral("HEX"));
     EXPECT_FALSE(boxes.requests[0].save);
-    EXPECT_EQ(CodeBuffer[0], 0x5A);
-    EXPECT_EQ(CodeBuffer[1], 0xFF);              // cleared first
+    EXPECT_EQ(code[0], 0x5A);
+    EXPECT_EQ(code[1], 0xFF);                    // cleared first
     EXPECT_EQ(form.Files().CurrentFile(), path); // POSIX paths keep their case
     EXPECT_EQ(form.Files().RecentFiles()[0], path);
     EXPECT_EQ(peers.stored.recentFiles[0], path);
@@ -105,7 +106,7 @@ TEST_F(MainWindowFiles, RecentRulesThroughTheWindow) {
     EXPECT_EQ(form.Files().RecentFiles()[1], beforeSwap[1]);
     EXPECT_EQ(form.Files().RecentFiles()[2], beforeSwap[0]);
     EXPECT_EQ(form.Files().CurrentFile(), beforeSwap[2]);
-    EXPECT_EQ(CodeBuffer[0],
+    EXPECT_EQ(code[0],
               0xA0 + (QFileInfo(QString::fromStdString(beforeSwap[2])).baseName()[0].unicode() - 'A'));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Haldrix Suite for FT900"));
     EXPECT_EQ(peers.stored.recentFiles, form.Files().RecentFiles());
@@ -136,13 +137,13 @@ TEST_F(MainWindowFiles, FailedLoadIsReportedAndStillEntersHistory) {
     TForm_MAIN& form = Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CodeBuffer.fill(0x33);
+        code.fill(0x33);
         boxes.errors.clear();
         const std::string path = c.create ? MakeFile(QString::fromLatin1(c.name), c.bytes)
                                           : dir.filePath(QString::fromLatin1(c.name)).toStdString();
         EXPECT_FALSE(form.LoadCodeFile(path));
-        EXPECT_EQ(CodeBuffer[0], 0x33);
-        EXPECT_EQ(CodeBuffer[0x3FFFF], 0x33);
+        EXPECT_EQ(code[0], 0x33);
+        EXPECT_EQ(code[0x3FFFF], 0x33);
         EXPECT_EQ(form.Files().CurrentFile(), path);
         EXPECT_EQ(form.Files().RecentFiles()[0], path);
         ASSERT_EQ(boxes.errors.size(), 1u);
@@ -154,10 +155,10 @@ TEST_F(MainWindowFiles, FailedLoadIsReportedAndStillEntersHistory) {
     // leaves the buffer as it was.
     boxes.errors.clear();
     EXPECT_TRUE(form.LoadCodeFile(MakeFile(QStringLiteral("full.bin"), QByteArray(0x40000, '\x22'))));
-    EXPECT_EQ(CodeBuffer[0x3FFFF], 0x22);
+    EXPECT_EQ(code[0x3FFFF], 0x22);
     EXPECT_TRUE(boxes.errors.empty());
     EXPECT_FALSE(form.LoadCodeFile(MakeFile(QStringLiteral("empty.bin"), QByteArray())));
-    EXPECT_EQ(CodeBuffer[0], 0x22);
+    EXPECT_EQ(code[0], 0x22);
     ASSERT_EQ(boxes.errors.size(), 1u);
     EXPECT_TRUE(boxes.errors[0].startsWith(
         QStringLiteral("No data for the 256 KiB program memory in empty.bin (the file is empty)\n")));
@@ -172,7 +173,7 @@ TEST_F(MainWindowFiles, DataOutsideTheBufferLoadsWithAWarning) {
                                                  ":10000000000102030405060708090A0B0C0D0E0F78\r\n"
                                                  ":020000040000FA\r\n:0100000042BD\r\n:00000001FF\r\n"));
     EXPECT_TRUE(form.LoadCodeFile(path));
-    EXPECT_EQ(CodeBuffer[0], 0x42);
+    EXPECT_EQ(code[0], 0x42);
     EXPECT_TRUE(boxes.errors.empty());
     ASSERT_EQ(boxes.warnings.size(), 1u);
     EXPECT_EQ(boxes.warnings[0],
@@ -196,7 +197,7 @@ TEST_F(MainWindowFiles, SurprisingFilesAreRefusedOrWarnedAbout) {
         SCOPED_TRACE(c.name);
         boxes.errors.clear();
         boxes.warnings.clear();
-        CodeBuffer.fill(0x33);
+        code.fill(0x33);
         const std::string path = MakeFile(QString::fromLatin1(c.file),
                                           QByteArray(c.text.data(), static_cast<qsizetype>(c.text.size())));
 
@@ -206,7 +207,7 @@ TEST_F(MainWindowFiles, SurprisingFilesAreRefusedOrWarnedAbout) {
         if (!c.failure.empty()) {
             EXPECT_EQ(boxes.errors, std::vector<QString>{QString::fromStdString(c.failure) + file});
             EXPECT_TRUE(boxes.warnings.empty());
-            EXPECT_EQ(CodeBuffer[0], 0x33);
+            EXPECT_EQ(code[0], 0x33);
             continue;
         }
         EXPECT_TRUE(boxes.errors.empty());
@@ -216,7 +217,7 @@ TEST_F(MainWindowFiles, SurprisingFilesAreRefusedOrWarnedAbout) {
         }
         EXPECT_EQ(boxes.warnings, c.warnings.empty() ? std::vector<QString>{}
                                                      : std::vector<QString>{warnings.join('\n') + file});
-        EXPECT_EQ(CodeBuffer[c.probe], c.value);
+        EXPECT_EQ(code[c.probe], c.value);
     }
 }
 
@@ -226,7 +227,7 @@ TEST_F(MainWindowFiles, ReloadFollowsTheFile) {
     form.LoadCodeFile(path);
     MakeFile(QStringLiteral("R.HEX"), HexWithFirstByte(0x02)); // rebuilt
     QTest::mouseClick(form.SpeedButton_HEXreload, Qt::LeftButton);
-    EXPECT_EQ(CodeBuffer[0], 0x02);
+    EXPECT_EQ(code[0], 0x02);
     EXPECT_EQ(form.OpenDialogFolder(), dir.path());
 
     QFile::remove(QString::fromStdString(path)); // gone: the current file empties, history stays, no box
@@ -235,7 +236,7 @@ TEST_F(MainWindowFiles, ReloadFollowsTheFile) {
     EXPECT_EQ(form.Files().RecentFiles()[0], path);
     EXPECT_TRUE(boxes.errors.empty());
     EXPECT_TRUE(boxes.plains.empty());
-    EXPECT_EQ(CodeBuffer[0], 0x02);
+    EXPECT_EQ(code[0], 0x02);
 }
 
 TEST_F(MainWindowFiles, MixedDropLoadsSupportedFilesInOrder) {
@@ -246,9 +247,9 @@ TEST_F(MainWindowFiles, MixedDropLoadsSupportedFilesInOrder) {
     TForm_MAIN& form = Open();
     EXPECT_TRUE(form.acceptDrops());
     Drop(form, {first, refused, noExtension, second});
-    EXPECT_EQ(CodeBuffer[0], 0x22);
-    EXPECT_EQ(CodeBuffer[1], 0x23);
-    EXPECT_EQ(CodeBuffer[2], 0xFF);
+    EXPECT_EQ(code[0], 0x22);
+    EXPECT_EQ(code[1], 0x23);
+    EXPECT_EQ(code[2], 0xFF);
     EXPECT_EQ(form.Files().RecentFiles()[0], second);
     EXPECT_EQ(form.Files().RecentFiles()[1], first);
     EXPECT_EQ(form.Files().RecentFiles()[2], "");

@@ -89,7 +89,7 @@ class RecordingPeers : public MainWindowPeers {
 class MainWindowFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        CodeBuffer.fill(0);
+        code.fill(0);
         ASSERT_TRUE(dir.isValid());
     }
     void TearDown() override { window.reset(); }
@@ -97,7 +97,7 @@ class MainWindowFixture : public ::testing::Test {
     // Creates the window and lets its first activation run.
     TForm_MAIN& Open() { return Open(noDevice); }
     TForm_MAIN& Open(Programmer& programmer) {
-        window = std::make_unique<TForm_MAIN>(peers, programmer, *windowBoxes, "\"haldrix\"", "haldrix");
+        window = std::make_unique<TForm_MAIN>(peers, programmer, code, *windowBoxes, "\"haldrix\"", "haldrix");
         window->SetSleeper([](std::chrono::milliseconds) {});
         for (int i = 0; i < 50 && !window->FirstActivationDone(); ++i) {
             QCoreApplication::processEvents();
@@ -128,6 +128,8 @@ class MainWindowFixture : public ::testing::Test {
     RecordingBoxes boxes;
     ui::ModalBoxes* windowBoxes = &boxes; // what Open() hands the window; a test may put its own
     RecordingPeers peers;
+    const std::unique_ptr<CodeImage> owned_ = std::make_unique<CodeImage>(); // the window's image
+    CodeImage& code = *owned_;
     QTemporaryDir dir;
     ScriptedProgrammer noDevice; // the programmer of Open(): answers every call with success
     std::unique_ptr<TForm_MAIN> window;

@@ -109,7 +109,7 @@ TEST_F(MainWindowFlashChecks, VerifyOfAFileChangedOnDiskAsks) {
                                QStringLiteral("Cancel")}));
         EXPECT_TRUE(status().starts_with(step.statusStart)) << status();
     }
-    EXPECT_EQ(CodeBuffer[0], 0x22); // reloaded
+    EXPECT_EQ(code[0], 0x22); // reloaded
     // The file is as loaded now: no further question.
     form.FlashChecks().FileVerify->trigger();
     EXPECT_EQ(boxes.questions.size(), 3U);

@@ -67,7 +67,7 @@ class MainWindowSettingsTest : public ::testing::Test {
 
     // The windows as the program wires them, up to the end of the first activation.
     TForm_MAIN& Open() {
-        main_ = std::make_unique<TForm_MAIN>(peers_, programmer_, boxes_, "\"haldrix\"", "haldrix");
+        main_ = std::make_unique<TForm_MAIN>(peers_, programmer_, *image_, boxes_, "\"haldrix\"", "haldrix");
         settings_ = std::make_unique<TForm_Settings>();
         settings_->SetStyledWindows(main_.get(), &fileInfo_);
         peers_.Attach({settings_.get(), nullptr, nullptr, nullptr, nullptr});
@@ -93,6 +93,7 @@ class MainWindowSettingsTest : public ::testing::Test {
     ProgramPeers peers_;
     QWidget fileInfo_;
     testing::ScriptedProgrammer programmer_;
+    const std::unique_ptr<CodeImage> image_ = std::make_unique<CodeImage>();
     std::unique_ptr<TForm_MAIN> main_;
     std::unique_ptr<TForm_Settings> settings_;
 };

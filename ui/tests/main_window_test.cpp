@@ -95,7 +95,7 @@ TEST_F(MainWindowLayout, FixedToolWindowWithTitleAfterFirstActivation) {
     peers.stored.mainLeft = 40;
     peers.stored.mainTop = 30;
     ScriptedProgrammer programmer;
-    auto early = std::make_unique<TForm_MAIN>(peers, programmer, boxes, "\"haldrix\"", "haldrix");
+    auto early = std::make_unique<TForm_MAIN>(peers, programmer, code, boxes, "\"haldrix\"", "haldrix");
     EXPECT_EQ(early->windowTitle(), QStringLiteral("Tarvosyn - FT900"));
     EXPECT_EQ(early->pos(), QPoint(40, 30)); // set in creation, before the window is shown
     early.reset();
@@ -317,7 +317,7 @@ TEST_F(MainWindowLayout, AHandedOverActivationTokenIsUsedForItsOwnHandOffOnly) {
 
 TEST_F(MainWindowLayout, SimulatedTargetIsMarked) {
     ScriptedProgrammer programmer;
-    auto form = std::make_unique<TForm_MAIN>(peers, programmer, boxes, "\"haldrix\"", "haldrix", true);
+    auto form = std::make_unique<TForm_MAIN>(peers, programmer, code, boxes, "\"haldrix\"", "haldrix", true);
     form->FormActivate();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Haldrix Suite for FT900 [SIMULATED TARGET]"));
     EXPECT_TRUE(form->Label1->toolTip().contains(QStringLiteral("Simulated")));

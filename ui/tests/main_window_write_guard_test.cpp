@@ -189,7 +189,7 @@ TEST_F(WriteGuard, AHandedOverJobWritesTheFileOfTheLatestText) {
 TEST_F(WriteGuard, TheDumpWindowsChangeIsNamedAndAskedAbout) {
     TForm_MAIN& form = OpenScripted();
     ASSERT_TRUE(form.LoadCodeFile(MakeFile(QStringLiteral("fw.hex"), HexWithFirstByte(1))));
-    EraseCodeBuffer();
+    Erase(code);
     form.BufferEditedInDump();
     EXPECT_EQ(form.LMDStatusBar_Devices->text(), QStringLiteral("changed in the dump window"));
     QTest::mouseClick(form.SpeedButton_WR, Qt::LeftButton);

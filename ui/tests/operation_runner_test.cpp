@@ -51,10 +51,12 @@ class OperationRunnerTest : public ::testing::Test {
         software_ = new QRadioButton(&window_);
         hardware_->setChecked(true);
         runner_ = std::make_unique<OperationRunner>(
-            programmer_, OperationWidgets{&window_, label_, gauge_, caption_, rate_, hardware_, software_},
-            recorder_, boxes_, false);
+            programmer_, *image_,
+            OperationWidgets{&window_, label_, gauge_, caption_, rate_, hardware_, software_}, recorder_,
+            boxes_, false);
     }
 
+    const std::unique_ptr<CodeImage> image_ = std::make_unique<CodeImage>();
     RecordingBoxes boxes_;
     QWidget window_;
     DeviceLabel* label_ = nullptr;

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace haldrix {
 namespace {
@@ -110,7 +111,8 @@ TEST_F(ScreenshotTest, FileInformationOfAnElfExecutable) {
 TEST_F(ScreenshotTest, MainWindowInEveryStyle) {
     ProgramPeers peers(Store());
     testing::ScriptedProgrammer noLibrary;
-    TForm_MAIN mainWindow(peers, noLibrary, boxes_, "\"haldrix\"", "haldrix", true);
+    const auto image = std::make_unique<CodeImage>();
+    TForm_MAIN mainWindow(peers, noLibrary, *image, boxes_, "\"haldrix\"", "haldrix", true);
     TForm_FInfo info(boxes_);
     TForm_Settings options(Store());
     options.SetStyledWindows(&mainWindow, &info);
@@ -131,14 +133,15 @@ TEST_F(ScreenshotTest, MainWindowInEveryStyle) {
 
 TEST_F(ScreenshotTest, DumpAboutAndHistory) {
     // Something that looks like a firmware image: a vector table, code and strings.
+    const auto owned = std::make_unique<CodeImage>();
+    CodeImage& code = *owned;
     for (std::size_t i = 0; i < CodeBufferSize; ++i) {
-        CodeBuffer[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+        code[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
     }
     const char banner[] = "FT900 Blinky v2.0 - (c) Tarvosyn. UART ready at 115200 baud.\r\n";
-    std::memcpy(CodeBuffer.data() + 0x1C0, banner, sizeof banner);
-    std::memset(CodeBuffer.data() + 0x300, 0xFF, 0x200);
-    TForm_CODE dump(nullptr, 36);
-    dump.SetView(CodeBuffer);
+    std::memcpy(code.data() + 0x1C0, banner, sizeof banner);
+    std::memset(code.data() + 0x300, 0xFF, 0x200);
+    TForm_CODE dump(code, nullptr, 36);
     dump.ScrollBar_V->setValue(16);
     Save(&dump, QStringLiteral("dump-window"));
     dump.ScrollBar_V->setValue(GreatestScrollPosition(36));
