@@ -78,10 +78,6 @@ int JobCommand(const OutputOptions& output, const JobOptions& options, CodeImage
 int VerifyCommand(const OutputOptions& output, const FlashCheckOptions& options, CodeImage& image);
 int BlankCommand(const OutputOptions& output, const FlashCheckOptions& options, const CodeImage& image);
 
-// One unit of write: Write of the session's image, or with options.skipIdentical nothing
-// when the flash holds it.
-UnitReport WriteUnit(DeviceSession& session, const WriteOptions& options);
-
 // The catalogue algorithm named (the parser accepts only catalogue names), nullptr for none.
 const Crc16Algorithm* NamedCrc(const std::string& name);
 
