@@ -47,7 +47,18 @@ std::size_t Utf8Length(std::string_view text) {
 
 std::string ValidUtf8(std::string_view text) {
     std::string valid;
+    valid.reserve(text.size());
     while (!text.empty()) {
+        // ASCII, nearly every cell, is copied a run at a time.
+        std::size_t ascii = 0;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) {
+            ++ascii;
+        }
+        valid.append(text.substr(0, ascii));
+        text.remove_prefix(ascii);
+        if (text.empty()) {
+            break;
+        }
         const std::size_t length = Utf8Length(text);
         if (length == 0) {
             char code[8];
@@ -70,18 +81,22 @@ std::string CsvField(std::string_view raw) {
     if (formula) {
         text.insert(0, 1, '\'');
     }
-    if (!formula && text.find_first_of(",\"\r\n") == std::string::npos) {
+    bool quoted = formula;
+    for (std::size_t i = 0; i < text.size() && !quoted; ++i) { // not find_first_of: a memchr a byte
+        quoted = text[i] == ',' || text[i] == '"' || text[i] == '\r' || text[i] == '\n';
+    }
+    if (!quoted) {
         return text;
     }
-    std::string quoted = "\"";
+    std::string cell = "\"";
     for (const char c : text) {
         if (c == '"') {
-            quoted.push_back('"');
+            cell.push_back('"');
         }
-        quoted.push_back(c);
+        cell.push_back(c);
     }
-    quoted.push_back('"');
-    return quoted;
+    cell.push_back('"');
+    return cell;
 }
 
 std::string CsvHeader() {

@@ -38,27 +38,28 @@ Status CheckReplyRow(const std::string& location, std::string_view sql, const Sq
     for (std::size_t c = 0; c < columns.size(); ++c) {
         const Column& column = columns[c];
         const SqlValue& value = row[c];
-        const std::string cell = "column " + Ordinal(c) + " of row " + Ordinal(index);
+        // Named only when a check fails: every cell of every reply passes here.
+        const auto cell = [c, index] { return "column " + Ordinal(c) + " of row " + Ordinal(index); };
         if (std::holds_alternative<std::monostate>(value)) {
             if (!column.nullable) {
-                return Fail(Reply(location, sql) + " has NULL in " + cell);
+                return Fail(Reply(location, sql) + " has NULL in " + cell());
             }
             continue;
         }
         if (column.type == Column::Type::kText) {
             if (!std::holds_alternative<std::string>(value)) {
-                return Fail(Reply(location, sql) + " has " + Described(value) + " in " + cell +
+                return Fail(Reply(location, sql) + " has " + Described(value) + " in " + cell() +
                             ", not a text");
             }
             continue;
         }
         const auto* number = std::get_if<std::int64_t>(&value);
         if (number == nullptr) {
-            return Fail(Reply(location, sql) + " has " + Described(value) + " in " + cell +
+            return Fail(Reply(location, sql) + " has " + Described(value) + " in " + cell() +
                         ", not an integer");
         }
         if (*number < column.least || *number > column.most) {
-            return Fail(Reply(location, sql) + " has " + Described(value) + " in " + cell + ", outside " +
+            return Fail(Reply(location, sql) + " has " + Described(value) + " in " + cell() + ", outside " +
                         std::to_string(column.least) + ".." + std::to_string(column.most));
         }
     }
