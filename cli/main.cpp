@@ -6,7 +6,7 @@
 #include <memory>
 
 int main(int argc, char** argv) {
-    const auto image = std::make_unique<haldrix::CodeImage>(); // 256 KiB, off the stack
+    const haldrix::OwnedCodeImage image = haldrix::NewCodeImage(); // 256 KiB, off the stack
     const int status = haldrix::cli::Dispatch(argc, argv, *image);
     // A result that could not be written out (a full disk, a closed pipe) is no success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

@@ -1,9 +1,23 @@
 // Erasing and randomising a code image.
 #include "code_buffer.h"
 
+#include <cstdlib>
+#include <new>
 #include <random>
 
 namespace haldrix {
+
+void CodeImageRelease::operator()(CodeImage* image) const noexcept {
+    std::free(image);
+}
+
+OwnedCodeImage NewCodeImage() {
+    void* zeroed = std::calloc(1, sizeof(CodeImage));
+    if (zeroed == nullptr) {
+        throw std::bad_alloc();
+    }
+    return OwnedCodeImage(static_cast<CodeImage*>(zeroed));
+}
 
 void Erase(CodeImage& image) {
     image.fill(ErasedByte);

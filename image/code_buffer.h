@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace haldrix {
 
@@ -17,6 +18,16 @@ inline constexpr std::uint32_t CodeBufferBase = 0;
 inline constexpr std::uint8_t ErasedByte = 0xFF;
 
 using CodeImage = std::array<std::uint8_t, CodeBufferSize>;
+
+struct CodeImageRelease {
+    void operator()(CodeImage* image) const noexcept;
+};
+using OwnedCodeImage = std::unique_ptr<CodeImage, CodeImageRelease>;
+
+// A heap image of 0x00 bytes, for a program's top to own. Taken with calloc: the system's
+// zeroed pages are used as they come, so a run that never touches its image (haldrix-cli
+// --help, units) pays neither the 64 page faults nor the memory. Throws std::bad_alloc.
+OwnedCodeImage NewCodeImage();
 
 // Every byte of image becomes 0xFF.
 void Erase(CodeImage& image);

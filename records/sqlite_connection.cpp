@@ -73,9 +73,12 @@ Result<std::unique_ptr<SqliteConnection>> SqliteConnection::Open(const std::stri
     // A commit is on the disk when it returns; readers never wait for a writer. SQLite's page
     // cache keeps every page a connection has read, up to 2 MiB by default: a production run
     // touches new pages with each unit (its row, the indexes' last pages), so its memory grew
-    // with the table until then. 256 KiB holds what one unit's statements read again.
+    // with the table until then. 128 KiB holds what one unit's statements read again (the
+    // table's and its indexes' paths, some 20 pages at 100,000 rows): a run's memory stops
+    // growing once it is full, after about 200 units, and a write on 100,000 rows takes as
+    // long as with 256 KiB.
     const char* setup =
-        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-256";
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-128";
     // Switching a file to WAL needs it alone for a moment, and SQLite answers "locked" at once
     // (without its busy wait) while another run's connection opens it too: try again within
     // the busy timeout.

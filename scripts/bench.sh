@@ -204,7 +204,7 @@ for ((unit = 1; unit <= units + 1; unit++)); do
     kill -0 "$pid" 2>/dev/null || { say "the production run ended early: $(cat run.err)"; exit 1; }
     sleep 0.01
   done
-  case $unit in 10 | 100 | 500 | "$units") rss[$unit]=$(rss_at) ;; esac
+  case $unit in 10 | 100 | 250 | 500 | "$units") rss[$unit]=$(rss_at) ;; esac
   rm -f "$FT9SIM_PRESENT"
   rm -f "$FT9SIM_FLASH" # the next board is a new one, blank (a board written before is recognised)
   sleep 0.3 # longer than the program's poll interval: it sees the board go
@@ -215,7 +215,7 @@ ok=$(jq -r 'select(.command == "write" and .result == "ok") | .unit' units.json 
 [ "$ok" = $((units + 1)) ] || { say "$ok of $units units were written"; exit 1; }
 row "memory of a $units-unit run with --db (VmRSS after unit $units)" "$(mib "${rss[$units]}")" \
   "after unit 10: $(mib "${rss[10]}"), unit 100: $(mib "${rss[100]:-${rss[10]}}"), unit 500: $(mib "${rss[500]:-${rss[10]}}")" \
-  "$((${rss[$units]} - ${rss[10]})) KiB growth from unit 10"
+  "$((${rss[$units]} - ${rss[10]})) KiB growth from unit 10, $((${rss[$units]} - ${rss[250]:-${rss[10]}})) KiB from unit 250"
 fi
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)

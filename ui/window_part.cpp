@@ -168,7 +168,7 @@ class QtWindowPart final : public instance::StartupWindow {
     std::optional<LoadedProgrammerLibrary> library_;
     std::unique_ptr<LibraryProgrammer> programmer_; // over library_, for the windows
     // The program's code image, which the windows load, show, save and write.
-    const std::unique_ptr<CodeImage> image_ = std::make_unique<CodeImage>();
+    const OwnedCodeImage image_ = NewCodeImage();
     std::unique_ptr<QApplication> application_;
     QtModalBoxes boxes_; // every box and file dialog of the windows
     ProgramPeers peers_;
