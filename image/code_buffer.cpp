@@ -24,7 +24,7 @@ void Erase(CodeImage& image) {
 }
 
 void Randomise(CodeImage& image) {
-    static std::mt19937 generator{std::random_device{}()};
+    std::mt19937 generator{std::random_device{}()}; // seeded anew: no generator outlives a call
     std::uniform_int_distribution<int> draw(0, 16383);
     for (auto& byte : image) {
         byte = static_cast<std::uint8_t>(draw(generator) & 0xFF);

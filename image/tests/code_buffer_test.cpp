@@ -14,7 +14,7 @@ bool AllBytes(const CodeImage& code, std::uint8_t value) {
 
 TEST(CodeImage, StartsZeroThenEraseAndRandomise) {
     static_assert(CodeBufferSize == 262144 && CodeBufferBase == 0);
-    const auto owned = std::make_unique<CodeImage>(); // as a program makes its own
+    const OwnedCodeImage owned = NewCodeImage(); // as a program makes its own
     CodeImage& code = *owned;
     EXPECT_TRUE(AllBytes(code, 0x00)); // nothing fills it when made
     Randomise(code);
