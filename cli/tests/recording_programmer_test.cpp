@@ -2,8 +2,8 @@
 // in order, the record notes what a run reports, and the write hook can refuse the write.
 #include "cli/recording_programmer.h"
 #include "device/programming_operations.h"
-#include "testsupport/scripted_programmer.h"
 #include "testsupport/recording_view.h"
+#include "testsupport/scripted_programmer.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,8 +1,8 @@
 // Reading the flash CRC, writing unless identical, the good-write observer and the flash
 // check against the scripted programmer: call orders, outcomes, nothing written when identical.
 #include "device/flash_check.h"
-#include "testsupport/scripted_programmer.h"
 #include "testsupport/recording_view.h"
+#include "testsupport/scripted_programmer.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

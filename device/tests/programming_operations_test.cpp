@@ -1,8 +1,8 @@
 // Detect, Write, Erase and Reset against the scripted programmer: call orders, boxes, waits,
 // the connection state, the reset mode, and controls never left disabled.
 #include "device/programming_operations.h"
-#include "testsupport/scripted_programmer.h"
 #include "testsupport/recording_view.h"
+#include "testsupport/scripted_programmer.h"
 
 #include <gtest/gtest.h>
 #include <map>

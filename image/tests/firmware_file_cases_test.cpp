@@ -7,7 +7,6 @@
 #include "testsupport/scratch_folder.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace haldrix {
