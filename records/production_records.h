@@ -1,16 +1,19 @@
-// The production records of a line: the serial plan and one row per unit, kept in a
-// database (an SQLite file for one bench, a PostgreSQL server for several; the lifecycle
-// below is written once for both engines behind SqlConnection).
+// The production records of a line: the serial plan (a counter, or a list of assigned values
+// given out in order) and one row per unit with who made it, for what and the board's
+// identity, kept in a database (an SQLite file for one bench, a PostgreSQL server for
+// several; the lifecycle below is written once for both engines behind SqlConnection).
 //
 // The unit lifecycle, and the rule that gives a serial number to at most one board:
-//   StartUnit   in one committed transaction, takes the plan's next serial number (when the
-//               run has a plan) and writes the unit's row with the result "writing"; called
-//               when the image is about to go to the programmer, so a unit that fails
-//               before (no chip, wrong chip) takes no serial.
+//   StartUnit   in one committed transaction, takes the plan's next serial number or the
+//               list's next value (marked as the unit's), when the run has one, and writes
+//               the unit's row with the result "writing"; called when the image is about to
+//               go to the programmer, so a unit that fails before (no chip, wrong chip)
+//               takes no serial.
 //   FinishUnit  completes that row (result, CRCs, error, duration), or writes the whole row
 //               of a unit that never reached its write.
-// A serial taken is never given again, whatever happened to the write; a unique index on
-// the serial column keeps that true even against a faulty writer.
+// A serial taken is never given again, whatever happened to the write; unique indexes on the
+// serial columns (a counter's number, a list's value) keep that true even against a faulty
+// writer.
 //
 // Runs: each run has a row with its station, host and process. A row still "writing" whose
 // run has ended, or whose process no longer runs on this host, was interrupted (killed, a
