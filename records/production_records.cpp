@@ -866,7 +866,13 @@ Status ProductionRecords::EachUnit(const UnitFilter& filter,
                                    const std::function<Status(const UnitRow&)>& take) {
     std::string sql = "SELECT " + UnitColumns() + " FROM units u WHERE 1 = 1";
     std::vector<SqlValue> parameters;
-    if (filter.serial) {
+    if (filter.serial && !filter.serialValue.empty() && version_ >= kTracedLayout) {
+        // A number names a counter's serial or a list's value that is that number.
+        parameters.emplace_back(std::int64_t{*filter.serial});
+        parameters.emplace_back(filter.serialValue);
+        sql += " AND (u.serial = $" + std::to_string(parameters.size() - 1) + " OR u.serial_value = $" +
+               std::to_string(parameters.size()) + ")";
+    } else if (filter.serial) {
         parameters.emplace_back(std::int64_t{*filter.serial});
         sql += " AND u.serial = $" + std::to_string(parameters.size());
     }
@@ -874,12 +880,13 @@ Status ProductionRecords::EachUnit(const UnitFilter& filter,
         parameters.emplace_back(filter.since);
         sql += " AND u.started >= $" + std::to_string(parameters.size());
     }
-    for (const auto& [column, value] :
-         {std::pair<const char*, const std::string*>{"serial_value", &filter.serialValue},
-          {"operator", &filter.trace.operatorName},
-          {"work_order", &filter.trace.workOrder},
-          {"lot", &filter.trace.lot},
-          {"board_id", &filter.trace.boardId}}) {
+    static const std::string kNone;
+    for (const auto& [column, value] : {std::pair<const char*, const std::string*>{
+                                            "serial_value", filter.serial ? &kNone : &filter.serialValue},
+                                        {"operator", &filter.trace.operatorName},
+                                        {"work_order", &filter.trace.workOrder},
+                                        {"lot", &filter.trace.lot},
+                                        {"board_id", &filter.trace.boardId}}) {
         if (!value->empty() && version_ < kTracedLayout) {
             sql += " AND 1 = 0"; // an older layout's units have none
         } else if (!value->empty()) {

@@ -146,7 +146,8 @@ std::string SerialShown(const UnitRow& unit);
 struct UnitFilter {
     std::optional<std::uint32_t> serial = {};
     std::string since = {}; // ISO 8601 UTC prefix: units started at or after it
-    // Exact matches, each when not empty.
+    // Exact matches, each when not empty; with serial, serialValue is the number's text and a
+    // unit matches by either.
     std::string serialValue = {};
     Traceability trace = {};
 };
