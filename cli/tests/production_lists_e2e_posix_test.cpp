@@ -203,5 +203,51 @@ TEST_F(Bench, ABoardWhoseWriteWasCompleteWhenItsRunWasKilledIsRecognised) {
     EXPECT_NE(next.out.find("serial 1002,"), std::string::npos) << next.out;
 }
 
+// A job keeps its list and encoding: a write with no FILE takes both from it, and --json shows
+// each job as one object.
+TEST_F(Bench, AJobKeepsItsListAndShowsItselfAsJson) {
+    const auto values = Path("serials.txt");
+    std::ofstream(values) << "SN-0001\nSN-0002\n";
+    const auto made = RunCli({"--json", "job", "create", "--db", Db(), "--file", firmware_, "--serial-list",
+                              "0x3FF00:" + values.string(), "--encoding", "ascii:8", "--name", "rev D"},
+                             scratch_.folder);
+    ASSERT_EQ(made.code, 0) << made.err;
+    const auto job = nlohmann::json::parse(made.out);
+    EXPECT_EQ(job["command"], "job");
+    EXPECT_EQ(job["result"], "created");
+    EXPECT_EQ(job["name"], "rev D");
+    const std::string plan = job["plan"];
+    EXPECT_TRUE(plan.starts_with("list 0x3FF00 ascii:8 ")) << plan;
+    EXPECT_EQ(job["closed"], nullptr);
+
+    Attach(1);
+    const auto written = RunCli({"write", "--db", Db()}, scratch_.folder);
+    ASSERT_EQ(written.code, 0) << written.err;
+    EXPECT_NE(written.out.find("serial SN-0001,"), std::string::npos) << written.out;
+    std::vector<std::uint8_t> expected(image_.begin(), image_.end());
+    const std::string text = "SN-0001";
+    std::copy(text.begin(), text.end(), expected.begin() + kSerialAddress);
+    expected[kSerialAddress + 7] = 0x00;
+    EXPECT_EQ(ReadBytes(Flash(1)), expected) << "seven characters and a zero byte";
+    // Another encoding than the job's is refused.
+    Detach();
+    Attach(2);
+    const auto other = RunCli(
+        {"write", "--db", Db(), "--serial-list", "0x3FF00:" + values.string(), "--encoding", "ascii:9"},
+        scratch_.folder);
+    EXPECT_EQ(other.code, 3) << other.err;
+    EXPECT_NE(other.err.find("has the serial plan " + plan), std::string::npos) << other.err;
+
+    const auto closed = RunCli({"--json", "job", "close", "--db", Db()}, scratch_.folder);
+    ASSERT_EQ(closed.code, 0) << closed.err;
+    EXPECT_EQ(nlohmann::json::parse(closed.out)["result"], "closed");
+    EXPECT_NE(nlohmann::json::parse(closed.out)["closed"], nullptr);
+    const auto listed = RunCli({"--json", "job", "list", "--db", Db()}, scratch_.folder);
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    ASSERT_EQ(Lines(listed.out).size(), 1u) << listed.out;
+    EXPECT_EQ(nlohmann::json::parse(listed.out)["plan"], plan);
+    EXPECT_EQ(nlohmann::json::parse(listed.out)["result"], "closed");
+}
+
 } // namespace
 } // namespace haldrix::cli
