@@ -205,12 +205,12 @@ TEST(ListFiles, ReadAndIdentified) {
         std::filesystem::temp_directory_path() / ("serial_list_" + std::to_string(std::random_device()()));
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "macs.txt").string();
-    std::ofstream(path) << "00:1B:C5:00:00:00-00:1B:C5:00:00:04\n";
+    std::ofstream(path, std::ios::binary) << "00:1B:C5:00:00:00-00:1B:C5:00:00:04\n";
     const auto values = ReadSerialList(path, *ParseEncoding("mac48"));
     ASSERT_TRUE(values.ok()) << values.error().message;
     EXPECT_EQ(values->size(), 5u);
     // The identity is that of the values as kept, however the file spells them.
-    std::ofstream(path) << "00:1b:c5:00:00:00\n00:1B:C5:00:00:01-00:1B:C5:00:00:04\r\n";
+    std::ofstream(path, std::ios::binary) << "00:1b:c5:00:00:00\n00:1B:C5:00:00:01-00:1B:C5:00:00:04\r\n";
     EXPECT_EQ(SerialListSha256(*ReadSerialList(path, *ParseEncoding("mac48"))), SerialListSha256(*values));
     EXPECT_NE(SerialListSha256({"1", "2"}), SerialListSha256({"2", "1"})) << "the order is the list's";
     const auto missing = ReadSerialList((folder / "none.txt").string(), *ParseEncoding("mac48"));

@@ -923,6 +923,22 @@ TEST_P(Records, AListUnitInterruptedDuringItsWriteIsComparedLikeACounters) {
     EXPECT_EQ((*recent)[0].serialValue, "SN-1");
 }
 
+// A number names a counter's serial or a list's value that is that number.
+TEST_P(Records, ASerialNumberFindsAListsValueOfThatNumber) {
+    auto run = Run();
+    ASSERT_TRUE(run->UseList({0x100, "u32be", std::string(64, 'c'), {"7", "8"}}).ok());
+    for (unsigned n = 1; n <= 2; ++n) {
+        const auto claim = run->StartUnit(Unit(n), SerialSource::List);
+        ASSERT_TRUE(claim.ok());
+        ASSERT_TRUE(run->FinishUnit(*claim, Unit(n), End("ok")).ok());
+    }
+    const auto found = run->Units({.serial = 8, .serialValue = "8"});
+    ASSERT_TRUE(found.ok()) << found.error().message;
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ((*found)[0].unit, 2u);
+    EXPECT_TRUE(run->Units({.serial = 9, .serialValue = "9"})->empty());
+}
+
 // The counter's encoding is kept with its plan: a later run writing the serials otherwise is
 // refused; a plan whose serials went out before encodings were kept wrote them as u32le.
 TEST_P(Records, ThePlansEncodingIsKeptWithIt) {
