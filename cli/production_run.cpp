@@ -93,8 +93,9 @@ class ProductionRun : public production::UnitView {
     production::SerialChoice serials_;
     std::optional<production::SerialPlan> plan_;          // a counter's
     std::unique_ptr<production::BoardIdSource> boardIds_; // --board-id-from
-    bool traced_ = true;     // the --log file has the traceability columns (one made before has not)
-    bool noBoardId_ = false; // --board-id-from has no line for the unit: the run ends before it
+    bool traced_ = true;        // the --log file has the traceability columns (one made before has not)
+    bool noBoardId_ = false;    // --board-id-from has no line for the unit: the run ends before it
+    bool stoppedForId_ = false; // Ctrl+C while waiting for the board's identity
     std::string station_;
     std::unique_ptr<production::UnitSteps> steps_; // made once the records are open
     std::unique_ptr<records::ProductionRecords> records_;
@@ -284,10 +285,14 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
         if (boardIds_->Name() == "standard input" && !output_.quiet) {
             Say("the board identity of unit " + std::to_string(unit) + ", a line on standard input:");
         }
-        auto id = boardIds_->Next();
-        while (!id.ok() && !boardIds_->Ended() && !platform::InterruptRequested()) {
+        auto id = boardIds_->Next(platform::InterruptRequested);
+        while (!id.ok() && !boardIds_->Ended() && !boardIds_->Stopped()) {
             Say(EscapeControls(id.error().message) + "; reading the next line");
-            id = boardIds_->Next();
+            id = boardIds_->Next(platform::InterruptRequested);
+        }
+        if (!id.ok() && boardIds_->Stopped()) {
+            stoppedForId_ = true; // Ctrl+C before the board's identity came: nothing taken or written
+            return UnitReport{};
         }
         if (!id.ok()) {
             noBoardId_ = true;
@@ -573,6 +578,10 @@ int ProductionRun::Run(DeviceSession& session) {
             output_.PrintOutcome("failed", ExitFileError, report.error);
             return ExitFileError;
         }
+        if (stoppedForId_) {
+            Say("Ctrl+C before the board's identity came: nothing programmed");
+            return ExitFileError;
+        }
         if (!recognised_) { // a board held back has no row: nothing was taken for it
             KeepRecords(report, facts_);
         }
@@ -597,6 +606,10 @@ int ProductionRun::Run(DeviceSession& session) {
         }
         if (noBoardId_) {
             break; // no identity for this board: said, and nothing taken or written
+        }
+        if (stoppedForId_) {
+            Say("Ctrl+C before the board's identity came: unit " + std::to_string(unit) + " not programmed");
+            break;
         }
         if (recognised_) {
             // Not written, nothing taken: the unit's number waits for the next board.

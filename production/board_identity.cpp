@@ -2,14 +2,18 @@
 #include "production/board_identity.h"
 
 #include "platform/file_reading.h"
+#include "platform/input_wait.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace haldrix::production {
 
 Result<std::unique_ptr<BoardIdSource>> BoardIdSource::Open(const std::string& from) {
     if (from == "stdin") {
+        // Unbuffered, so that the wait for a line sees every byte not yet read.
+        platform::ReadUnbuffered(stdin);
         return std::unique_ptr<BoardIdSource>(new BoardIdSource(stdin, false, "standard input"));
     }
     const platform::OpenedForReading opened = platform::OpenRegularFileForReading(from);
@@ -35,9 +39,16 @@ BoardIdSource::~BoardIdSource() {
     }
 }
 
-Result<std::string> BoardIdSource::Next() {
+Result<std::string> BoardIdSource::Next(const std::function<bool()>& stop) {
     if (ended_) {
         return Fail(name_ + " has no more lines: no board identity for this unit");
+    }
+    constexpr std::chrono::milliseconds kStopCheck{100};
+    while (!platform::WaitForInput(file_, kStopCheck)) {
+        if (stop && stop()) {
+            stopped_ = true;
+            return Fail("stopped while waiting for a line of " + name_);
+        }
     }
     std::string line;
     bool tooLong = false;

@@ -10,6 +10,7 @@
 #include "platform/result.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,8 +27,10 @@ class BoardIdSource {
     BoardIdSource& operator=(const BoardIdSource&) = delete;
 
     // The next line's identity; a failure says why there is none ("FILE line 4: ..."), and
-    // ended() tells when the lines have run out.
-    Result<std::string> Next();
+    // Ended() tells when the lines have run out. While no line has begun, stop is asked
+    // a few times a second: when it says so, the wait ends with a failure and Stopped().
+    Result<std::string> Next(const std::function<bool()>& stop = {});
+    bool Stopped() const { return stopped_; }
     bool Ended() const { return ended_; }
     const std::string& Name() const { return name_; }
 
@@ -38,6 +41,7 @@ class BoardIdSource {
     std::string name_; // "standard input" or the file's path
     std::size_t line_ = 0;
     bool ended_ = false;
+    bool stopped_ = false;
 };
 
 } // namespace haldrix::production

@@ -138,9 +138,20 @@ TEST_F(Bench, ABoardIdentityLinePerUnitIsOnItsRowWithTheOperatorWorkOrderAndLot)
     ASSERT_EQ(fields.size(), 13u) << logged[2];
     EXPECT_EQ(Strings(fields.end() - 4, fields.end()), (Strings{"Ana", "WO-7", "LOT 4", "'=BRD,\"2\""}));
 
-    // The lines have run out: the next board is not programmed and takes no serial.
+    // Standard input as a scanner types it: one line, then the next board.
     Detach();
     Attach(4);
+    const auto scanned = Path("scanned.txt");
+    std::ofstream(scanned) << "BRD-0004\r\n";
+    CliProcess fromInput(
+        {"write", firmware_, "--serial", "0x3FF00:1000", "--db", Db(), "--board-id-from", "stdin"},
+        scratch_.folder, false, scanned);
+    EXPECT_EQ(fromInput.Wait(), 0) << fromInput.Err();
+    EXPECT_EQ(Units().back()["board_id"], "BRD-0004");
+
+    // The lines have run out: the next board is not programmed and takes no serial.
+    Detach();
+    Attach(5);
     const auto more = RunCli({"write", firmware_, "--serial", "0x3FF00:1000", "--db", Db(), "--board-id-from",
                               Path("empty.txt").string()},
                              scratch_.folder);
@@ -152,8 +163,8 @@ TEST_F(Bench, ABoardIdentityLinePerUnitIsOnItsRowWithTheOperatorWorkOrderAndLot)
     EXPECT_EQ(ended.code, 3) << ended.err;
     EXPECT_NE(ended.err.find("has no more lines: no board identity for this unit"), std::string::npos)
         << ended.err;
-    EXPECT_FALSE(std::filesystem::exists(Flash(4)));
-    EXPECT_EQ(Units().size(), 3u);
+    EXPECT_FALSE(std::filesystem::exists(Flash(5)));
+    EXPECT_EQ(Units().size(), 4u);
 }
 
 // A run killed at the end of a write whose bytes were all on the board (its row stays
