@@ -6,10 +6,6 @@
 namespace haldrix::production {
 namespace {
 
-records::SerialPlan RecordsPlan(const SerialPlan& plan) {
-    return {plan.address, plan.first, plan.step, plan.last};
-}
-
 std::string Hex(std::uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%X", value);
@@ -77,7 +73,7 @@ std::string SerialChoiceText(const SerialChoice& choice) {
                choice.listSha256;
     }
     if (choice.plan) {
-        const std::string plan = records::ProductionRecords::PlanText(RecordsPlan(*choice.plan));
+        const std::string plan = records::ProductionRecords::PlanText(*choice.plan);
         return choice.encoding == SerialEncoding{} ? plan : plan + " " + EncodingText(choice.encoding);
     }
     return {};
@@ -139,7 +135,7 @@ Result<std::optional<std::string>> UseSerials(records::ProductionRecords& record
         return state->nextValue;
     }
     if (choice.plan) {
-        const auto state = records.UsePlan(RecordsPlan(*choice.plan));
+        const auto state = records.UsePlan(*choice.plan);
         if (!state.ok()) {
             return state.error();
         }
