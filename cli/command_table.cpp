@@ -41,6 +41,22 @@ std::string RefuseWrite(const CommandWords& words) {
         return "--repeat with --serial needs --db FILE: the production records keep the serial numbers, so "
                "that none goes to two boards";
     }
+    if (!write.serialList.empty() && write.db.empty()) {
+        return "--serial-list needs --db FILE: the production records keep the list and mark each value "
+               "given, so that none goes to two boards";
+    }
+    if (write.serialOverwrite && write.serial.empty() && write.serialList.empty()) {
+        return "--serial-overwrite needs --serial or --serial-list";
+    }
+    if (!write.encoding.empty() && write.serial.empty() && write.serialList.empty()) {
+        return "--encoding needs --serial or --serial-list (or --db with a job, which keeps its encoding)";
+    }
+    if (write.skipIdentical && !write.serialList.empty()) {
+        return "--skip-identical is not for --serial-list: every board gets a value of its own";
+    }
+    if (!write.boardIdFrom.empty() && write.db.empty() && write.log.empty()) {
+        return "--board-id-from needs --db or --log: the board's identity is kept on its unit's row";
+    }
     if (!write.rework.empty() && (write.db.empty() || write.repeat)) {
         return "--rework SERIAL needs --db (the records name the unit that got SERIAL) and is one board: not "
                "with --repeat";
@@ -135,21 +151,36 @@ const std::vector<CommandRow> kCommands = {
               .needs = "--repeat"},
              {.names = "--serial",
               .value = "ADDR:FIRST[:STEP[:LAST]]",
-              .help = "put a 32-bit little-endian serial number\n"
-                      "at ADDR (4-aligned, over erased bytes)",
+              .help = "put each board's serial number at ADDR\n"
+                      "(over erased bytes; 4-aligned for u32le\n"
+                      "and u32be, the default u32le)",
               .text = &Set<&CommandWords::write, &WriteOptions::serial>,
+              .check = ValueCheck::NotEmpty},
+             {.names = "--serial-list",
+              .value = "ADDR:FILE",
+              .help = "give each board the next value of FILE\n"
+                      "(one a line; a MAC block A-B stands for\n"
+                      "each address in it), each to one board",
+              .text = &Set<&CommandWords::write, &WriteOptions::serialList>,
+              .check = ValueCheck::NotEmpty,
+              .excludes = "--serial"},
+             {.names = "--encoding",
+              .value = "u32le|u32be|mac48|ascii:N",
+              .help = "how the serial is written (default\n"
+                      "u32le; ascii:N: N bytes of text)",
+              .text = &Set<&CommandWords::write, &WriteOptions::encoding>,
               .check = ValueCheck::NotEmpty},
              {.names = "--serial-overwrite",
               .value = nullptr,
               .help = "allow ADDR over data in the file",
-              .flag = &Set<&CommandWords::write, &WriteOptions::serialOverwrite>,
-              .needs = "--serial"},
+              .flag = &Set<&CommandWords::write, &WriteOptions::serialOverwrite>},
              {.names = "--db",
               .value = "FILE|postgresql://...",
               .help = "the production records (an SQLite file,\n"
                       "or a PostgreSQL database for several\n"
                       "benches): the serial plan and one row per\n"
-                      "unit; needed by --repeat with --serial",
+                      "unit; needed by --repeat with --serial\n"
+                      "and by --serial-list",
               .text = &Set<&CommandWords::write, &WriteOptions::db>,
               .check = ValueCheck::NotEmpty},
              {.names = "--station",
@@ -167,6 +198,28 @@ const std::vector<CommandRow> kCommands = {
               .value = "FILE.csv",
               .help = "append one line per unit (a copy)",
               .text = &Set<&CommandWords::write, &WriteOptions::log>,
+              .check = ValueCheck::NotEmpty},
+             {.names = "--operator",
+              .value = "NAME",
+              .help = "who programs: kept on every unit's row",
+              .text = &Set<&CommandWords::write, &WriteOptions::operatorName>,
+              .check = ValueCheck::NotEmpty},
+             {.names = "--work-order",
+              .value = "WO",
+              .help = "the work order, on every unit's row",
+              .text = &Set<&CommandWords::write, &WriteOptions::workOrder>,
+              .check = ValueCheck::NotEmpty},
+             {.names = "--lot",
+              .value = "LOT",
+              .help = "the lot, on every unit's row",
+              .text = &Set<&CommandWords::write, &WriteOptions::lot>,
+              .check = ValueCheck::NotEmpty},
+             {.names = "--board-id-from",
+              .value = "stdin|FILE",
+              .help = "read a line per unit (a barcode scan)\n"
+                      "before its serial is taken: the board's\n"
+                      "identity on its row",
+              .text = &Set<&CommandWords::write, &WriteOptions::boardIdFrom>,
               .check = ValueCheck::NotEmpty},
              {.names = "--rework",
               .value = "SERIAL",
@@ -196,11 +249,12 @@ const std::vector<CommandRow> kCommands = {
      .run = [](const CommandWords& words, CodeImage& image) { return WriteCommand(words.output, words.write, image); }},
     {.name = "job",
      .summary = "The line's job in the production records: create stores\n"
-                "FILE's image (and its SHA-256), the serial plan, who made\n"
-                "it and when; a write on these records then writes only\n"
-                "that image, with that plan (write --db with no FILE takes\n"
-                "it from the job). list shows the jobs; close ends the open\n"
-                "one (it takes no more units).",
+                "FILE's image (and its SHA-256), the serial plan (or list)\n"
+                "and its encoding, who made it and when; a write on these\n"
+                "records then writes only that image, with that plan\n"
+                "(write --db with no FILE takes it from the job). list\n"
+                "shows the jobs; close ends the open one (it takes no\n"
+                "more units). --json: one object a job.",
      .options =
          {
              {.names = "ACTION",
@@ -235,11 +289,21 @@ const std::vector<CommandRow> kCommands = {
               .help = nullptr,
               .text = &Set<&CommandWords::job, &JobOptions::serial>,
               .check = ValueCheck::NotEmpty},
+             {.names = "--serial-list",
+              .value = "ADDR:FILE",
+              .help = nullptr,
+              .text = &Set<&CommandWords::job, &JobOptions::serialList>,
+              .check = ValueCheck::NotEmpty,
+              .excludes = "--serial"},
+             {.names = "--encoding",
+              .value = "u32le|u32be|mac48|ascii:N",
+              .help = nullptr,
+              .text = &Set<&CommandWords::job, &JobOptions::encoding>,
+              .check = ValueCheck::NotEmpty},
              {.names = "--serial-overwrite",
               .value = nullptr,
               .help = nullptr,
-              .flag = &Set<&CommandWords::job, &JobOptions::serialOverwrite>,
-              .needs = "--serial"},
+              .flag = &Set<&CommandWords::job, &JobOptions::serialOverwrite>},
              {.names = "--name",
               .value = "NAME",
               .help = nullptr,
@@ -250,8 +314,10 @@ const std::vector<CommandRow> kCommands = {
     {.name = "units",
      .summary = "List the units of the production records, oldest first\n"
                 "(a table; --csv or --json for programs). --serial N: the\n"
-                "unit that got serial N; --since 2026-12-16[T08:00]: units\n"
-                "started then or later (UTC).",
+                "unit that got serial N (or a list's value); --since\n"
+                "2026-12-16[T08:00]: units started then or later (UTC);\n"
+                "--operator, --work-order, --lot, --board-id: the units\n"
+                "whose row holds exactly that.",
      .options =
          {
              {.names = "--db",
@@ -274,6 +340,26 @@ const std::vector<CommandRow> kCommands = {
               .value = "TIME",
               .help = nullptr,
               .text = &Set<&CommandWords::units, &UnitsOptions::since>,
+              .check = ValueCheck::NotEmpty},
+             {.names = "--operator",
+              .value = "NAME",
+              .help = nullptr,
+              .text = &Set<&CommandWords::units, &UnitsOptions::operatorName>,
+              .check = ValueCheck::NotEmpty},
+             {.names = "--work-order",
+              .value = "WO",
+              .help = nullptr,
+              .text = &Set<&CommandWords::units, &UnitsOptions::workOrder>,
+              .check = ValueCheck::NotEmpty},
+             {.names = "--lot",
+              .value = "LOT",
+              .help = nullptr,
+              .text = &Set<&CommandWords::units, &UnitsOptions::lot>,
+              .check = ValueCheck::NotEmpty},
+             {.names = "--board-id",
+              .value = "ID",
+              .help = nullptr,
+              .text = &Set<&CommandWords::units, &UnitsOptions::boardId>,
               .check = ValueCheck::NotEmpty},
              {.names = "--csv",
               .value = nullptr,

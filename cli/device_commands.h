@@ -36,9 +36,16 @@ struct WriteOptions {
     bool skipIdentical = false; // nothing is written when the flash CRC equals the image's
     std::string crc;            // the CRC algorithm's name for --skip-identical, empty: learned
     std::string rework;         // --rework SERIAL: the board gets its own serial again, empty: none
+    std::string serialList;     // --serial-list ADDR:FILE, empty for none
+    std::string encoding;       // --encoding u32le|u32be|mac48|ascii:N, empty: u32le
+    std::string operatorName;   // --operator, on every unit's row
+    std::string workOrder;      // --work-order
+    std::string lot;            // --lot
+    std::string boardIdFrom;    // --board-id-from stdin|FILE: a line per unit, the board's identity
 };
 
-// units --db FILE [--serial N] [--since TIME] [--csv]
+// units --db FILE [--serial N] [--since TIME] [--operator NAME] [--work-order WO] [--lot LOT]
+// [--board-id ID] [--csv]
 struct UnitsOptions {
     std::string db;
     std::string dbGroup; // as write's
@@ -46,9 +53,15 @@ struct UnitsOptions {
     std::string since;   // an ISO 8601 UTC date or time, empty for every unit
     bool csv = false;
     bool summary = false; // per station and hour: units, ok, failed, yield, units per hour
+    // Exact matches, each empty for every unit.
+    std::string operatorName;
+    std::string workOrder;
+    std::string lot;
+    std::string boardId;
 };
 
-// job create|list|close --db FILE [--file FILE [--serial ADDR:FIRST[:STEP[:LAST]]] [--name NAME]]
+// job create|list|close --db FILE [--file FILE [--serial ADDR:FIRST[:STEP[:LAST]] | --serial-list
+// ADDR:FILE] [--encoding E] [--name NAME]]
 struct JobOptions {
     std::string action; // "create", "list" or "close"
     std::string db;
@@ -57,7 +70,9 @@ struct JobOptions {
     std::string from;   // create: "hex", "bin" or empty
     std::string serial; // create: the plan, empty for none
     bool serialOverwrite = false;
-    std::string name; // create: empty for the file's name
+    std::string name;       // create: empty for the file's name
+    std::string serialList; // create: --serial-list ADDR:FILE, empty for none
+    std::string encoding;   // create: --encoding, empty: u32le
 };
 
 // verify FILE / blank [--crc NAME].

@@ -5,11 +5,12 @@
 #include "cli/device_commands.h"
 #include "cli/firmware_file.h"
 #include "platform/process_identity.h"
-#include "production/serial_numbers.h"
+#include "production/serial_choice.h"
 #include "records/production_records.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 namespace haldrix::cli {
 namespace {
@@ -27,6 +28,30 @@ std::string Maker() {
         user = std::getenv("USERNAME");
     }
     return std::string(user != nullptr && *user != '\0' ? user : "?") + "@" + platform::HostName();
+}
+
+// One job as a --json object: its fields (the image left out) and what the command did.
+std::string JobJson(const records::Job& job, const char* result) {
+    nlohmann::json object;
+    object["command"] = "job";
+    object["job"] = job.id;
+    object["name"] = job.name;
+    object["file"] = job.file;
+    object["image_sha256"] = job.imageSha256;
+    object["plan"] = job.plan.empty() ? nlohmann::json(nullptr) : nlohmann::json(job.plan);
+    object["made_by"] = job.madeBy;
+    object["made"] = job.made;
+    object["closed"] = job.closed.empty() ? nlohmann::json(nullptr) : nlohmann::json(job.closed);
+    object["result"] = result;
+    object["exit_status"] = ExitSuccess;
+    return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+int PutJson(const std::string& line) {
+    if (std::fputs((line + "\n").c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        return ExitFileError;
+    }
+    return ExitSuccess;
 }
 
 std::string HexOf(const CodeImage& image) {
@@ -52,21 +77,20 @@ int Create(const OutputOptions& output, const JobOptions& options, records::Prod
         return loaded.exitStatus;
     }
     std::string planText;
-    if (!options.serial.empty()) {
-        const auto plan = production::ParseSerialPlan(options.serial);
-        if (!plan.ok()) {
-            return Refuse(output, plan.error().message, ExitUsageError);
-        }
-        if (const Status placed = production::CheckSerialPlace(*plan, image, options.serialOverwrite);
-            !placed.ok()) {
-            return Refuse(output, placed.error().message, ExitUsageError);
-        }
-        // The records' plan: made now, or the same as the one they hold.
-        const auto used = records.UsePlan(*plan);
-        if (!used.ok()) {
+    if (options.serialOverwrite && options.serial.empty() && options.serialList.empty()) {
+        return Refuse(output, "--serial-overwrite needs --serial or --serial-list", ExitUsageError);
+    }
+    const auto serials = production::ChooseSerials(options.serial, options.serialList, options.encoding,
+                                                   image, options.serialOverwrite);
+    if (!serials.ok()) {
+        return Refuse(output, serials.error().message, ExitUsageError);
+    }
+    if (serials->Any()) {
+        // The records' plan or list: made now, or the same as the one they hold.
+        if (const auto used = production::UseSerials(records, *serials); !used.ok()) {
             return Refuse(output, used.error().message, ExitFileError);
         }
-        planText = records::ProductionRecords::PlanText(*plan);
+        planText = production::SerialChoiceText(*serials);
     } else if (const auto held = records.HeldPlan(); !held.ok() || *held) {
         return Refuse(
             output,
@@ -74,6 +98,13 @@ int Create(const OutputOptions& output, const JobOptions& options, records::Prod
                             ": the job needs it, --serial " + records::ProductionRecords::PlanText(**held)
                       : held.error().message,
             held.ok() ? ExitUsageError : ExitFileError);
+    } else if (const auto list = records.HeldList(); !list.ok() || *list) {
+        return Refuse(output,
+                      list.ok()
+                          ? "the records give serials from a list (SHA-256 " + (*list)->sha256 +
+                                "): the job needs it, --serial-list ADDR:FILE --encoding " + (*list)->encoding
+                          : list.error().message,
+                      list.ok() ? ExitUsageError : ExitFileError);
     }
     records::Job job;
     job.name = options.name.empty() ? std::filesystem::path(options.file).filename().string() : options.name;
@@ -87,17 +118,29 @@ int Create(const OutputOptions& output, const JobOptions& options, records::Prod
     if (!made.ok()) {
         return Refuse(output, made.error().message, ExitFileError);
     }
+    job.id = *made;
+    if (output.json) {
+        return PutJson(JobJson(job, "created"));
+    }
     std::printf("job %lld (%s): %s, SHA-256 %s, %s\n", static_cast<long long>(*made),
                 EscapeControls(job.name).c_str(), EscapeControls(job.file).c_str(), job.imageSha256.c_str(),
                 planText.empty() ? "no serial plan" : ("serial plan " + planText).c_str());
     return ExitSuccess;
 }
 
-int List(records::ProductionRecords& records) {
+int List(const OutputOptions& output, records::ProductionRecords& records) {
     const auto jobs = records.Jobs();
     if (!jobs.ok()) {
-        std::fputs(ErrorLines(EscapeControls(jobs.error().message)).c_str(), stderr);
-        return ExitFileError;
+        return Refuse(output, jobs.error().message, ExitFileError);
+    }
+    if (output.json) {
+        for (const records::Job& job : *jobs) {
+            if (const int put = PutJson(JobJson(job, job.closed.empty() ? "open" : "closed"));
+                put != ExitSuccess) {
+                return put;
+            }
+        }
+        return ExitSuccess;
     }
     std::printf("job  name  file  sha256  plan  made_by  made  closed\n");
     for (const records::Job& job : *jobs) {
@@ -122,6 +165,17 @@ int Close(const OutputOptions& output, records::ProductionRecords& records) {
         !closed.ok()) {
         return Refuse(output, closed.error().message, ExitFileError);
     }
+    if (output.json) {
+        records::Job job = **open;
+        job.closed = "now";
+        const auto all = records.Jobs();
+        for (const records::Job& kept : all.ok() ? *all : std::vector<records::Job>{}) {
+            if (kept.id == job.id) {
+                job = kept;
+            }
+        }
+        return PutJson(JobJson(job, "closed"));
+    }
     std::printf("job %lld (%s) closed: it takes no more units\n", static_cast<long long>((*open)->id),
                 EscapeControls((*open)->name).c_str());
     return ExitSuccess;
@@ -145,7 +199,7 @@ int JobCommand(const OutputOptions& output, const JobOptions& options, CodeImage
     if (options.action == "close") {
         return Close(output, records);
     }
-    return List(records);
+    return List(output, records);
 }
 
 } // namespace haldrix::cli

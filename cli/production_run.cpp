@@ -12,6 +12,7 @@
 #include "platform/process_identity.h"
 #include "platform/records_file.h"
 #include "platform/state_folder.h"
+#include "production/board_identity.h"
 #include "production/recognised_board.h"
 #include "production/unit_steps.h"
 #include "records/outcome_spool.h"
@@ -46,17 +47,17 @@ bool Pause() {
     return !platform::InterruptRequested();
 }
 
-std::string SerialText(const std::optional<std::uint32_t>& serial) {
-    return serial ? "serial " + std::to_string(*serial) : "no serial";
+std::string SerialText(const std::optional<std::uint32_t>& serial, const std::string& value = {}) {
+    return serial ? "serial " + std::to_string(*serial) : !value.empty() ? "serial " + value : "no serial";
 }
 
 class ProductionRun : public production::UnitView {
   public:
     ProductionRun(const OutputOptions& output, const WriteOptions& options, const CodeImage& image,
                   std::string imageSha256, std::vector<std::string> warnings,
-                  const std::optional<production::SerialPlan>& plan)
+                  const production::SerialChoice& serials)
         : output_(output), options_(options), image_(image), imageSha256_(std::move(imageSha256)),
-          warnings_(std::move(warnings)), plan_(plan),
+          warnings_(std::move(warnings)), serials_(serials), plan_(serials.plan),
           station_(options.station.empty() ? platform::HostName() : options.station) {}
 
     ~ProductionRun() {
@@ -89,7 +90,12 @@ class ProductionRun : public production::UnitView {
     const CodeImage& image_; // the file's image, before any serial
     std::string imageSha256_;
     std::vector<std::string> warnings_; // of the file's load
-    std::optional<production::SerialPlan> plan_;
+    production::SerialChoice serials_;
+    std::optional<production::SerialPlan> plan_;          // a counter's
+    std::unique_ptr<production::BoardIdSource> boardIds_; // --board-id-from
+    bool traced_ = true;        // the --log file has the traceability columns (one made before has not)
+    bool noBoardId_ = false;    // --board-id-from has no line for the unit: the run ends before it
+    bool stoppedForId_ = false; // Ctrl+C while waiting for the board's identity
     std::string station_;
     std::unique_ptr<production::UnitSteps> steps_; // made once the records are open
     std::unique_ptr<records::ProductionRecords> records_;
@@ -156,7 +162,8 @@ std::optional<int> ProductionRun::Prepare() {
         }
         for (const records::UnitRow& unit : *begun) {
             Say("note: unit " + std::to_string(unit.unit) + " of " + EscapeControls(unit.station) +
-                " (started " + EscapeControls(unit.started) + ", " + SerialText(unit.serial) +
+                " (started " + EscapeControls(unit.started) + ", " +
+                EscapeControls(SerialText(unit.serial, unit.serialValue)) +
                 ") was interrupted during its write; the record keeps it as \"interrupted\"");
         }
         // Records with an open job write only its image, with its plan.
@@ -165,7 +172,7 @@ std::optional<int> ProductionRun::Prepare() {
             return refuse("the records cannot be read: " + EscapeControls(job.error().message));
         }
         if (*job) {
-            const std::string plan = plan_ ? records::ProductionRecords::PlanText(*plan_) : std::string();
+            const std::string plan = production::SerialChoiceText(serials_);
             if ((*job)->imageSha256 != imageSha256_) {
                 return refuse(
                     EscapeControls(options_.file) + " (SHA-256 " + imageSha256_ +
@@ -178,14 +185,17 @@ std::optional<int> ProductionRun::Prepare() {
                 return refuse("job " + std::to_string((*job)->id) + " (" + EscapeControls((*job)->name) +
                               ") has " +
                               ((*job)->plan.empty() ? "no serial plan" : "the serial plan " + (*job)->plan) +
-                              ", not " + (plan.empty() ? "none" : plan));
+                              ", not " + (plan.empty() ? "none" : plan) +
+                              "; write --db with no FILE and no serial words takes the job's");
             }
         }
-        if (!plan_) {
-            // Records with a plan give every board its serial: a run without it is refused.
+        if (!serials_.Any()) {
+            // Records with a plan or a list give every board its serial: a run without it is refused.
             const auto held = records_->HeldPlan();
-            if (!held.ok()) {
-                return refuse("the records cannot be read: " + EscapeControls(held.error().message));
+            const auto list = records_->HeldList();
+            if (!held.ok() || !list.ok()) {
+                return refuse("the records cannot be read: " +
+                              EscapeControls(!held.ok() ? held.error().message : list.error().message));
             }
             if (*held) {
                 return refuse(EscapeControls(records_->Location()) + ": the records hold the serial plan " +
@@ -193,15 +203,24 @@ std::optional<int> ProductionRun::Prepare() {
                               " (ADDR:FIRST:STEP:LAST): give it with --serial; every board of these records "
                               "gets its serial");
             }
-        }
-        if (plan_) {
-            const auto state = records_->UsePlan(*plan_);
-            if (!state.ok()) {
-                return refuse(EscapeControls(state.error().message));
+            if (*list) {
+                return refuse(
+                    EscapeControls(records_->Location()) + ": the records give serials from a list of " +
+                    std::to_string((*list)->count) + " values (SHA-256 " + (*list)->sha256 +
+                    "): give it with --serial-list and --encoding " + EscapeControls((*list)->encoding) +
+                    "; every board of these records gets its serial");
             }
-            if (!state->next) {
-                return refuse("the serial numbers are used up: " + std::to_string(plan_->last) +
-                              " was given; a new plan needs another database");
+        } else {
+            const auto next = production::UseSerials(*records_, serials_);
+            if (!next.ok()) {
+                return refuse(EscapeControls(next.error().message));
+            }
+            if (!*next) {
+                return refuse(plan_
+                                  ? "the serial numbers are used up: " + std::to_string(plan_->last) +
+                                        " was given; a new plan needs another database"
+                                  : std::string("the serial list is used up: every value went to a board; a "
+                                                "new list needs another database"));
             }
         }
     }
@@ -215,6 +234,13 @@ std::optional<int> ProductionRun::Prepare() {
         }
         if (!owned.ok()) {
             return refuse("the unit record cannot be written: " + EscapeControls(owned.error().message));
+        }
+        // A file begun by a haldrix-cli before the traceability columns keeps its columns.
+        traced_ = !HasUntracedHeader(options_.log);
+        if (!traced_ && !output_.quiet) {
+            Say("note: " + EscapeControls(options_.log) +
+                " has no operator, work order, lot or board columns (begun before them): its lines go on "
+                "without them; a new file has them");
         }
         // Creates the file with its header when new; appends nothing else.
         if (const Status writable = platform::AppendDurably(options_.log, CsvHeader(), {}); !writable.ok()) {
@@ -230,12 +256,22 @@ std::optional<int> ProductionRun::Prepare() {
                           " is not a serial number (decimal or 0x hexadecimal)");
         }
         if (!plan_) {
-            return refuse("--rework needs the serial plan (--serial, or the job's)");
+            return refuse("--rework needs the serial plan (--serial, or the job's); a list's value is not "
+                          "reworked");
         }
     }
-    steps_ = std::make_unique<production::UnitSteps>(
-        production::UnitSetup{records_.get(), plan_, station_, &image_, imageSha256_, ChipName, rework},
-        *this);
+    if (!options_.boardIdFrom.empty()) {
+        auto source = production::BoardIdSource::Open(options_.boardIdFrom);
+        if (!source.ok()) {
+            return refuse(EscapeControls(source.error().message));
+        }
+        boardIds_ = std::move(*source);
+    }
+    production::UnitSetup setup{records_.get(), plan_, station_, &image_, imageSha256_, ChipName, rework};
+    setup.encoding = serials_.encoding;
+    setup.listAddress = serials_.listAddress;
+    setup.trace = {options_.operatorName, options_.workOrder, options_.lot, {}};
+    steps_ = std::make_unique<production::UnitSteps>(std::move(setup), *this);
     return std::nullopt;
 }
 
@@ -243,6 +279,36 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
     const auto start = std::chrono::steady_clock::now();
     recognised_ = false;
     facts_ = {unit, records::Clock::now(), options_.file, imageSha256_, {}, 0};
+    if (boardIds_) {
+        // The board's identity, before anything is taken for it: a line that is not one is
+        // said, and the next is read (a scan again).
+        if (boardIds_->Name() == "standard input" && !output_.quiet) {
+            Say("the board identity of unit " + std::to_string(unit) + ", a line on standard input:");
+        }
+        auto id = boardIds_->Next(platform::InterruptRequested);
+        while (!id.ok() && !boardIds_->Ended() && !boardIds_->Stopped()) {
+            Say(EscapeControls(id.error().message) + "; reading the next line");
+            id = boardIds_->Next(platform::InterruptRequested);
+        }
+        if (!id.ok() && boardIds_->Stopped()) {
+            stoppedForId_ = true; // Ctrl+C before the board's identity came: nothing taken or written
+            return UnitReport{};
+        }
+        if (!id.ok()) {
+            noBoardId_ = true;
+            UnitReport none;
+            none.command = "write";
+            none.file = options_.file;
+            none.ok = false;
+            none.result = "failed";
+            none.error = id.error().message;
+            none.exitStatus = ExitFileError;
+            stopStatus_ = ExitFileError;
+            Say(EscapeControls(id.error().message) + ": nothing programmed");
+            return none;
+        }
+        facts_.trace.boardId = *id;
+    }
     // --skip-identical: the image's CRC under the library's algorithm, once it is known.
     std::optional<std::uint16_t> identicalCrc;
     const Crc16Algorithm* algorithm = nullptr;
@@ -273,6 +339,11 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
     report.imageSha256 = imageSha256_;
     report.warnings = warnings_;
     report.serial = claim_.serial;
+    report.serialValue = claim_.serialValue;
+    report.operatorName = options_.operatorName;
+    report.workOrder = options_.workOrder;
+    report.lot = options_.lot;
+    report.boardId = facts_.trace.boardId;
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (options_.repeat) {
         report.unit = unit;
@@ -321,9 +392,10 @@ UnitReport ProductionRun::ProgramUnit(DeviceSession& session, unsigned unit) {
 // when the server answers again; a file's: by the next run).
 void ProductionRun::KeepRecords(UnitReport& report, const records::UnitStart& facts) {
     recordError_.clear();
-    const std::string unit = "unit " + std::to_string(facts.unit) + " (" + SerialText(report.serial) + ")";
+    const std::string unit = "unit " + std::to_string(facts.unit) + " (" +
+                             EscapeControls(SerialText(report.serial, report.serialValue)) + ")";
     const std::string line =
-        options_.log.empty() ? std::string() : CsvLine(report, std::chrono::system_clock::now());
+        options_.log.empty() ? std::string() : CsvLine(report, std::chrono::system_clock::now(), traced_);
     bool lineDue = true; // the row is complete and its CSV line still to be written here
     if (records_) {
         records::UnitEnd end{records::Clock::now(), report.result,
@@ -502,6 +574,14 @@ int ProductionRun::Run(DeviceSession& session) {
             Say("Ctrl+C while the records server was unreachable: nothing programmed");
             return ExitFileError;
         }
+        if (noBoardId_) {
+            output_.PrintOutcome("failed", ExitFileError, report.error);
+            return ExitFileError;
+        }
+        if (stoppedForId_) {
+            Say("Ctrl+C before the board's identity came: nothing programmed");
+            return ExitFileError;
+        }
         if (!recognised_) { // a board held back has no row: nothing was taken for it
             KeepRecords(report, facts_);
         }
@@ -524,6 +604,13 @@ int ProductionRun::Run(DeviceSession& session) {
                 " not programmed");
             break;
         }
+        if (noBoardId_) {
+            break; // no identity for this board: said, and nothing taken or written
+        }
+        if (stoppedForId_) {
+            Say("Ctrl+C before the board's identity came: unit " + std::to_string(unit) + " not programmed");
+            break;
+        }
         if (recognised_) {
             // Not written, nothing taken: the unit's number waits for the next board.
             --unit;
@@ -544,6 +631,8 @@ int ProductionRun::Run(DeviceSession& session) {
     session.CloseIfOpen();
     if (lastGiven_ && plan_) {
         Say("the serial numbers are used up: " + std::to_string(plan_->last) + " was the plan's last");
+    } else if (lastGiven_) {
+        Say("the serial list is used up: its last value went to a board");
     }
     summary.interrupted = platform::InterruptRequested();
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -567,12 +656,12 @@ int ProductionRun::Run(DeviceSession& session) {
 
 int RunWrite(const OutputOptions& output, const WriteOptions& options, const CodeImage& image,
              const std::string& imageSha256, std::vector<std::string> warnings,
-             const std::optional<production::SerialPlan>& serialPlan) {
+             const production::SerialChoice& serials) {
     // From here on Ctrl+C, SIGTERM and SIGHUP finish the unit being written; a reader that
     // goes away makes writes to standard output fail instead of ending the process.
     platform::CatchInterrupt("haldrix-cli: ", options.repeat ? ": stopping after the current unit\n"
                                                              : ": stopping after the write\n");
-    ProductionRun run(output, options, image, imageSha256, std::move(warnings), serialPlan);
+    ProductionRun run(output, options, image, imageSha256, std::move(warnings), serials);
     if (const auto refused = run.Prepare()) {
         return *refused;
     }

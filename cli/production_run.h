@@ -17,7 +17,7 @@
 
 #include "cli/device_commands.h"
 #include "image/code_buffer.h"
-#include "production/serial_numbers.h"
+#include "production/serial_choice.h"
 
 #include <optional>
 #include <string>
@@ -29,6 +29,6 @@ namespace haldrix::cli {
 // load; each unit gets its serial in a copy) as the options say; returns the exit status.
 int RunWrite(const OutputOptions& output, const WriteOptions& options, const CodeImage& image,
              const std::string& imageSha256, std::vector<std::string> warnings,
-             const std::optional<production::SerialPlan>& serialPlan);
+             const production::SerialChoice& serials);
 
 } // namespace haldrix::cli

@@ -104,6 +104,11 @@ std::string ResultLine(const UnitReport& report) {
         std::string what = file + " (" + std::to_string(report.imageSize) + " bytes)";
         if (report.serial) {
             what += ", serial " + std::to_string(*report.serial);
+        } else if (!report.serialValue.empty()) {
+            what += ", serial " + EscapeControls(report.serialValue);
+        }
+        if (!report.boardId.empty()) {
+            what += ", board " + EscapeControls(report.boardId);
         }
         if (!report.ok) {
             line += "write of " + what + " failed";
@@ -159,6 +164,17 @@ std::string JsonLine(const UnitReport& report) {
     object["chip_id"] = chipId;
     if (report.serial) {
         object["serial"] = *report.serial;
+    } else if (!report.serialValue.empty()) {
+        object["serial"] = report.serialValue;
+    }
+    for (const auto& [name, value] :
+         {std::pair<const char*, const std::string*>{"operator", &report.operatorName},
+          {"work_order", &report.workOrder},
+          {"lot", &report.lot},
+          {"board_id", &report.boardId}}) {
+        if (!value->empty()) {
+            object[name] = *value;
+        }
     }
     if (report.command == "write" || report.command == "verify" || report.command == "blank") {
         object["crc"] = report.crc ? nlohmann::json(CrcText(*report.crc)) : nullptr;

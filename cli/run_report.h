@@ -27,6 +27,12 @@ struct UnitReport {
     std::string imageSha256;        // of the image as loaded from the file (write)
     std::uint32_t chipIdentity = 0; // 0 when no chip answered or none was read
     std::optional<std::uint32_t> serial;
+    std::string serialValue; // a list's value instead (write --serial-list)
+    // Who programmed the unit, for what, and the board's own identity (production; empty: not given).
+    std::string operatorName;
+    std::string workOrder;
+    std::string lot;
+    std::string boardId;
     std::optional<std::uint16_t> crc;      // the written image's CRC, when the write got that far;
                                            // verify, blank: the file's or erased image's CRC
     std::optional<std::uint16_t> flashCrc; // the CRC read back from the flash

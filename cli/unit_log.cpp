@@ -3,9 +3,11 @@
 
 #include "device/target_operations.h"
 #include "platform/durable_append.h"
+#include "platform/file_path.h"
 #include "records/production_records.h"
 
 #include <cstdio>
+#include <fstream>
 
 namespace haldrix::cli {
 
@@ -99,11 +101,24 @@ std::string CsvField(std::string_view raw) {
     return cell;
 }
 
+namespace {
+
+constexpr std::string_view kUntracedHeader = "time,file,image_sha256,chip,serial,crc,result,duration_s,error";
+
+} // namespace
+
 std::string CsvHeader() {
-    return "time,file,image_sha256,chip,serial,crc,result,duration_s,error\r\n";
+    return std::string(kUntracedHeader) + ",operator,work_order,lot,board_id\r\n";
 }
 
-std::string CsvLine(const UnitReport& report, std::chrono::system_clock::time_point when) {
+bool HasUntracedHeader(const std::string& path) {
+    std::ifstream file(platform::FileSystemPath(path), std::ios::binary);
+    std::string first;
+    return file && std::getline(file, first) &&
+           (first == kUntracedHeader || first == std::string(kUntracedHeader) + "\r");
+}
+
+std::string CsvLine(const UnitReport& report, std::chrono::system_clock::time_point when, bool traced) {
     char crc[16] = "";
     if (report.crc) {
         std::snprintf(crc, sizeof crc, "0x%04X", *report.crc);
@@ -118,10 +133,17 @@ std::string CsvLine(const UnitReport& report, std::chrono::system_clock::time_po
     }
     std::string line = records::Iso8601Utc(when);
     for (const std::string& field : {report.file, report.imageSha256, ChipName(report.chipIdentity),
-                                     report.serial ? std::to_string(*report.serial) : std::string(),
+                                     report.serial ? std::to_string(*report.serial) : report.serialValue,
                                      std::string(crc), report.result, std::string(seconds), error}) {
         line += ",";
         line += CsvField(field);
+    }
+    if (traced) {
+        for (const std::string* field :
+             {&report.operatorName, &report.workOrder, &report.lot, &report.boardId}) {
+            line += ",";
+            line += CsvField(*field);
+        }
     }
     line += "\r\n";
     return line;

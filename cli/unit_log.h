@@ -1,10 +1,12 @@
 // The per-unit record of --log FILE.csv: one line per unit, appended, a header when the file
 // is new, each line on the disk before the next unit starts.
 //
-// Columns: time (ISO 8601, UTC), file, image_sha256, chip, serial, crc, result, duration_s,
-// error. Fields are quoted as RFC 4180 asks (a field with a comma, quote or line break in
-// double quotes, quotes doubled) and lines end in CR LF, so Excel and Python's csv module
-// read the file as it is; every cell is valid UTF-8 and never taken for a formula.
+// Columns: time (ISO 8601, UTC), file, image_sha256, chip, serial (a counter's number or a
+// list's value), crc, result, duration_s, error, operator, work_order, lot, board_id. A file
+// begun before the last four keeps its nine columns (HasUntracedHeader). Fields are quoted as RFC 4180 asks
+// (a field with a comma, quote or line break in double quotes, quotes doubled) and lines end in CR LF, so
+// Excel and Python's csv module read the file as it is; every cell is valid UTF-8 and never taken for a
+// formula.
 #pragma once
 
 #include "cli/run_report.h"
@@ -25,7 +27,10 @@ std::string ValidUtf8(std::string_view text);
 std::string CsvField(std::string_view text);
 
 std::string CsvHeader();
-std::string CsvLine(const UnitReport& report, std::chrono::system_clock::time_point when);
+// traced: with the operator, work order, lot and board columns.
+std::string CsvLine(const UnitReport& report, std::chrono::system_clock::time_point when, bool traced = true);
+// Whether the file at path begins with the header of the nine columns before traceability.
+bool HasUntracedHeader(const std::string& path);
 
 // Appends the unit's line (after the header when the file is new or empty) and waits
 // until it is on the disk; a failure names the path and the reason.

@@ -1,8 +1,10 @@
-// haldrix-cli units --db FILE [--serial N] [--since TIME] [--csv] [--summary]: the units of the
-// production records as a table, CSV (RFC 4180, CR LF) or one JSON object per unit; with
-// --summary one line per station and hour instead.
+// haldrix-cli units --db FILE [--serial N] [--since TIME] [--operator NAME] [--work-order WO]
+// [--lot LOT] [--board-id ID] [--csv] [--summary]: the units of the production records as a
+// table, CSV (RFC 4180, CR LF) or one JSON object per unit; with --summary one line per station
+// and hour instead.
 #include "cli/device_commands.h"
 #include "cli/unit_log.h"
+#include "production/serial_encoding.h"
 #include "production/serial_numbers.h"
 #include "records/production_records.h"
 
@@ -34,7 +36,7 @@ std::string Seconds(const std::optional<std::int64_t>& milliseconds) {
 }
 
 std::string Serial(const records::UnitRow& unit) {
-    return unit.serial ? std::to_string(*unit.serial) : std::string();
+    return records::SerialShown(unit);
 }
 
 std::string ChipId(const records::UnitRow& unit) {
@@ -44,9 +46,10 @@ std::string ChipId(const records::UnitRow& unit) {
 }
 
 // The columns of every format, in order.
-const std::vector<std::string> kColumns = {"run",  "station",      "unit",   "started",    "finished",
-                                           "file", "image_sha256", "chip",   "chip_id",    "serial",
-                                           "crc",  "flash_crc",    "result", "duration_s", "error"};
+const std::vector<std::string> kColumns = {"run",      "station",      "unit",   "started",    "finished",
+                                           "file",     "image_sha256", "chip",   "chip_id",    "serial",
+                                           "crc",      "flash_crc",    "result", "duration_s", "error",
+                                           "operator", "work_order",   "lot",    "board_id"};
 
 std::vector<std::string> Cells(const records::UnitRow& unit) {
     return {std::to_string(unit.run),
@@ -63,7 +66,11 @@ std::vector<std::string> Cells(const records::UnitRow& unit) {
             Crc(unit.flashCrc),
             unit.result,
             Seconds(unit.durationMs),
-            unit.error};
+            unit.error,
+            unit.trace.operatorName,
+            unit.trace.workOrder,
+            unit.trace.lot,
+            unit.trace.boardId};
 }
 
 std::string Json(const records::UnitRow& unit) {
@@ -74,7 +81,9 @@ std::string Json(const records::UnitRow& unit) {
     }
     object["run"] = unit.run;
     object["unit"] = unit.unit;
-    object["serial"] = unit.serial ? nlohmann::json(*unit.serial) : nullptr;
+    object["serial"] = unit.serial                 ? nlohmann::json(*unit.serial)
+                       : !unit.serialValue.empty() ? nlohmann::json(unit.serialValue)
+                                                   : nullptr;
     object["crc"] = unit.imageCrc ? nlohmann::json(Crc(unit.imageCrc)) : nullptr;
     object["flash_crc"] = unit.flashCrc ? nlohmann::json(Crc(unit.flashCrc)) : nullptr;
     object["duration_ms"] = unit.durationMs ? nlohmann::json(*unit.durationMs) : nullptr;
@@ -83,15 +92,22 @@ std::string Json(const records::UnitRow& unit) {
 }
 
 // A table for people: the columns that tell one unit from another, aligned.
-const std::vector<std::string> kTableHeads = {"station", "unit", "started",   "serial",     "chip",
-                                              "result",  "crc",  "flash_crc", "duration_s", "file"};
+const std::vector<std::string> kTableHeads = {"station",    "unit",   "started", "serial",
+                                              "chip",       "result", "crc",     "flash_crc",
+                                              "duration_s", "file",   "board_id"};
 
 std::vector<std::string> TableCells(const records::UnitRow& unit) {
-    return {EscapeControls(unit.station), std::to_string(unit.unit),
-            EscapeControls(unit.started), Serial(unit),
-            EscapeControls(unit.chip),    EscapeControls(unit.result),
-            Crc(unit.imageCrc),           Crc(unit.flashCrc),
-            Seconds(unit.durationMs),     EscapeControls(unit.file)};
+    return {EscapeControls(unit.station),
+            std::to_string(unit.unit),
+            EscapeControls(unit.started),
+            Serial(unit),
+            EscapeControls(unit.chip),
+            EscapeControls(unit.result),
+            Crc(unit.imageCrc),
+            Crc(unit.flashCrc),
+            Seconds(unit.durationMs),
+            EscapeControls(unit.file),
+            EscapeControls(unit.trace.boardId)};
 }
 
 std::string TableLine(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths) {
@@ -230,13 +246,15 @@ Status PrintSummary(const OutputOptions& output, const UnitsOptions& options,
 int UnitsCommand(const OutputOptions& output, const UnitsOptions& options) {
     records::UnitFilter filter;
     if (!options.serial.empty()) {
+        // A counter's number (or a list's value that is one), a MAC address in any case, or a
+        // list's text as kept.
         filter.serial = production::ParseNumber32(options.serial);
-        if (!filter.serial) {
-            std::fputs(ErrorLines("--serial: not a 32-bit number (decimal or 0x hexadecimal)").c_str(),
-                       stderr);
-            return ExitUsageError;
-        }
+        const auto mac = production::KeptValue({production::SerialKind::Mac48, 6}, options.serial);
+        filter.serialValue = filter.serial ? std::to_string(*filter.serial)
+                             : mac.ok()    ? *mac
+                                           : options.serial;
     }
+    filter.trace = {options.operatorName, options.workOrder, options.lot, options.boardId};
     if (!options.since.empty()) {
         static const std::regex kTime(R"(\d{4}-\d\d-\d\d(T\d\d(:\d\d(:\d\d(\.\d{1,3})?)?)?)?Z?)");
         if (!std::regex_match(options.since, kTime)) {

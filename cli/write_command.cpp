@@ -7,7 +7,7 @@
 #include "cli/production_run.h"
 #include "image/image_files.h"
 #include "platform/file_path.h"
-#include "production/serial_numbers.h"
+#include "production/serial_choice.h"
 #include "records/production_records.h"
 
 #include <filesystem>
@@ -63,19 +63,17 @@ int WriteJobImage(const OutputOptions& output, const WriteOptions& given, CodeIm
                     ExitFileError);
     }
     options.file = (*job)->file;
-    if (options.serial.empty()) {
-        options.serial = (*job)->plan;
-    }
-    std::optional<production::SerialPlan> serialPlan;
-    if (!options.serial.empty()) {
-        const Result<production::SerialPlan> plan = production::ParseSerialPlan(options.serial);
-        if (!plan.ok()) {
-            return fail(plan.error().message, ExitUsageError);
-        }
-        serialPlan = *plan; // its place was checked when the job was made
+    // The job's serials, or those given (which must be the job's: the run refuses others);
+    // their place was checked when the job was made.
+    const bool words = !options.serial.empty() || !options.serialList.empty() || !options.encoding.empty();
+    const Result<production::SerialChoice> serials =
+        words ? production::ChooseSerials(options.serial, options.serialList, options.encoding, image, true)
+              : production::ParseSerialChoiceText((*job)->plan);
+    if (!serials.ok()) {
+        return fail(serials.error().message, words ? ExitUsageError : ExitFileError);
     }
     opened->reset();
-    return RunWrite(output, options, image, sha, {}, serialPlan);
+    return RunWrite(output, options, image, sha, {}, *serials);
 }
 
 int WriteCommand(const OutputOptions& output, const WriteOptions& options, CodeImage& image) {
@@ -104,24 +102,16 @@ int WriteCommand(const OutputOptions& output, const WriteOptions& options, CodeI
         return loaded.exitStatus;
     }
 
-    std::optional<production::SerialPlan> serialPlan;
-    if (!options.serial.empty()) {
-        const Result<production::SerialPlan> plan = production::ParseSerialPlan(options.serial);
-        if (!plan.ok()) {
-            std::fputs(ErrorLines(plan.error().message).c_str(), stderr);
-            output.PrintOutcome("usage error", ExitUsageError, plan.error().message);
-            return ExitUsageError;
-        }
-        if (const Status placed = production::CheckSerialPlace(*plan, image, options.serialOverwrite);
-            !placed.ok()) {
-            std::fputs(ErrorLines(placed.error().message).c_str(), stderr);
-            output.PrintOutcome("usage error", ExitUsageError, placed.error().message);
-            return ExitUsageError;
-        }
-        serialPlan = *plan;
+    // The serials' words and their place in the image, checked before the programmer is opened.
+    const Result<production::SerialChoice> serials = production::ChooseSerials(
+        options.serial, options.serialList, options.encoding, image, options.serialOverwrite);
+    if (!serials.ok()) {
+        std::fputs(ErrorLines(EscapeControls(serials.error().message)).c_str(), stderr);
+        output.PrintOutcome("usage error", ExitUsageError, serials.error().message);
+        return ExitUsageError;
     }
     return RunWrite(output, options, image, Sha256Hex(image.data(), image.size()), std::move(loaded.warnings),
-                    serialPlan);
+                    *serials);
 }
 
 } // namespace haldrix::cli

@@ -5,13 +5,13 @@ namespace haldrix::production {
 
 std::optional<records::UnitRow>
 RecognisedBoard(std::uint16_t flashCrc, const std::vector<records::UnitRow>& recent,
-                const std::function<std::optional<std::uint16_t>(std::uint32_t serial)>& imageCrc) {
+                const std::function<std::optional<std::uint16_t>(const records::UnitRow& unit)>& imageCrc) {
     for (const records::UnitRow& unit : recent) {
         if (unit.flashCrc && *unit.flashCrc == flashCrc) {
             return unit;
         }
-        if (!unit.flashCrc && unit.serial && imageCrc) {
-            if (const auto crc = imageCrc(*unit.serial); crc && *crc == flashCrc) {
+        if (!unit.flashCrc && (unit.serial || !unit.serialValue.empty()) && imageCrc) {
+            if (const auto crc = imageCrc(unit); crc && *crc == flashCrc) {
                 return unit;
             }
         }
@@ -24,7 +24,8 @@ std::string RecognisedText(const records::UnitRow& held) {
     // the unit was interrupted).
     const std::string& time = held.finished.empty() ? held.started : held.finished;
     const std::string when = time.size() >= 16 ? time.substr(11, 5) : time;
-    const std::string serial = held.serial ? "serial " + std::to_string(*held.serial) : "its image";
+    const std::string shown = records::SerialShown(held);
+    const std::string serial = shown.empty() ? "its image" : "serial " + shown;
     return "this board already holds " + serial + " (unit " + std::to_string(held.unit) + ", " + when + ", " +
            held.station + "): remove it, or rework it with --rework";
 }

@@ -25,15 +25,16 @@ inline constexpr unsigned kRecentUnitsCompared = 20;
 
 // The recorded unit whose image the board holds (recent: the newest first), or nothing: a
 // unit whose flash CRC was recorded, or, when its write was interrupted before that (no CRC
-// recorded), whose image with its serial has the board's CRC under the library's CRC
-// (imageCrc: nothing while it is not known, and such units are then not compared).
-std::optional<records::UnitRow>
-RecognisedBoard(std::uint16_t flashCrc, const std::vector<records::UnitRow>& recent,
-                const std::function<std::optional<std::uint16_t>(std::uint32_t serial)>& imageCrc = {});
+// recorded), whose image with its serial (a counter's or a list's) has the board's CRC under
+// the library's CRC (imageCrc: nothing while it is not known, and such units are then not
+// compared).
+std::optional<records::UnitRow> RecognisedBoard(
+    std::uint16_t flashCrc, const std::vector<records::UnitRow>& recent,
+    const std::function<std::optional<std::uint16_t>(const records::UnitRow& unit)>& imageCrc = {});
 
 // "this board already holds serial 1000 (unit 12, 10:42, bench-2): remove it, or rework it
-// with --rework" (the time of the unit's end, or of its start when it was interrupted; UTC
-// hours and minutes).
+// with --rework" (a list's value in the serial's place; the time of the unit's end, or of its start when it
+// was interrupted; UTC hours and minutes).
 std::string RecognisedText(const records::UnitRow& held);
 
 } // namespace haldrix::production

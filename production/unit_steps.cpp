@@ -13,7 +13,7 @@ UnitOutcome UnitSteps::Program(ProgrammingOperations& operations, records::UnitS
     UnitOutcome outcome;
     rework_.reset();
     // The board's flash is read only when something is compared with it.
-    const bool check = (setup_.records != nullptr && setup_.plan) || identicalCrc;
+    const bool check = (setup_.records != nullptr && (setup_.plan || setup_.listAddress)) || identicalCrc;
     outcome.operation = operations.WriteAfterCheck(
         check, [&](const OperationResult& identified, std::optional<std::uint16_t> flashCrc) {
             return Decide(outcome, facts, identified, flashCrc, identicalCrc, libraryCrc);
@@ -27,6 +27,27 @@ UnitOutcome UnitSteps::Program(ProgrammingOperations& operations, records::UnitS
     return outcome;
 }
 
+Result<std::optional<std::vector<std::uint8_t>>>
+UnitSteps::SerialBytes(const std::optional<std::uint32_t>& serial, const std::string& value) const {
+    using Bytes = std::optional<std::vector<std::uint8_t>>;
+    if (!value.empty()) {
+        auto bytes = EncodeValue(setup_.encoding, value);
+        if (!bytes.ok()) {
+            return Fail("the serial " + value + " cannot be written as " + EncodingText(setup_.encoding) +
+                        ": " + bytes.error().message);
+        }
+        return Bytes(std::move(*bytes));
+    }
+    if (serial) {
+        auto bytes = EncodeNumber(setup_.encoding, *serial);
+        if (!bytes.ok()) {
+            return bytes.error();
+        }
+        return Bytes(std::move(*bytes));
+    }
+    return Bytes();
+}
+
 const CodeImage* UnitSteps::Decide(UnitOutcome& outcome, records::UnitStart& facts,
                                    const OperationResult& identified, std::optional<std::uint16_t> flashCrc,
                                    std::optional<std::uint16_t> identicalCrc,
@@ -35,7 +56,11 @@ const CodeImage* UnitSteps::Decide(UnitOutcome& outcome, records::UnitStart& fac
     outcome.steps.push_back(kIdentify);
     facts.chipId = identified.chipIdentity;
     facts.chip = setup_.chipName ? setup_.chipName(identified.chipIdentity) : std::string();
+    facts.trace.operatorName = setup_.trace.operatorName;
+    facts.trace.workOrder = setup_.trace.workOrder;
+    facts.trace.lot = setup_.trace.lot;
     records::ProductionRecords* records = setup_.records;
+    const bool serials = setup_.plan || setup_.listAddress;
 
     // check: the board's flash CRC, before anything is taken for it.
     outcome.steps.push_back(kCheck);
@@ -47,7 +72,14 @@ const CodeImage* UnitSteps::Decide(UnitOutcome& outcome, records::UnitStart& fac
             return nullptr;
         }
     }
-    if (records != nullptr && setup_.plan && flashCrc) {
+    if (setup_.listAddress && (records == nullptr || setup_.plan || setup_.rework)) {
+        outcome.stop = UnitStop::Refused;
+        outcome.refusal = records == nullptr ? "a serial list needs the records (--db)"
+                          : setup_.plan      ? "a serial list and a serial plan cannot both be given"
+                                        : "--rework takes a counter's serial; a list's value is not reworked";
+        return nullptr;
+    }
+    if (records != nullptr && serials && flashCrc) {
         // Every unit of a plan holds its own serial, so its flash CRC is its own.
         auto recent = records->RecentWrites(setup_.station, setup_.imageSha256, kRecentUnitsCompared);
         while (!recent.ok() && !view_.Stopping() && view_.AwaitRecords(recent.error().message)) {
@@ -63,12 +95,13 @@ const CodeImage* UnitSteps::Decide(UnitOutcome& outcome, records::UnitStart& fac
             return nullptr;
         }
         // An interrupted unit's image: the image with its serial, under the library's CRC.
-        const auto imageCrc = [&](std::uint32_t serial) -> std::optional<std::uint16_t> {
-            if (libraryCrc == nullptr) {
+        const auto imageCrc = [&](const records::UnitRow& unit) -> std::optional<std::uint16_t> {
+            const auto bytes = SerialBytes(unit.serial, unit.serialValue);
+            if (libraryCrc == nullptr || !bytes.ok() || !*bytes) {
                 return std::nullopt;
             }
             *stamped_ = *setup_.image;
-            StampSerial(*stamped_, setup_.plan->address, serial);
+            StampBytes(*stamped_, SerialAddress(), **bytes);
             return ComputeCrc16(*libraryCrc, *stamped_);
         };
         auto held = RecognisedBoard(*flashCrc, *recent, imageCrc);
@@ -109,10 +142,12 @@ const CodeImage* UnitSteps::Decide(UnitOutcome& outcome, records::UnitStart& fac
         outcome.rework = *claimed;
         outcome.claim.serial = setup_.rework;
     } else if (records != nullptr) {
-        const bool withSerial = setup_.plan.has_value();
-        auto claimed = records->StartUnit(facts, withSerial);
+        const records::SerialSource source = setup_.listAddress ? records::SerialSource::List
+                                             : setup_.plan      ? records::SerialSource::Counter
+                                                                : records::SerialSource::None;
+        auto claimed = records->StartUnit(facts, source);
         while (!claimed.ok() && !view_.Stopping() && view_.AwaitRecords(claimed.error().message)) {
-            claimed = records->StartUnit(facts, withSerial);
+            claimed = records->StartUnit(facts, source);
         }
         if (!claimed.ok() && view_.Stopping()) {
             outcome.stop = UnitStop::Abandoned; // no serial taken, nothing written
@@ -125,7 +160,9 @@ const CodeImage* UnitSteps::Decide(UnitOutcome& outcome, records::UnitStart& fac
         }
         if (claimed->serialsUsedUp) {
             outcome.stop = UnitStop::Refused;
-            outcome.refusal = "the serial numbers are used up (another run took the last)";
+            outcome.refusal = setup_.listAddress
+                                  ? "the serial list is used up (every value went to a board)"
+                                  : "the serial numbers are used up (another run took the last)";
             return nullptr;
         }
         outcome.claim = *claimed;
@@ -135,9 +172,17 @@ const CodeImage* UnitSteps::Decide(UnitOutcome& outcome, records::UnitStart& fac
 
     // stamp: the unit's serial into a copy of the image.
     outcome.steps.push_back(kStamp);
+    const auto bytes = SerialBytes(outcome.claim.serial, outcome.claim.serialValue);
+    if (!bytes.ok()) {
+        // Not reached when the plan was checked before its first unit: the row stays
+        // "writing" (and reads "interrupted"), its serial given to no board.
+        outcome.stop = UnitStop::Refused;
+        outcome.refusal = bytes.error().message;
+        return nullptr;
+    }
     *stamped_ = *setup_.image;
-    if (outcome.claim.serial) {
-        StampSerial(*stamped_, setup_.plan->address, *outcome.claim.serial);
+    if (*bytes) {
+        StampBytes(*stamped_, SerialAddress(), **bytes);
     }
     return stamped_.get(); // write (and verify): the operations
 }

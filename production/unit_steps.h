@@ -6,10 +6,12 @@
 //             flash CRC is read and compared with those recorded after this station's last good writes of
 //             this image (production/recognised_board.h): a board that holds one is not written and takes no
 //             serial; with --skip-identical, a board that holds the image itself is not written either;
-//   claim     the records take the unit's serial and write its row "writing", committed
-//             (without records: the plan's first serial, for the one unit of such a run);
-//   stamp     the serial goes into a copy of the image given (the image itself is not
-//             changed);
+//   claim     the records take the unit's serial (the plan's next number, or the list's next
+//             value) and write its row "writing" with who made it, for what and the board's
+//             identity, committed (without records: the plan's first serial, for the one unit
+//             of such a run);
+//   stamp     the serial goes into a copy of the image given, in the run's encoding (the
+//             image itself is not changed);
 //   write     that copy goes to the board, which is reset and its flash CRC read back
 //             (verify: it must equal the write's CRC of the image);
 //   record    Record completes the unit's row with how it ended.
@@ -26,6 +28,7 @@
 #include "checksums/crc_catalogue.h"
 #include "device/programming_operations.h"
 #include "image/code_buffer.h"
+#include "production/serial_encoding.h"
 #include "production/serial_numbers.h"
 #include "records/production_records.h"
 
@@ -60,6 +63,15 @@ struct UnitSetup {
     // --rework SERIAL: the board gets the serial it got before (records and a plan needed);
     // the claim is a rework row naming that unit, and no serial is taken.
     std::optional<std::uint32_t> rework;
+    // How the serial goes into the image: a plan's numbers as encoding says (checked against
+    // the plan's LAST before: CheckCounterEncoding), a list's values too.
+    SerialEncoding encoding = {};
+    // --serial-list: the records' list gives each unit its value, written at this address
+    // (records needed, no plan).
+    std::optional<std::uint32_t> listAddress = {};
+    // The run's operator, work order and lot, put on every unit's row; the board's identity is
+    // the unit's own (the facts given to Program).
+    records::Traceability trace = {};
 };
 
 // Why a unit stopped before its write.
@@ -94,7 +106,8 @@ class UnitSteps {
     UnitSteps(UnitSetup setup, UnitView& view);
 
     // identify, check, claim, stamp and write (with its verify) for the unit facts
-    // describes (its chip is filled in when it answers). identicalCrc, when given, is the
+    // describes (its chip is filled in when it answers, and the run's traceability beside the
+    // board's identity that facts holds). identicalCrc, when given, is the
     // image's CRC under the library's algorithm: a board whose flash CRC equals it is not
     // written (--skip-identical). libraryCrc, when known, is the library's CRC algorithm: the
     // check compares a unit whose write was interrupted by its image's CRC under it.
@@ -108,6 +121,13 @@ class UnitSteps {
                   const records::UnitEnd& end);
 
   private:
+    // The bytes of the unit's serial (a counter's number or a list's value), nothing for none;
+    // a failure when it cannot be written so.
+    Result<std::optional<std::vector<std::uint8_t>>> SerialBytes(const std::optional<std::uint32_t>& serial,
+                                                                 const std::string& value) const;
+    std::uint32_t SerialAddress() const {
+        return setup_.listAddress ? *setup_.listAddress : setup_.plan->address;
+    }
     // The check's and the claim's decision, asked between the flash CRC read and the write.
     const CodeImage* Decide(UnitOutcome& outcome, records::UnitStart& facts,
                             const OperationResult& identified, std::optional<std::uint16_t> flashCrc,

@@ -32,7 +32,11 @@ SqlValue Optional(const std::optional<std::uint16_t>& value) {
 
 constexpr const char* kUnitColumns =
     "u.id, u.run, u.station, u.unit, u.started, u.finished, u.file, u.image_sha256, u.chip, u.chip_id, "
-    "u.serial, u.image_crc, u.flash_crc, u.result, u.error, u.duration_ms";
+    "u.serial, u.image_crc, u.flash_crc, u.result, u.error, u.duration_ms, ";
+// The columns of the fourth layout, and what a database of an older one reads in their place.
+constexpr const char* kTracedColumns = "u.serial_value, u.operator, u.work_order, u.lot, u.board_id";
+constexpr const char* kUntracedColumns = "NULL, NULL, NULL, NULL, NULL";
+constexpr int kTracedLayout = 4;
 
 // The replies the records read, column by column.
 constexpr std::int64_t kMost32 = 0xFFFFFFFF;
@@ -55,7 +59,12 @@ const std::vector<Column> kUnitShape = {kId,
                                         Column::Integer(0, kMost16).OrNull(),
                                         kText,
                                         kText,
-                                        Column::Integer().OrNull()};
+                                        Column::Integer().OrNull(),
+                                        kText.OrNull(),
+                                        kText.OrNull(),
+                                        kText.OrNull(),
+                                        kText.OrNull(),
+                                        kText.OrNull()};
 const ReplyShape kOneId = {{kId}, ReplyShape::Rows::kOne};
 
 UnitRow ToUnitRow(const SqlRow& row) {
@@ -84,10 +93,21 @@ UnitRow ToUnitRow(const SqlRow& row) {
     if (!IsNull(row[15])) {
         unit.durationMs = Integer(row[15]);
     }
+    unit.serialValue = Text(row[16]);
+    unit.trace = {Text(row[17]), Text(row[18]), Text(row[19]), Text(row[20])};
     return unit;
 }
 
+// A text column: the text, or NULL when empty.
+SqlValue TextOrNull(const std::string& text) {
+    return text.empty() ? SqlValue() : SqlValue(text);
+}
+
 } // namespace
+
+std::string SerialShown(const UnitRow& unit) {
+    return unit.serial ? std::to_string(*unit.serial) : unit.serialValue;
+}
 
 std::string Iso8601Utc(Clock::time_point when) {
     using namespace std::chrono;
@@ -210,6 +230,7 @@ Status ProductionRecords::Prepare(bool create) {
         return checked;
     }
     identity_.clear();
+    version_ = *version;
     if (*version >= 2) {
         const Result<std::string> identity = ReadIdentity(db);
         if (!identity.ok()) {
@@ -218,6 +239,10 @@ Status ProductionRecords::Prepare(bool create) {
         identity_ = *identity;
     }
     return {};
+}
+
+std::string ProductionRecords::UnitColumns() const {
+    return std::string(kUnitColumns) + (version_ >= kTracedLayout ? kTracedColumns : kUntracedColumns);
 }
 
 Result<std::vector<std::int64_t>> ProductionRecords::DeadRuns() {
@@ -252,10 +277,9 @@ Result<std::vector<UnitRow>> ProductionRecords::BeginRun(const RunIdentity& run)
             return dead.error();
         }
         for (const std::int64_t id : *dead) {
-            const auto rows =
-                connection_->Query(std::string("SELECT ") + kUnitColumns +
-                                       " FROM units u WHERE u.run = $1 AND u.result = 'writing'",
-                                   {id}, {kUnitShape});
+            const auto rows = connection_->Query(
+                "SELECT " + UnitColumns() + " FROM units u WHERE u.run = $1 AND u.result = 'writing'", {id},
+                {kUnitShape});
             if (!rows.ok()) {
                 return rows.error();
             }
@@ -410,7 +434,7 @@ Result<ReworkClaim> ProductionRecords::StartRework(std::uint32_t serial, const s
     ReworkClaim claim;
     const Status started = InWriteTransaction([&]() -> Status {
         const auto first =
-            connection_->Query(std::string("SELECT ") + kUnitColumns + " FROM units u WHERE u.serial = $1",
+            connection_->Query("SELECT " + UnitColumns() + " FROM units u WHERE u.serial = $1",
                                {std::int64_t{serial}}, {kUnitShape, ReplyShape::Rows::kAtMostOne});
         if (!first.ok()) {
             return first.error();
@@ -494,6 +518,9 @@ Result<std::optional<SerialPlan>> ProductionRecords::HeldPlan() {
 Result<PlanState> ProductionRecords::UsePlan(const SerialPlan& plan) {
     PlanState state{plan, std::nullopt};
     const Status used = InWriteTransaction([&]() -> Status {
+        if (Status none = NoListHeld(); !none.ok()) {
+            return none;
+        }
         const auto rows = connection_->Query(
             "SELECT address, first, step, last, next FROM serial_plan WHERE id = 1", {},
             {{kWhole32, kWhole32, kWhole32, kWhole32, Column::Integer()}, ReplyShape::Rows::kAtMostOne});
@@ -532,10 +559,178 @@ Result<PlanState> ProductionRecords::UsePlan(const SerialPlan& plan) {
     return state;
 }
 
+Status ProductionRecords::NoListHeld() {
+    const auto list = connection_->Query("SELECT sha256, count FROM serial_list WHERE id = 1", {},
+                                         {{kText, Column::Integer()}, ReplyShape::Rows::kAtMostOne});
+    if (!list.ok()) {
+        return list.error();
+    }
+    if (!list->empty()) {
+        return Fail(connection_->Location() + ": the records give serials from a list of " +
+                    std::to_string(Integer(list->front()[1])) + " values (SHA-256 " + Text(list->front()[0]) +
+                    "), not from a counter; give the list with --serial-list, or another database");
+    }
+    return {};
+}
+
+Status ProductionRecords::UsePlanEncoding(const std::string& encoding) {
+    return InWriteTransaction([&]() -> Status {
+        // Kept on first use; a plan whose serials went out before encodings were kept wrote
+        // them as u32le.
+        if (const auto kept = connection_->Run(
+                "UPDATE serial_plan SET encoding = $1 WHERE id = 1 AND encoding IS NULL AND (next = first OR "
+                "$1 = 'u32le')",
+                {encoding});
+            !kept.ok()) {
+            return kept.error();
+        }
+        const auto held =
+            connection_->Query("SELECT COALESCE(encoding, 'u32le') FROM serial_plan WHERE id = 1", {},
+                               {{kText}, ReplyShape::Rows::kAtMostOne});
+        if (!held.ok()) {
+            return held.error();
+        }
+        if (held->empty()) {
+            return Fail(connection_->Location() + ": the records hold no serial plan");
+        }
+        if (Text(held->front()[0]) != encoding) {
+            return Fail(connection_->Location() + ": the records' serial plan writes its serials as " +
+                        Text(held->front()[0]) + ", not " + encoding +
+                        "; give the same encoding, or another database for a new one");
+        }
+        return {};
+    });
+}
+
+Result<ListState> ProductionRecords::UseList(const SerialList& list) {
+    ListState state{list, 0, std::nullopt};
+    state.list.count = static_cast<std::int64_t>(list.values.size());
+    const Status used = InWriteTransaction([&]() -> Status {
+        const auto plan =
+            connection_->Query("SELECT address, first, step, last FROM serial_plan WHERE id = 1", {},
+                               {{kWhole32, kWhole32, kWhole32, kWhole32}});
+        if (!plan.ok()) {
+            return plan.error();
+        }
+        if (!plan->empty()) {
+            const SqlRow& row = plan->front();
+            return Fail(connection_->Location() + ": the records hold the serial plan " +
+                        PlanText({static_cast<std::uint32_t>(Integer(row[0])),
+                                  static_cast<std::uint32_t>(Integer(row[1])),
+                                  static_cast<std::uint32_t>(Integer(row[2])),
+                                  static_cast<std::uint32_t>(Integer(row[3]))}) +
+                        " (ADDR:FIRST:STEP:LAST), not a list; give it with --serial, or another database for "
+                        "the list");
+        }
+        const auto rows = connection_->Query(
+            "SELECT address, encoding, sha256, count, next FROM serial_list WHERE id = 1", {},
+            {{kWhole32, kText, kText, Column::Integer(1), Column::Integer(0)}, ReplyShape::Rows::kAtMostOne});
+        if (!rows.ok()) {
+            return rows.error();
+        }
+        if (!rows->empty()) {
+            const SqlRow& row = rows->front();
+            const std::uint32_t address = static_cast<std::uint32_t>(Integer(row[0]));
+            if (Text(row[2]) != list.sha256 || address != list.address || Text(row[1]) != list.encoding) {
+                char where[16];
+                std::snprintf(where, sizeof where, "0x%X", address);
+                return Fail(connection_->Location() + ": the records hold another serial list (" +
+                            std::to_string(Integer(row[3])) + " values, SHA-256 " + Text(row[2]) + ", " +
+                            Text(row[1]) + " at " + where +
+                            "); give the same list, or another database for a new one");
+            }
+            state.list.count = Integer(row[3]);
+            state.used = Integer(row[4]);
+        } else {
+            if (list.values.empty()) {
+                return Fail("the serial list holds no values");
+            }
+            if (const auto inserted = connection_->Run(
+                    "INSERT INTO serial_list (id, address, encoding, sha256, count, next) VALUES (1, $1, $2, "
+                    "$3, "
+                    "$4, 0)",
+                    {std::int64_t{list.address}, list.encoding, list.sha256, state.list.count});
+                !inserted.ok()) {
+                return inserted.error();
+            }
+            // Many values a statement: a list of thousands goes in a few round trips.
+            constexpr std::size_t kPerStatement = 500;
+            for (std::size_t from = 0; from < list.values.size(); from += kPerStatement) {
+                std::string sql = "INSERT INTO serial_values (ordinal, value) VALUES ";
+                std::vector<SqlValue> values;
+                for (std::size_t i = from; i < list.values.size() && i < from + kPerStatement; ++i) {
+                    values.emplace_back(static_cast<std::int64_t>(i));
+                    values.emplace_back(list.values[i]);
+                    sql += (i == from ? "($" : ", ($") + std::to_string(values.size() - 1) + ", $" +
+                           std::to_string(values.size()) + ")";
+                }
+                if (const auto inserted = connection_->Run(sql, values); !inserted.ok()) {
+                    return inserted.error();
+                }
+            }
+        }
+        if (state.used < state.list.count) {
+            const auto next = connection_->Query("SELECT value FROM serial_values WHERE ordinal = $1",
+                                                 {state.used}, {{kText}, ReplyShape::Rows::kAtMostOne});
+            if (!next.ok()) {
+                return next.error();
+            }
+            if (next->empty()) {
+                return Fail(connection_->Location() + ": the serial list has no value at position " +
+                            std::to_string(state.used + 1) + ": the list's rows were changed");
+            }
+            state.nextValue = Text(next->front()[0]);
+        }
+        return {};
+    });
+    if (!used.ok()) {
+        return used.error();
+    }
+    return state;
+}
+
+Result<std::optional<SerialList>> ProductionRecords::HeldList() {
+    const auto rows =
+        connection_->Query("SELECT address, encoding, sha256, count FROM serial_list WHERE id = 1", {},
+                           {{kWhole32, kText, kText, Column::Integer(1)}, ReplyShape::Rows::kAtMostOne});
+    if (!rows.ok()) {
+        return rows.error();
+    }
+    if (rows->empty()) {
+        return std::optional<SerialList>();
+    }
+    const SqlRow& row = rows->front();
+    SerialList list;
+    list.address = static_cast<std::uint32_t>(Integer(row[0]));
+    list.encoding = Text(row[1]);
+    list.sha256 = Text(row[2]);
+    list.count = Integer(row[3]);
+    return std::optional<SerialList>(std::move(list));
+}
+
+Result<std::vector<std::pair<std::string, std::int64_t>>> ProductionRecords::ListValues() {
+    const auto rows =
+        connection_->Query("SELECT value, COALESCE(unit, 0) FROM serial_values ORDER BY ordinal", {},
+                           {{kText, Column::Integer(0)}, ReplyShape::Rows::kAny});
+    if (!rows.ok()) {
+        return rows.error();
+    }
+    std::vector<std::pair<std::string, std::int64_t>> values;
+    for (const SqlRow& row : *rows) {
+        values.emplace_back(Text(row[0]), Integer(row[1]));
+    }
+    return values;
+}
+
 Result<UnitClaim> ProductionRecords::StartUnit(const UnitStart& unit, bool withSerial) {
+    return StartUnit(unit, withSerial ? SerialSource::Counter : SerialSource::None);
+}
+
+Result<UnitClaim> ProductionRecords::StartUnit(const UnitStart& unit, SerialSource source) {
     UnitClaim claim;
     const Status started = InWriteTransaction([&]() -> Result<TransactionEnd> {
-        if (withSerial) {
+        std::int64_t position = -1; // the list value's
+        if (source == SerialSource::Counter) {
             // The plan's row is the one place the next serial lives: taking it and moving
             // it on is one statement inside the write lock.
             const auto taken = connection_->Query(
@@ -551,20 +746,58 @@ Result<UnitClaim> ProductionRecords::StartUnit(const UnitStart& unit, bool withS
             }
             claim.serial = static_cast<std::uint32_t>(Integer(taken->front()[0]));
             claim.lastOfPlan = Integer(taken->front()[1]) > Integer(taken->front()[2]);
+        } else if (source == SerialSource::List) {
+            // The same for a list: its row holds the position of the next value.
+            const auto taken = connection_->Query(
+                "UPDATE serial_list SET next = next + 1 WHERE id = 1 AND next < count RETURNING next - 1, "
+                "count",
+                {}, {{Column::Integer(0), Column::Integer(1)}, ReplyShape::Rows::kAtMostOne});
+            if (!taken.ok()) {
+                return taken.error();
+            }
+            if (taken->empty()) {
+                claim.serialsUsedUp = true;
+                return TransactionEnd::kRollBack; // no value left: nothing is recorded
+            }
+            position = Integer(taken->front()[0]);
+            claim.lastOfPlan = position + 1 == Integer(taken->front()[1]);
+            const auto value =
+                connection_->Query("SELECT value FROM serial_values WHERE ordinal = $1 AND unit IS NULL",
+                                   {position}, {{Column::Text()}, ReplyShape::Rows::kAtMostOne});
+            if (!value.ok()) {
+                return value.error();
+            }
+            if (value->empty()) {
+                return Fail(connection_->Location() + ": the serial list has no free value at position " +
+                            std::to_string(position + 1) + ": the list's rows were changed");
+            }
+            claim.serialValue = Text(value->front()[0]);
         }
         const auto inserted = connection_->Query(
             "INSERT INTO units (run, station, unit, started, file, image_sha256, chip, "
             "chip_id, serial, result, "
-            "error) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, 'writing', '') RETURNING id",
+            "error, serial_value, operator, work_order, lot, board_id) VALUES ($1, $2, $3, $4, $5, $6, $7, "
+            "$8, "
+            "$9, 'writing', '', $10, $11, $12, $13, $14) RETURNING id",
             {run_, station_, std::int64_t{unit.unit}, Iso8601Utc(unit.started), unit.file, unit.imageSha256,
              unit.chip, std::int64_t{unit.chipId},
-             claim.serial ? SqlValue(std::int64_t{*claim.serial}) : SqlValue()},
+             claim.serial ? SqlValue(std::int64_t{*claim.serial}) : SqlValue(), TextOrNull(claim.serialValue),
+             TextOrNull(unit.trace.operatorName), TextOrNull(unit.trace.workOrder),
+             TextOrNull(unit.trace.lot), TextOrNull(unit.trace.boardId)},
             kOneId);
         if (!inserted.ok()) {
             return inserted.error();
         }
         claim.row = Integer(inserted->front()[0]);
         claim.run = run_;
+        if (position >= 0) {
+            if (const auto marked =
+                    connection_->Run("UPDATE serial_values SET unit = $1 WHERE ordinal = $2 AND unit IS NULL",
+                                     {claim.row, position});
+                !marked.ok()) {
+                return marked.error();
+            }
+        }
         return TransactionEnd::kCommit;
     });
     if (claim.serialsUsedUp) {
@@ -591,10 +824,13 @@ Status ProductionRecords::FinishUnit(const UnitClaim& claim, const UnitStart& un
             matched.emplace_back(claim.run != 0 ? claim.run : run_);
             matched.emplace_back(std::int64_t{unit.unit});
             matched.emplace_back(claim.serial ? std::int64_t{*claim.serial} : std::int64_t{-1});
+            matched.emplace_back(claim.serialValue);
+            // A claim kept in the outcome spool names no list value: its run and unit name the row.
             const auto updated = connection_->Query(
                 "UPDATE units SET finished = $2, result = $3, error = $4, image_crc = $5, "
                 "flash_crc = $6, duration_ms = $7 WHERE id = $1 AND run = $8 AND unit = $9 AND "
-                "COALESCE(serial, -1) = $10 AND result IN ('writing', 'interrupted', $3) RETURNING id",
+                "COALESCE(serial, -1) = $10 AND ($11 = '' OR serial_value = $11) AND "
+                "result IN ('writing', 'interrupted', $3) RETURNING id",
                 matched, {{kId}, ReplyShape::Rows::kAtMostOne});
             if (!updated.ok()) {
                 return updated.error();
@@ -608,14 +844,16 @@ Status ProductionRecords::FinishUnit(const UnitClaim& claim, const UnitStart& un
         for (const SqlValue& value :
              {SqlValue(run_), SqlValue(station_), SqlValue(std::int64_t{unit.unit}),
               SqlValue(Iso8601Utc(unit.started)), SqlValue(unit.file), SqlValue(unit.imageSha256),
-              SqlValue(unit.chip), SqlValue(std::int64_t{unit.chipId})}) {
+              SqlValue(unit.chip), SqlValue(std::int64_t{unit.chipId}), TextOrNull(unit.trace.operatorName),
+              TextOrNull(unit.trace.workOrder), TextOrNull(unit.trace.lot), TextOrNull(unit.trace.boardId)}) {
             row.push_back(value);
         }
         const auto inserted = connection_->Run("INSERT INTO units (finished, result, error, image_crc, "
                                                "flash_crc, duration_ms, run, station, unit, "
-                                               "started, file, image_sha256, chip, chip_id) VALUES ($1, $2, "
+                                               "started, file, image_sha256, chip, chip_id, operator, "
+                                               "work_order, lot, board_id) VALUES ($1, $2, "
                                                "$3, $4, $5, $6, $7, $8, $9, $10, $11, $12, "
-                                               "$13, $14)",
+                                               "$13, $14, $15, $16, $17, $18)",
                                                row);
         if (!inserted.ok()) {
             return inserted.error();
@@ -626,15 +864,35 @@ Status ProductionRecords::FinishUnit(const UnitClaim& claim, const UnitStart& un
 
 Status ProductionRecords::EachUnit(const UnitFilter& filter,
                                    const std::function<Status(const UnitRow&)>& take) {
-    std::string sql = std::string("SELECT ") + kUnitColumns + " FROM units u WHERE 1 = 1";
+    std::string sql = "SELECT " + UnitColumns() + " FROM units u WHERE 1 = 1";
     std::vector<SqlValue> parameters;
-    if (filter.serial) {
+    if (filter.serial && !filter.serialValue.empty() && version_ >= kTracedLayout) {
+        // A number names a counter's serial or a list's value that is that number.
+        parameters.emplace_back(std::int64_t{*filter.serial});
+        parameters.emplace_back(filter.serialValue);
+        sql += " AND (u.serial = $" + std::to_string(parameters.size() - 1) + " OR u.serial_value = $" +
+               std::to_string(parameters.size()) + ")";
+    } else if (filter.serial) {
         parameters.emplace_back(std::int64_t{*filter.serial});
         sql += " AND u.serial = $" + std::to_string(parameters.size());
     }
     if (!filter.since.empty()) {
         parameters.emplace_back(filter.since);
         sql += " AND u.started >= $" + std::to_string(parameters.size());
+    }
+    static const std::string kNone;
+    for (const auto& [column, value] : {std::pair<const char*, const std::string*>{
+                                            "serial_value", filter.serial ? &kNone : &filter.serialValue},
+                                        {"operator", &filter.trace.operatorName},
+                                        {"work_order", &filter.trace.workOrder},
+                                        {"lot", &filter.trace.lot},
+                                        {"board_id", &filter.trace.boardId}}) {
+        if (!value->empty() && version_ < kTracedLayout) {
+            sql += " AND 1 = 0"; // an older layout's units have none
+        } else if (!value->empty()) {
+            parameters.emplace_back(*value);
+            sql += std::string(" AND u.") + column + " = $" + std::to_string(parameters.size());
+        }
     }
     sql += " ORDER BY u.id";
     const auto dead = DeadRuns();
@@ -657,12 +915,12 @@ Status ProductionRecords::EachUnit(const UnitFilter& filter,
 
 Result<std::vector<UnitRow>> ProductionRecords::RecentWrites(const std::string& station,
                                                              const std::string& imageSha256, unsigned limit) {
-    auto rows =
-        connection_->Query(std::string("SELECT ") + kUnitColumns +
-                               " FROM units u WHERE ((u.result = 'ok' AND u.flash_crc IS NOT NULL)"
-                               " OR (u.result = 'interrupted' AND u.serial IS NOT NULL))"
-                               " AND u.station = $1 AND u.image_sha256 = $2 ORDER BY u.id DESC LIMIT $3",
-                           {station, imageSha256, std::int64_t{limit}}, {kUnitShape, ReplyShape::Rows::kAny});
+    auto rows = connection_->Query(
+        "SELECT " + UnitColumns() +
+            " FROM units u WHERE ((u.result = 'ok' AND u.flash_crc IS NOT NULL)"
+            " OR (u.result = 'interrupted' AND (u.serial IS NOT NULL OR u.serial_value IS NOT NULL)))"
+            " AND u.station = $1 AND u.image_sha256 = $2 ORDER BY u.id DESC LIMIT $3",
+        {station, imageSha256, std::int64_t{limit}}, {kUnitShape, ReplyShape::Rows::kAny});
     if (!rows.ok()) {
         return rows.error();
     }

@@ -1,16 +1,19 @@
-// The production records of a line: the serial plan and one row per unit, kept in a
-// database (an SQLite file for one bench, a PostgreSQL server for several; the lifecycle
-// below is written once for both engines behind SqlConnection).
+// The production records of a line: the serial plan (a counter, or a list of assigned values
+// given out in order) and one row per unit with who made it, for what and the board's
+// identity, kept in a database (an SQLite file for one bench, a PostgreSQL server for
+// several; the lifecycle below is written once for both engines behind SqlConnection).
 //
 // The unit lifecycle, and the rule that gives a serial number to at most one board:
-//   StartUnit   in one committed transaction, takes the plan's next serial number (when the
-//               run has a plan) and writes the unit's row with the result "writing"; called
-//               when the image is about to go to the programmer, so a unit that fails
-//               before (no chip, wrong chip) takes no serial.
+//   StartUnit   in one committed transaction, takes the plan's next serial number or the
+//               list's next value (marked as the unit's), when the run has one, and writes
+//               the unit's row with the result "writing"; called when the image is about to
+//               go to the programmer, so a unit that fails before (no chip, wrong chip)
+//               takes no serial.
 //   FinishUnit  completes that row (result, CRCs, error, duration), or writes the whole row
 //               of a unit that never reached its write.
-// A serial taken is never given again, whatever happened to the write; a unique index on
-// the serial column keeps that true even against a faulty writer.
+// A serial taken is never given again, whatever happened to the write; unique indexes on the
+// serial columns (a counter's number, a list's value) keep that true even against a faulty
+// writer.
 //
 // Runs: each run has a row with its station, host and process. A row still "writing" whose
 // run has ended, or whose process no longer runs on this host, was interrupted (killed, a
@@ -50,6 +53,15 @@ inline constexpr std::string_view kRowGone = "the unit's row is gone";
 // far beyond any write, which takes seconds.
 inline constexpr std::chrono::hours kWritingTimeout{1};
 
+// Who made a unit, for what, and which board it is: free text as given (empty: not given).
+struct Traceability {
+    std::string operatorName = {}; // --operator
+    std::string workOrder = {};    // --work-order
+    std::string lot = {};          // --lot
+    std::string boardId = {};      // the board's own identity (its barcode), read for each unit
+    bool operator==(const Traceability&) const = default;
+};
+
 // What a unit is when its write starts (or when it ends without one).
 struct UnitStart {
     unsigned unit = 0; // 1, 2, ... within the run
@@ -58,6 +70,32 @@ struct UnitStart {
     std::string imageSha256;
     std::string chip; // "FT900 rev 2", "" when none answered
     std::uint32_t chipId = 0;
+    Traceability trace = {};
+};
+
+// Where a unit's serial comes from.
+enum class SerialSource {
+    None,    // no serial
+    Counter, // the plan's next number (UsePlan)
+    List,    // the list's next value (UseList)
+};
+
+// A list of assigned serial values (--serial-list): where they go, how they are written, the
+// values in their kept form in the order they are given out, and the SHA-256 of that form
+// (one value a line) that names the list.
+struct SerialList {
+    std::uint32_t address = 0;
+    std::string encoding; // "mac48"
+    std::string sha256;
+    std::vector<std::string> values; // empty when read back from the records
+    std::int64_t count = 0;          // the number of values (read back: the list's)
+};
+
+// Where a list stands: the next value, or none left.
+struct ListState {
+    SerialList list;
+    std::int64_t used = 0;                // values given out
+    std::optional<std::string> nextValue; // nothing: every value was given
 };
 
 // How a unit ended.
@@ -75,8 +113,9 @@ struct UnitClaim {
     std::int64_t row = 0; // 0: no row yet (FinishUnit writes the whole row)
     std::int64_t run = 0; // the run that wrote the row
     std::optional<std::uint32_t> serial;
-    bool serialsUsedUp = false; // the plan had none left: nothing was written
-    bool lastOfPlan = false;    // serial was the plan's last (LAST or 0xFFFFFFFF reached)
+    std::string serialValue = {}; // a list's value ("00:1B:C5:00:00:2A"); empty for none or a counter's
+    bool serialsUsedUp = false;   // the plan had none left: nothing was written
+    bool lastOfPlan = false;      // serial was the plan's last (LAST or 0xFFFFFFFF reached)
 };
 
 // One unit as the records hold it.
@@ -97,11 +136,20 @@ struct UnitRow {
     std::string result; // the unit's result, "writing" or "interrupted"
     std::string error;
     std::optional<std::int64_t> durationMs;
+    std::string serialValue = {}; // a list's value, empty for none
+    Traceability trace = {};
 };
 
+// The serial a unit got, as shown: a counter's number or a list's value; empty for none.
+std::string SerialShown(const UnitRow& unit);
+
 struct UnitFilter {
-    std::optional<std::uint32_t> serial;
-    std::string since; // ISO 8601 UTC prefix: units started at or after it
+    std::optional<std::uint32_t> serial = {};
+    std::string since = {}; // ISO 8601 UTC prefix: units started at or after it
+    // Exact matches, each when not empty; with serial, serialValue is the number's text and a
+    // unit matches by either.
+    std::string serialValue = {};
+    Traceability trace = {};
 };
 
 // A line's job: the image every unit of it gets, its serial plan, who made it and when.
@@ -166,8 +214,20 @@ class ProductionRecords {
     Status EndRun();
 
     // Creates the plan on first use; later runs must give the same plan (FIRST included),
-    // and continue where it stands.
+    // and continue where it stands. Refused on records that hold a list.
     Result<PlanState> UsePlan(const SerialPlan& plan);
+    // The plan's encoding ("u32le", "ascii:8"), after UsePlan: kept on first use (a plan made
+    // before encodings were kept, or whose first serial is taken, is "u32le"); later runs
+    // must give the same.
+    Status UsePlanEncoding(const std::string& encoding);
+    // Stores the list with its values on first use (one transaction); later runs must give
+    // the same list (its SHA-256), address and encoding, and continue where it stands.
+    // Refused on records that hold a counter's plan.
+    Result<ListState> UseList(const SerialList& list);
+    // The list the records hold (without its values), nothing when they hold none.
+    Result<std::optional<SerialList>> HeldList();
+    // The list's values in order, each with the row of the unit it went to (0: not given).
+    Result<std::vector<std::pair<std::string, std::int64_t>>> ListValues();
     // Makes job (its id is given here) while no other is open; a refusal names the open one.
     Result<std::int64_t> CreateJob(const Job& job);
     // The open job (with its image when withImage), nothing when none is.
@@ -193,6 +253,8 @@ class ProductionRecords {
 
     // Takes the next serial (withSerial) and writes the unit's row "writing", committed.
     Result<UnitClaim> StartUnit(const UnitStart& unit, bool withSerial);
+    // The same, the serial taken from source: a list's value is marked as the unit's.
+    Result<UnitClaim> StartUnit(const UnitStart& unit, SerialSource source);
     // Completes the claimed row (only while it is that run's unit with that serial, still
     // "writing" or "interrupted"; unit.unit names the unit), or writes the whole row of a
     // unit without a claim.
@@ -233,6 +295,9 @@ class ProductionRecords {
 
   private:
     Result<std::vector<std::int64_t>> DeadRuns();
+    Status NoListHeld(); // inside a write transaction
+    // The unit columns that ToUnitRow reads, as the database's layout has them.
+    std::string UnitColumns() const;
     // How a write transaction's work that succeeded ends it.
     enum class TransactionEnd { kCommit, kRollBack };
     // Runs work inside a write transaction: commits what it did, or rolls it back when it
@@ -245,6 +310,7 @@ class ProductionRecords {
     std::int64_t run_ = 0;
     std::string station_;
     std::string identity_;
+    int version_ = 0; // of the layout, once prepared
     LivenessCheck alive_;
 };
 

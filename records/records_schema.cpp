@@ -20,10 +20,29 @@ std::string TextAt(const SqlRow& row, std::size_t column) {
     return text != nullptr ? *text : std::string();
 }
 
+// A column a later layout adds to a table (ALTER TABLE ... ADD COLUMN): nullable, without a
+// default, so that a table made new and one moved on read the same.
+struct AddedColumn {
+    std::string definition; // "operator TEXT"
+    int since;
+};
+
 struct Table {
     std::string name;
-    std::string columns; // between the parentheses of CREATE TABLE
+    std::string columns; // between the parentheses of CREATE TABLE, as the table was first made
     int since;
+    std::vector<AddedColumn> added = {};
+
+    // The columns of the table in layout version, in order.
+    std::string ColumnsAt(int version) const {
+        std::string all = columns;
+        for (const AddedColumn& column : added) {
+            if (column.since <= version) {
+                all += ", " + column.definition;
+            }
+        }
+        return all;
+    }
 };
 
 struct Index {
@@ -40,7 +59,8 @@ std::vector<Table> Tables(const SqlConnection& db) {
         {"serial_plan",
          "id INTEGER PRIMARY KEY CHECK (id = 1), address BIGINT NOT NULL, first BIGINT NOT NULL, step BIGINT "
          "NOT NULL, last BIGINT NOT NULL, next BIGINT NOT NULL",
-         1},
+         1,
+         {{"encoding TEXT", 4}}},
         {"runs",
          "id " + key +
              ", station TEXT NOT NULL, host TEXT NOT NULL, process_id BIGINT NOT NULL, process_tag BIGINT "
@@ -55,7 +75,12 @@ std::vector<Table> Tables(const SqlConnection& db) {
              "NULL, "
              "chip_id BIGINT NOT NULL, serial BIGINT, image_crc BIGINT, flash_crc BIGINT, result TEXT NOT "
              "NULL, error TEXT NOT NULL, duration_ms BIGINT",
-         1},
+         1,
+         {{"operator TEXT", 4},
+          {"work_order TEXT", 4},
+          {"lot TEXT", 4},
+          {"board_id TEXT", 4},
+          {"serial_value TEXT", 4}}},
         {"records_identity", "id INTEGER PRIMARY KEY CHECK (id = 1), identity TEXT NOT NULL", 2},
         {"jobs",
          "id " + key +
@@ -71,6 +96,13 @@ std::vector<Table> Tables(const SqlConnection& db) {
              "flash_crc "
              "BIGINT, result TEXT NOT NULL, error TEXT NOT NULL, duration_ms BIGINT",
          3},
+        {"serial_list",
+         "id INTEGER PRIMARY KEY CHECK (id = 1), address BIGINT NOT NULL, encoding TEXT NOT NULL, sha256 "
+         "TEXT "
+         "NOT NULL, count BIGINT NOT NULL, next BIGINT NOT NULL",
+         4},
+        {"serial_values", "ordinal BIGINT NOT NULL, value TEXT NOT NULL, unit BIGINT REFERENCES units (id)",
+         4},
     };
 }
 
@@ -79,6 +111,11 @@ const std::vector<Index>& Indexes() {
         {"units_serial", "units", "UNIQUE INDEX units_serial ON units (serial)", 1},
         {"units_started", "units", "INDEX units_started ON units (started)", 1},
         {"units_writing", "units", "INDEX units_writing ON units (run) WHERE result = 'writing'", 2},
+        {"units_serial_value", "units", "UNIQUE INDEX units_serial_value ON units (serial_value)", 4},
+        {"serial_values_ordinal", "serial_values",
+         "UNIQUE INDEX serial_values_ordinal ON serial_values (ordinal)", 4},
+        {"serial_values_value", "serial_values", "UNIQUE INDEX serial_values_value ON serial_values (value)",
+         4},
     };
     return indexes;
 }
@@ -90,9 +127,9 @@ struct Column {
     bool notNull;
 };
 
-std::vector<Column> ServerColumns(const Table& table) {
+std::vector<Column> ServerColumns(const Table& table, int version) {
     std::vector<Column> columns;
-    std::string text = table.columns;
+    const std::string text = table.ColumnsAt(version);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find(", ", start);
@@ -168,7 +205,7 @@ Status CheckFileSchema(SqlConnection& db, int version) {
         if (type == "table") {
             for (const Table& table : Tables(db)) {
                 ours = ours || (table.since <= version && table.name == name &&
-                                sql == "CREATE TABLE " + table.name + " (" + table.columns + ")");
+                                sql == "CREATE TABLE " + table.name + " (" + table.ColumnsAt(version) + ")");
             }
         } else if (type == "index") {
             for (const Index& index : Indexes()) {
@@ -238,7 +275,7 @@ Status CheckServerSchema(SqlConnection& db, int version) {
         if (!columns.ok()) {
             return columns.error();
         }
-        const std::vector<Column> expected = ServerColumns(table);
+        const std::vector<Column> expected = ServerColumns(table, version);
         bool same = columns->size() == expected.size();
         for (std::size_t i = 0; same && i < expected.size(); ++i) {
             const SqlRow& column = (*columns)[i];
@@ -342,7 +379,7 @@ Result<bool> SchemaMissing(SqlConnection& db) {
 Status CreateSchema(SqlConnection& db) {
     std::vector<std::string> statements;
     for (const Table& table : Tables(db)) {
-        statements.push_back("CREATE TABLE " + table.name + " (" + table.columns + ")");
+        statements.push_back("CREATE TABLE " + table.name + " (" + table.ColumnsAt(kNewestSchema) + ")");
     }
     for (const Index& index : Indexes()) {
         statements.push_back("CREATE " + index.definition);
@@ -362,7 +399,13 @@ Status MigrateSchema(SqlConnection& db, int from) {
     std::vector<std::string> statements;
     for (const Table& table : Tables(db)) {
         if (table.since > from) {
-            statements.push_back("CREATE TABLE " + table.name + " (" + table.columns + ")");
+            statements.push_back("CREATE TABLE " + table.name + " (" + table.ColumnsAt(kNewestSchema) + ")");
+            continue;
+        }
+        for (const AddedColumn& column : table.added) {
+            if (column.since > from) {
+                statements.push_back("ALTER TABLE " + table.name + " ADD COLUMN " + column.definition);
+            }
         }
     }
     for (const Index& index : Indexes()) {

@@ -6,7 +6,12 @@
 // run and every listing find them without reading every row). Version 3 adds jobs (a line's
 // job: its name, the image and its SHA-256, the serial plan, who made it and when, and when it
 // was closed) and reworks (a board written again with its own serial: each row names the
-// unit that first got it). A database of an older version is moved to the newest by the
+// unit that first got it). Version 4 adds the traceability of units (operator, work order, lot,
+// the board's identity), the serial value a unit got from a list (units_serial_value, unique),
+// the encoding of the counter's serials (serial_plan.encoding; none: 32-bit little-endian),
+// and the list of assigned serial values (serial_list: where the values go, their encoding,
+// the list's SHA-256 and the next one; serial_values: each value in order and the unit it
+// went to). A database of an older version is moved to the newest by the
 // first run that writes to it; it has no job until one is made.
 //
 // A database is ours or refused: every table must have the columns we make, every index the
@@ -20,7 +25,7 @@
 
 namespace haldrix::records {
 
-inline constexpr int kNewestSchema = 3;
+inline constexpr int kNewestSchema = 4;
 
 // Whether the database holds no records yet (no haldrix_schema table).
 Result<bool> SchemaMissing(SqlConnection& db);

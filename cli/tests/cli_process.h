@@ -55,9 +55,10 @@ inline bool WaitUntil(const std::function<bool()>& ready,
 class CliProcess {
   public:
     // Starts haldrix-cli with words; its output lands in folder/stdout.txt and stderr.txt,
-    // or standard output in a pipe that ReadOutLine reads (outToPipe).
+    // or standard output in a pipe that ReadOutLine reads (outToPipe); its standard input is
+    // the file input.
     CliProcess(const std::vector<std::string>& words, const std::filesystem::path& folder,
-               bool outToPipe = false)
+               bool outToPipe = false, const std::filesystem::path& input = "/dev/null")
         : out_(folder / "stdout.txt"), err_(folder / "stderr.txt") {
         std::vector<std::string> all = {HALDRIX_CLI_PATH};
         all.insert(all.end(), words.begin(), words.end());
@@ -68,7 +69,7 @@ class CliProcess {
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
         int pipeEnds[2] = {-1, -1};
         if (outToPipe && pipe2(pipeEnds, O_CLOEXEC) == 0) {
             pipe_ = fdopen(pipeEnds[0], "r");

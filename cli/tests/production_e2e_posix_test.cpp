@@ -84,10 +84,12 @@ TEST_F(Bench, FiveUnitsWithSerialsAndARecordOneFailing) {
     const std::string record = testing::ReadText(log);
     const Strings lines = Lines(record);
     ASSERT_EQ(lines.size(), 6u) << record;
-    EXPECT_EQ(lines[0], "time,file,image_sha256,chip,serial,crc,result,duration_s,error\r");
+    EXPECT_EQ(lines[0],
+              "time,file,image_sha256,chip,serial,crc,result,duration_s,error,operator,work_order,lot,"
+              "board_id\r");
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const Strings fields = CsvFields(lines[i]);
-        ASSERT_EQ(fields.size(), 9u) << lines[i];
+        ASSERT_EQ(fields.size(), 13u) << lines[i];
         EXPECT_TRUE(std::regex_match(fields[0], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
             << fields[0];
         EXPECT_EQ(fields[1], firmware_);

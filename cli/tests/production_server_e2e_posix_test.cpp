@@ -321,7 +321,7 @@ class BrokenLineBench : public ServerBench, public ::testing::WithParamInterface
 // and unit 2 gets the next serial: the broken claim took none.
 TEST_P(BrokenLineBench, TheRunWaitsForTheServerAndGoesOn) {
     ::haldrix::testing::PostgresFaultProxy proxy(scratch_.folder, Server().Port(), GetParam(),
-                                                 "UPDATE serial_plan", 2);
+                                                 "UPDATE serial_plan SET next", 2);
     ASSERT_TRUE(proxy.Available()) << proxy.WhyNot();
     Station station;
     ASSERT_NO_FATAL_FAILURE(StartTwoUnits(station, "bench-7", Through(proxy)));
@@ -354,7 +354,7 @@ class WrongShapeBench : public ServerBench, public ::testing::WithParamInterface
 // written (exit 3) saying what the server answered; nothing said of a failed verification.
 TEST_P(WrongShapeBench, TheRunStopsSayingWhatTheServerAnswered) {
     ::haldrix::testing::PostgresFaultProxy proxy(scratch_.folder, Server().Port(), GetParam(),
-                                                 "UPDATE serial_plan", 2);
+                                                 "UPDATE serial_plan SET next", 2);
     ASSERT_TRUE(proxy.Available()) << proxy.WhyNot();
     Station station;
     ASSERT_NO_FATAL_FAILURE(StartTwoUnits(station, "bench-8", Through(proxy)));
@@ -377,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, WrongShapeBench, ::testing::Values("columns", "
 // ends the wait at once; nothing is programmed and no serial taken (the next run gets 1001).
 TEST_F(ServerBench, CtrlCEndsTheWaitForASilentServerAtOnce) {
     ::haldrix::testing::PostgresFaultProxy proxy(scratch_.folder, Server().Port(), "silence",
-                                                 "UPDATE serial_plan", 2);
+                                                 "UPDATE serial_plan SET next", 2);
     ASSERT_TRUE(proxy.Available()) << proxy.WhyNot();
     Station station;
     ASSERT_NO_FATAL_FAILURE(StartTwoUnits(station, "bench-3", Through(proxy)));

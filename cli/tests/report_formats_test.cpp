@@ -194,9 +194,23 @@ TEST(Csv, LineHasTheHeadersColumnsAndEndsInCrLf) {
     UnitReport report = Written();
     report.file = "my, \"best\" fw.hex";
     report.serial = 7;
+    const std::string nine = "2026-12-16T04:05:06.078Z,\"my, \"\"best\"\" fw.hex\"," + std::string(64, 'a') +
+                             ",FT900 rev 2,7,0x3A7C,ok,2.314,";
+    EXPECT_EQ(CsvLine(report, when), nine + ",,,,\r\n");
+    EXPECT_EQ(CsvLine(report, when, false), nine + "\r\n") << "a file begun before the traceability columns";
+    report.serial.reset();
+    report.serialValue = "00:1B:C5:00:00:2A";
+    report.operatorName = "O'Brien, \"night\"";
+    report.workOrder = "=HYPERLINK(\"x\")";
+    report.lot = "LOT 4";
+    report.boardId = "BRD\n1";
     EXPECT_EQ(CsvLine(report, when), "2026-12-16T04:05:06.078Z,\"my, \"\"best\"\" fw.hex\"," +
-                                         std::string(64, 'a') + ",FT900 rev 2,7,0x3A7C,ok,2.314,\r\n");
-    EXPECT_EQ(CsvHeader(), "time,file,image_sha256,chip,serial,crc,result,duration_s,error\r\n");
+                                         std::string(64, 'a') +
+                                         ",FT900 rev 2,00:1B:C5:00:00:2A,0x3A7C,ok,2.314,,\"O'Brien, "
+                                         "\"\"night\"\"\",\"'=HYPERLINK(\"\"x\"\")\","
+                                         "LOT 4,\"BRD\n1\"\r\n");
+    EXPECT_EQ(CsvHeader(), "time,file,image_sha256,chip,serial,crc,result,duration_s,error,operator,work_"
+                           "order,lot,board_id\r\n");
 }
 
 TEST(Csv, AppendWritesTheHeaderOnceAndKeepsEarlierLines) {

@@ -307,6 +307,160 @@ TEST_P(Steps, NoChipNoCheckNoClaim) {
     EXPECT_FALSE(outcome.claim.serial.has_value());
 }
 
+// A list's values, each to one board in order, in their encoding; its sixth board finds the
+// list used up and is not written; every row carries the run's traceability and its board's
+// identity.
+TEST_P(Steps, AListGivesItsValuesInOrderAndTheBoardAfterItsLastIsNotWritten) {
+    const std::vector<std::string> macs = {"00:1B:C5:00:00:00", "00:1B:C5:00:00:01", "00:1B:C5:00:00:02",
+                                           "00:1B:C5:00:00:03", "00:1B:C5:00:00:04"};
+    auto records = records::ProductionRecords::Open(db_, true);
+    ASSERT_TRUE(records.ok());
+    ASSERT_TRUE((*records)->BeginRun({"bench-1", platform::HostName(), platform::ThisProcess()}).ok());
+    ASSERT_TRUE((*records)->UseList({kAddress + 2, "mac48", SerialListSha256(macs), macs}).ok());
+    UnitSetup setup{records->get(), std::nullopt, "bench-1", image_.get(), kSha, {}, {}};
+    setup.encoding = *ParseEncoding("mac48");
+    setup.listAddress = kAddress + 2;
+    setup.trace = {"Ana", "WO-17", "LOT 4", "ignored: the board's own is the unit's"};
+    AnsweringView answering;
+    UnitSteps steps(setup, answering);
+    std::vector<std::vector<std::uint8_t>> written;
+    for (unsigned n = 1; n <= 6; ++n) {
+        ScriptedProgrammer fake;
+        fake.flashCrc = fake.imageCrc = static_cast<std::uint16_t>(0x1000 + n); // six boards
+        fake.duringWrite = [&](const std::uint8_t* data, std::uint32_t, const LoadProgress&) {
+            written.emplace_back(data + kAddress, data + kAddress + 8);
+        };
+        RecordingView view;
+        ProgrammingOperations operations(fake, view, *image_);
+        records::UnitStart facts{n, records::Clock::now(), "fw.hex", kSha, {}, 0};
+        facts.trace.boardId = "BRD-" + std::to_string(n);
+        const UnitOutcome outcome = steps.Program(operations, facts);
+        if (n == 6) {
+            EXPECT_EQ(outcome.stop, UnitStop::Refused);
+            EXPECT_EQ(outcome.refusal, "the serial list is used up (every value went to a board)");
+            EXPECT_FALSE(Wrote(fake));
+            continue;
+        }
+        ASSERT_EQ(outcome.stop, UnitStop::None) << outcome.refusal;
+        EXPECT_EQ(outcome.claim.serialValue, macs[n - 1]);
+        EXPECT_EQ(outcome.claim.lastOfPlan, n == 5);
+        ASSERT_TRUE(steps
+                        .Record(outcome.claim, facts,
+                                {records::Clock::now(), "ok", "", fake.imageCrc, fake.flashCrc, 10})
+                        .ok());
+    }
+    ASSERT_EQ(written.size(), 5u);
+    EXPECT_EQ(written[3], (std::vector<std::uint8_t>{0xFF, 0xFF, 0x00, 0x1B, 0xC5, 0x00, 0x00, 0x03}))
+        << "the address's own bytes after two erased ones, first byte first";
+    const auto units = (*records)->Units({});
+    ASSERT_TRUE(units.ok());
+    ASSERT_EQ(units->size(), 5u);
+    for (unsigned n = 1; n <= 5; ++n) {
+        const records::UnitRow& unit = (*units)[n - 1];
+        EXPECT_EQ(unit.serialValue, macs[n - 1]);
+        EXPECT_EQ(unit.trace, (records::Traceability{"Ana", "WO-17", "LOT 4", "BRD-" + std::to_string(n)}));
+    }
+    const auto values = (*records)->ListValues();
+    ASSERT_TRUE(values.ok());
+    for (std::size_t i = 0; i < values->size(); ++i) {
+        EXPECT_EQ((*values)[i].second, (*units)[i].id) << "each value marked with its unit";
+    }
+}
+
+// A board that holds a list's value (the same board on the fixture after a restart, or one
+// whose write was interrupted) is not written and takes no value.
+TEST_P(Steps, ABoardHoldingAListsValueIsRecognised) {
+    const Crc16Algorithm* crc = &Crc16Catalogue()[0];
+    const std::vector<std::string> values = {"SN-0001", "SN-0002", "SN-0003"};
+    const records::SerialList list{kAddress, "ascii:8", SerialListSha256(values), values};
+    for (const bool interrupted : {false, true}) {
+        SetUp();
+        std::uint16_t held = 0x1111;
+        {
+            auto first = records::ProductionRecords::Open(db_, true);
+            ASSERT_TRUE(first.ok());
+            ASSERT_TRUE((*first)->BeginRun({"bench-1", platform::HostName(), platform::ThisProcess()}).ok());
+            ASSERT_TRUE((*first)->UseList(list).ok());
+            const auto claim =
+                (*first)->StartUnit({1, records::Clock::now(), "fw.hex", kSha, "FT900 rev 2", 0x09000002},
+                                    records::SerialSource::List);
+            ASSERT_TRUE(claim.ok());
+            if (interrupted) {
+                // Killed during its write: its image with SN-0001, under the library's CRC.
+                auto image = std::make_unique<CodeImage>(*image_);
+                StampBytes(*image, kAddress, *EncodeValue(*ParseEncoding("ascii:8"), "SN-0001"));
+                held = ComputeCrc16(*crc, *image);
+            } else {
+                ASSERT_TRUE(
+                    (*first)
+                        ->FinishUnit(*claim,
+                                     {1, records::Clock::now(), "fw.hex", kSha, "FT900 rev 2", 0x09000002},
+                                     {records::Clock::now(), "ok", "", held, held, 10})
+                        .ok());
+                ASSERT_TRUE((*first)->EndRun().ok());
+            }
+        }
+        auto records = records::ProductionRecords::Open(db_, true);
+        ASSERT_TRUE(records.ok());
+        (*records)->SetLivenessCheck(
+            [](const std::string&, const platform::ProcessIdentity&) { return false; });
+        ASSERT_TRUE((*records)->BeginRun({"bench-1", platform::HostName(), platform::ThisProcess()}).ok());
+        ASSERT_TRUE((*records)->UseList(list).ok());
+        UnitSetup setup{records->get(), std::nullopt, "bench-1", image_.get(), kSha, {}, {}};
+        setup.encoding = *ParseEncoding("ascii:8");
+        setup.listAddress = kAddress;
+        AnsweringView answering;
+        UnitSteps steps(setup, answering);
+        ScriptedProgrammer fake;
+        fake.flashCrc = fake.imageCrc = held;
+        RecordingView view;
+        ProgrammingOperations operations(fake, view, *image_);
+        records::UnitStart facts{1, records::Clock::now(), "fw.hex", kSha, {}, 0};
+        const UnitOutcome outcome = steps.Program(operations, facts, std::nullopt, crc);
+        EXPECT_EQ(outcome.stop, UnitStop::Recognised) << interrupted;
+        EXPECT_FALSE(Wrote(fake)) << interrupted;
+        ASSERT_TRUE(outcome.heldBy.has_value());
+        EXPECT_TRUE(
+            RecognisedText(*outcome.heldBy).starts_with("this board already holds serial SN-0001 (unit 1, "))
+            << RecognisedText(*outcome.heldBy);
+        const auto state = (*records)->UseList(list);
+        ASSERT_TRUE(state.ok());
+        EXPECT_EQ(state->nextValue, "SN-0002") << "no value taken";
+    }
+}
+
+struct EncodedRow {
+    const char* encoding;
+    std::vector<std::uint8_t> bytes; // of serial 1000 at the plan's address
+};
+
+// A counter's serial in each encoding it takes.
+TEST_P(Steps, ACountersSerialIsWrittenInItsEncoding) {
+    for (const EncodedRow& row : {EncodedRow{"u32le", {0xE8, 0x03, 0x00, 0x00, 0xFF}},
+                                  EncodedRow{"u32be", {0x00, 0x00, 0x03, 0xE8, 0xFF}},
+                                  EncodedRow{"ascii:5", {'0', '1', '0', '0', '0'}}}) {
+        SetUp();
+        const SerialPlan plan{kAddress, 1000, 1};
+        auto records = Run("bench-1", plan);
+        ASSERT_TRUE(records->UsePlanEncoding(row.encoding).ok());
+        UnitSetup setup{records.get(), plan, "bench-1", image_.get(), kSha, {}, {}};
+        setup.encoding = *ParseEncoding(row.encoding);
+        AnsweringView answering;
+        UnitSteps steps(setup, answering);
+        ScriptedProgrammer fake;
+        std::vector<std::uint8_t> written;
+        fake.duringWrite = [&](const std::uint8_t* data, std::uint32_t, const LoadProgress&) {
+            written.assign(data + kAddress, data + kAddress + 5);
+        };
+        RecordingView view;
+        ProgrammingOperations operations(fake, view, *image_);
+        records::UnitStart facts{1, records::Clock::now(), "fw.hex", kSha, {}, 0};
+        const UnitOutcome outcome = steps.Program(operations, facts);
+        EXPECT_EQ(outcome.claim.serial, 1000u) << row.encoding;
+        EXPECT_EQ(written, row.bytes) << row.encoding;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Steps, ::testing::Values(Engine::kSqlite, Engine::kPostgres),
                          [](const ::testing::TestParamInfo<Engine>& engine) {
                              return engine.param == Engine::kSqlite ? "SQLite" : "PostgreSQL";

@@ -98,7 +98,7 @@ class FaultInjection : public ::testing::TestWithParam<Engine> {
         ASSERT_TRUE(raw.ok()) << raw.error().message;
         ASSERT_TRUE((*raw)
                         ->Run("DROP TABLE IF EXISTS units, runs, serial_plan, haldrix_schema, "
-                              "records_identity, jobs, reworks")
+                              "records_identity, jobs, reworks, serial_list, serial_values")
                         .ok());
     }
 

@@ -10,6 +10,7 @@
 #include "testsupport/postgres_server.h"
 #include "testsupport/scratch_folder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -88,6 +89,21 @@ class Records : public ::testing::TestWithParam<Engine> {
 
     static UnitStart Unit(unsigned n) {
         return {n, Clock::now(), "fw.hex", std::string(64, 'a'), "FT900 rev 2", 0x09000002};
+    }
+
+    // What takes a database of the newest layout back to the fourth's predecessor, as a
+    // haldrix-cli of then made it.
+    static std::vector<const char*> BackToTheThirdLayout() {
+        return {"DROP TABLE serial_values",
+                "DROP TABLE serial_list",
+                "DROP INDEX units_serial_value",
+                "ALTER TABLE units DROP COLUMN board_id",
+                "ALTER TABLE units DROP COLUMN lot",
+                "ALTER TABLE units DROP COLUMN work_order",
+                "ALTER TABLE units DROP COLUMN operator",
+                "ALTER TABLE units DROP COLUMN serial_value",
+                "ALTER TABLE serial_plan DROP COLUMN encoding",
+                "UPDATE haldrix_schema SET version = 3"};
     }
     static UnitEnd End(const char* result) {
         return {Clock::now(), result, result == std::string("ok") ? "" : "TIMEOUT_ERROR",
@@ -340,6 +356,16 @@ TEST_P(Records, ADatabaseThatIsNotOursIsRefusedNamingWhatItHolds) {
          "units"},
         {"a job table without its image", {"ALTER TABLE jobs DROP COLUMN image"}, "jobs"},
         {"no job table", {"DROP TABLE jobs"}, "no table jobs"},
+        {"a list value on two units",
+         {"DROP INDEX units_serial_value", "CREATE INDEX units_serial_value ON units (serial_value)"},
+         "index units_serial_value"},
+        {"a list whose values may repeat",
+         {"DROP INDEX serial_values_value"},
+         "no index serial_values_value"},
+        {"a traceability column of another type",
+         {"ALTER TABLE units DROP COLUMN board_id", "ALTER TABLE units ADD COLUMN board_id BIGINT"},
+         "units"},
+        {"no list table", {"DROP TABLE serial_list"}, "no table serial_list"},
         {"version 0", {"UPDATE haldrix_schema SET version = 0"}, "schema version is 0"},
         {"version -5", {"UPDATE haldrix_schema SET version = -5"}, "schema version is -5"},
         {"a second version row", {"INSERT INTO haldrix_schema (version) VALUES (2)"}, "2 rows"},
@@ -389,9 +415,14 @@ TEST_P(Records, ADatabaseOfTheFirstLayoutIsMovedOnKeepingItsRows) {
     {
         const std::unique_ptr<SqlConnection> raw = RawConnection();
         ASSERT_NE(raw, nullptr);
-        for (const char* back : {"DROP TABLE reworks", "DROP TABLE jobs", "DROP TABLE records_identity",
-                                 "DROP INDEX units_writing", "UPDATE haldrix_schema SET version = 1"}) {
-            ASSERT_TRUE(raw->Run(back).ok()) << back;
+        std::vector<const char*> steps = BackToTheThirdLayout();
+        steps.insert(steps.end(), {"DROP TABLE reworks", "DROP TABLE jobs", "DROP TABLE records_identity",
+                                   "DROP INDEX units_writing", "UPDATE haldrix_schema SET version = 1"});
+        for (const char* back : steps) {
+            {
+                const auto ran = raw->Run(back);
+                ASSERT_TRUE(ran.ok()) << back << ": " << ran.error().message;
+            }
         }
     }
     const auto reader = ProductionRecords::Open(Db(), false);
@@ -426,9 +457,14 @@ TEST_P(Records, ADatabaseOfTheSecondLayoutIsMovedOnWithNoJob) {
     {
         const std::unique_ptr<SqlConnection> raw = RawConnection();
         ASSERT_NE(raw, nullptr);
-        for (const char* back :
-             {"DROP TABLE reworks", "DROP TABLE jobs", "UPDATE haldrix_schema SET version = 2"}) {
-            ASSERT_TRUE(raw->Run(back).ok()) << back;
+        std::vector<const char*> steps = BackToTheThirdLayout();
+        steps.insert(steps.end(),
+                     {"DROP TABLE reworks", "DROP TABLE jobs", "UPDATE haldrix_schema SET version = 2"});
+        for (const char* back : steps) {
+            {
+                const auto ran = raw->Run(back);
+                ASSERT_TRUE(ran.ok()) << back << ": " << ran.error().message;
+            }
         }
     }
     const auto reader = ProductionRecords::Open(Db(), false);
@@ -672,7 +708,8 @@ TEST_P(Records, AKeptOutcomeGoesOnlyToItsOwnDatabaseAndRow) {
         ASSERT_TRUE(raw.ok());
         ASSERT_TRUE(
             (*raw)
-                ->Run("DROP TABLE units, runs, serial_plan, haldrix_schema, records_identity, jobs, reworks")
+                ->Run("DROP TABLE units, runs, serial_plan, haldrix_schema, records_identity, jobs, reworks, "
+                      "serial_list, serial_values")
                 .ok());
     }
     auto second = Run();
@@ -765,6 +802,256 @@ TEST(ServerRecords, AServerThatDoesNotAnswerIsNamedInTheReason) {
     const auto records = ProductionRecords::Open(uri, true);
     ASSERT_FALSE(records.ok());
     EXPECT_TRUE(records.error().message.starts_with(uri + ": ")) << records.error().message;
+}
+
+// A list of assigned values: each value to one board, in order, marked as that unit's; the
+// sixth board of a list of five gets nothing; several benches at once never share a value;
+// the list stays the records' own (another list, or a counter, is refused).
+TEST_P(Records, AListGivesEachValueToOneBoardInOrder) {
+    SerialList list{0x3FF00,
+                    "mac48",
+                    std::string(64, 'c'),
+                    {"00:1B:C5:00:00:00", "00:1B:C5:00:00:01", "00:1B:C5:00:00:02", "00:1B:C5:00:00:03",
+                     "00:1B:C5:00:00:04"}};
+    {
+        auto run = Run();
+        const auto state = run->UseList(list);
+        ASSERT_TRUE(state.ok()) << state.error().message;
+        EXPECT_EQ(state->nextValue, "00:1B:C5:00:00:00");
+        // Two values, each a unit of its own.
+        for (unsigned n = 1; n <= 2; ++n) {
+            const auto claim = run->StartUnit(Unit(n), SerialSource::List);
+            ASSERT_TRUE(claim.ok()) << claim.error().message;
+            EXPECT_EQ(claim->serialValue, list.values[n - 1]);
+            EXPECT_EQ(claim->serial, std::nullopt);
+            ASSERT_TRUE(run->FinishUnit(*claim, Unit(n), End(n == 1 ? "ok" : "verify failed")).ok());
+        }
+    }
+    // Three benches share the three values left, and a fourth board each finds them used up.
+    std::vector<std::string> given[3];
+    std::vector<bool> usedUp[3];
+    auto work = [&](int station) {
+        auto run = Run("bench-" + std::to_string(station));
+        ASSERT_TRUE(run->UseList(list).ok());
+        for (unsigned n = 1; n <= 2; ++n) {
+            const auto claim = run->StartUnit(Unit(n), SerialSource::List);
+            ASSERT_TRUE(claim.ok()) << claim.error().message;
+            usedUp[station].push_back(claim->serialsUsedUp);
+            if (!claim->serialsUsedUp) {
+                given[station].push_back(claim->serialValue);
+                ASSERT_TRUE(run->FinishUnit(*claim, Unit(n), End("ok")).ok());
+            }
+        }
+    };
+    std::vector<std::thread> benches;
+    for (int station = 0; station < 3; ++station) {
+        benches.emplace_back(work, station);
+    }
+    for (std::thread& bench : benches) {
+        bench.join();
+    }
+    std::multiset<std::string> shared;
+    for (const auto& values : given) {
+        shared.insert(values.begin(), values.end());
+    }
+    EXPECT_EQ(shared, (std::multiset<std::string>{list.values[2], list.values[3], list.values[4]}));
+
+    auto reader = Run("bench-9");
+    const auto state = reader->UseList(list);
+    ASSERT_TRUE(state.ok());
+    EXPECT_EQ(state->used, 5);
+    EXPECT_EQ(state->nextValue, std::nullopt);
+    const auto sixth = reader->StartUnit(Unit(6), SerialSource::List);
+    ASSERT_TRUE(sixth.ok());
+    EXPECT_TRUE(sixth->serialsUsedUp);
+    // Each value is marked with the row of the unit that got it.
+    const auto values = reader->ListValues();
+    ASSERT_TRUE(values.ok());
+    const auto units = reader->Units({});
+    ASSERT_TRUE(units.ok());
+    ASSERT_EQ(values->size(), 5u);
+    ASSERT_EQ(units->size(), 5u);
+    for (const auto& [value, row] : *values) {
+        const auto unit =
+            std::find_if(units->begin(), units->end(), [&](const UnitRow& u) { return u.id == row; });
+        ASSERT_NE(unit, units->end()) << value;
+        EXPECT_EQ(unit->serialValue, value);
+        EXPECT_EQ(SerialShown(*unit), value);
+    }
+    EXPECT_EQ((*reader->Units({.serialValue = "00:1B:C5:00:00:01"}))[0].result, "verify failed");
+
+    // The list is the records' own.
+    SerialList other = list;
+    other.sha256 = std::string(64, 'd');
+    const auto refused = reader->UseList(other);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message.find("another serial list (5 values, SHA-256 " + list.sha256),
+              std::string::npos)
+        << refused.error().message;
+    SerialList moved = list;
+    moved.address = 0x3FF10;
+    EXPECT_FALSE(reader->UseList(moved).ok()) << "the same values elsewhere in the image";
+    const auto counter = reader->UsePlan({0x3FF00, 1000});
+    ASSERT_FALSE(counter.ok());
+    EXPECT_NE(counter.error().message.find("from a list of 5 values"), std::string::npos)
+        << counter.error().message;
+    NewDb();
+    auto planned = Run();
+    ASSERT_TRUE(planned->UsePlan({0x3FF00, 1000}).ok());
+    const auto listed = planned->UseList(list);
+    ASSERT_FALSE(listed.ok());
+    EXPECT_NE(listed.error().message.find("hold the serial plan 0x3FF00:1000:1:4294967295"),
+              std::string::npos)
+        << listed.error().message;
+}
+
+// A list unit killed during its write is one a board may hold, as a counter's is.
+TEST_P(Records, AListUnitInterruptedDuringItsWriteIsComparedLikeACounters) {
+    {
+        auto run = Run();
+        ASSERT_TRUE(run->UseList({0x100, "ascii:8", std::string(64, 'c'), {"SN-1", "SN-2"}}).ok());
+        ASSERT_EQ(run->StartUnit(Unit(1), SerialSource::List)->serialValue, "SN-1");
+    }
+    auto records = ProductionRecords::Open(Db(), true);
+    ASSERT_TRUE(records.ok());
+    (*records)->SetLivenessCheck([](const std::string&, const platform::ProcessIdentity&) { return false; });
+    ASSERT_TRUE((*records)->BeginRun({"bench-1", platform::HostName(), platform::ThisProcess()}).ok());
+    const auto recent = (*records)->RecentWrites("bench-1", std::string(64, 'a'), 20);
+    ASSERT_TRUE(recent.ok());
+    ASSERT_EQ(recent->size(), 1u);
+    EXPECT_EQ((*recent)[0].result, "interrupted");
+    EXPECT_EQ((*recent)[0].serialValue, "SN-1");
+}
+
+// A number names a counter's serial or a list's value that is that number.
+TEST_P(Records, ASerialNumberFindsAListsValueOfThatNumber) {
+    auto run = Run();
+    ASSERT_TRUE(run->UseList({0x100, "u32be", std::string(64, 'c'), {"7", "8"}}).ok());
+    for (unsigned n = 1; n <= 2; ++n) {
+        const auto claim = run->StartUnit(Unit(n), SerialSource::List);
+        ASSERT_TRUE(claim.ok());
+        ASSERT_TRUE(run->FinishUnit(*claim, Unit(n), End("ok")).ok());
+    }
+    const auto found = run->Units({.serial = 8, .serialValue = "8"});
+    ASSERT_TRUE(found.ok()) << found.error().message;
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ((*found)[0].unit, 2u);
+    EXPECT_TRUE(run->Units({.serial = 9, .serialValue = "9"})->empty());
+}
+
+// The counter's encoding is kept with its plan: a later run writing the serials otherwise is
+// refused; a plan whose serials went out before encodings were kept wrote them as u32le.
+TEST_P(Records, ThePlansEncodingIsKeptWithIt) {
+    {
+        auto run = Run();
+        ASSERT_TRUE(run->UsePlan({0x3FF00, 1000}).ok());
+        const Status kept = run->UsePlanEncoding("ascii:8");
+        ASSERT_TRUE(kept.ok()) << kept.error().message;
+        ASSERT_TRUE(run->StartUnit(Unit(1), true).ok());
+    }
+    auto again = Run();
+    ASSERT_TRUE(again->UsePlan({0x3FF00, 1000}).ok());
+    EXPECT_TRUE(again->UsePlanEncoding("ascii:8").ok());
+    const Status other = again->UsePlanEncoding("u32le");
+    ASSERT_FALSE(other.ok());
+    EXPECT_NE(other.error().message.find("writes its serials as ascii:8, not u32le"), std::string::npos)
+        << other.error().message;
+
+    NewDb();
+    {
+        auto old = Run();
+        ASSERT_TRUE(old->UsePlan({0x3FF00, 1000}).ok());
+        ASSERT_TRUE(old->StartUnit(Unit(1), true).ok()); // no encoding given, as before
+    }
+    auto later = Run();
+    ASSERT_TRUE(later->UsePlan({0x3FF00, 1000}).ok());
+    EXPECT_FALSE(later->UsePlanEncoding("u32be").ok());
+    EXPECT_TRUE(later->UsePlanEncoding("u32le").ok());
+}
+
+// Who made a unit, for what, and which board: kept as given on the row (the claimed one and
+// the whole row of a unit that never reached its write), and each a filter of its own.
+TEST_P(Records, TraceabilityIsKeptOnTheRowAndFiltersTheUnits) {
+    auto run = Run();
+    ASSERT_TRUE(run->UsePlan({0x3FF00, 1000}).ok());
+    const Traceability first{"O'Brien, \"night\"", "WO-17", "LOT 4", "BRD\t0001"};
+    const Traceability second{"Ana", "WO-17", "LOT 5", "BRD-0002"};
+    UnitStart one = Unit(1);
+    one.trace = first;
+    const auto claim = run->StartUnit(one, true);
+    ASSERT_TRUE(claim.ok()) << claim.error().message;
+    ASSERT_TRUE(run->FinishUnit(*claim, one, End("ok")).ok());
+    UnitStart two = Unit(2);
+    two.trace = second;
+    ASSERT_TRUE(run->FinishUnit({}, two, End("no chip")).ok());
+    ASSERT_TRUE(run->FinishUnit({}, Unit(3), End("no chip")).ok());
+
+    const auto all = run->Units({});
+    ASSERT_TRUE(all.ok());
+    ASSERT_EQ(all->size(), 3u);
+    EXPECT_EQ((*all)[0].trace, first);
+    EXPECT_EQ((*all)[1].trace, second);
+    EXPECT_EQ((*all)[2].trace, Traceability{});
+    const auto count = [&](const UnitFilter& filter) {
+        const auto units = run->Units(filter);
+        EXPECT_TRUE(units.ok());
+        return units.ok() ? units->size() : 0;
+    };
+    EXPECT_EQ(count({.trace = {.operatorName = "O'Brien, \"night\""}}), 1u);
+    EXPECT_EQ(count({.trace = {.workOrder = "WO-17"}}), 2u);
+    EXPECT_EQ(count({.trace = {.workOrder = "WO-17", .lot = "LOT 5"}}), 1u);
+    EXPECT_EQ(count({.trace = {.boardId = "BRD-0002"}}), 1u);
+    EXPECT_EQ(count({.trace = {.lot = "LOT"}}), 0u) << "exact, not a prefix";
+    EXPECT_EQ(count({.serial = 1000, .trace = {.lot = "LOT 5"}}), 0u);
+}
+
+// A database of the third layout keeps its rows and plan, and gets the traceability and the
+// lists from the first run that writes to it; its serials were written as u32le.
+TEST_P(Records, ADatabaseOfTheThirdLayoutIsMovedOnKeepingItsRowsAndPlan) {
+    std::string identity;
+    {
+        auto records = Run();
+        identity = records->Identity();
+        ASSERT_TRUE(records->UsePlan({0x3FF00, 1000}).ok());
+        const auto claim = records->StartUnit(Unit(1), true);
+        ASSERT_TRUE(claim.ok());
+        ASSERT_TRUE(records->FinishUnit(*claim, Unit(1), End("ok")).ok());
+    }
+    {
+        const std::unique_ptr<SqlConnection> raw = RawConnection();
+        ASSERT_NE(raw, nullptr);
+        for (const char* back : BackToTheThirdLayout()) {
+            {
+                const auto ran = raw->Run(back);
+                ASSERT_TRUE(ran.ok()) << back << ": " << ran.error().message;
+            }
+        }
+    }
+    const auto reader = ProductionRecords::Open(Db(), false);
+    ASSERT_TRUE(reader.ok()) << reader.error().message;
+    const auto units = (*reader)->Units({});
+    ASSERT_TRUE(units.ok()) << units.error().message;
+    ASSERT_EQ(units->size(), 1u);
+    EXPECT_EQ((*units)[0].serial, 1000u);
+
+    auto moved = Run();
+    EXPECT_EQ(moved->Identity(), identity);
+    ASSERT_TRUE(moved->UsePlan({0x3FF00, 1000}).ok());
+    EXPECT_FALSE(moved->UsePlanEncoding("ascii:8").ok());
+    ASSERT_TRUE(moved->UsePlanEncoding("u32le").ok());
+    UnitStart two = Unit(2);
+    two.trace.boardId = "BRD-2";
+    const auto claim = moved->StartUnit(two, true);
+    ASSERT_TRUE(claim.ok()) << claim.error().message;
+    EXPECT_EQ(claim->serial, 1001u);
+    const auto after = moved->Units({});
+    ASSERT_TRUE(after.ok());
+    ASSERT_EQ(after->size(), 2u);
+    EXPECT_EQ((*after)[0].trace, Traceability{});
+    EXPECT_EQ((*after)[1].trace.boardId, "BRD-2");
+    // A third layout's database checked as the newest is refused: the move is the program's.
+    const auto again = ProductionRecords::Open(Db(), true);
+    ASSERT_TRUE(again.ok()) << again.error().message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Records, ::testing::Values(Engine::kSqlite, Engine::kPostgres),

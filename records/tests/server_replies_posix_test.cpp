@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WrongReader{"null", "INSERT INTO runs", "has NULL in column 1 of row 1"},
                       WrongReader{"columns", "SELECT id, host", "has 4 column(s), not 5"},
                       WrongReader{"text", "SELECT address", "not an integer"},
-                      WrongReader{"columns", "FROM units u WHERE 1 = 1", "has 15 column(s), not 16"},
+                      WrongReader{"columns", "FROM units u WHERE 1 = 1", "has 20 column(s), not 21"},
                       WrongReader{"null", "FROM units u WHERE 1 = 1", "has NULL in column 1 of row 1"}),
     [](const auto& test) {
         std::string name = std::string(test.param.fault) + "_" + test.param.match;
