@@ -2,6 +2,7 @@
 #include "production/serial_encoding.h"
 
 #include "checksums/sha256.h"
+#include "platform/ascii_digits.h"
 #include "platform/file_reading.h"
 #include "production/serial_numbers.h"
 
@@ -34,17 +35,11 @@ std::optional<std::uint64_t> ParseMac(std::string_view text) {
             }
             continue;
         }
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
+        const int digit = platform::DigitValue(c);
+        if (digit < 0) {
             return std::nullopt;
         }
-        value = value * 16 + digit;
+        value = value * 16 + static_cast<unsigned>(digit);
     }
     return value;
 }

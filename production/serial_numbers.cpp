@@ -1,6 +1,8 @@
 // Serial number plan parsing, placement checks and stamping.
 #include "production/serial_numbers.h"
 
+#include "platform/ascii_digits.h"
+
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -13,27 +15,7 @@ std::optional<std::uint32_t> ParseNumber32(std::string_view text) {
         base = 16;
         text.remove_prefix(2);
     }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            return std::nullopt;
-        }
-        value = value * base + digit;
-        if (value > 0xFFFFFFFFull) {
-            return std::nullopt;
-        }
-    }
-    return static_cast<std::uint32_t>(value);
+    return platform::ParseDigits32(text, base);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 // Telling a server URI from a file path, and showing one without its password.
+#include "platform/ascii_digits.h"
 #include "records/server_connection.h"
 
 #include <regex>
@@ -23,11 +24,7 @@ bool StartsWithIgnoringCase(const std::string& text, std::string_view prefix) {
 }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    c = Lower(c);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    return platform::DigitValue(c);
 }
 
 // A URI's query key as libpq reads it: percent-decoded.

@@ -1,6 +1,7 @@
 // Settings, flash file and call log of the simulated target.
 #include "simulator/sim_target.h"
 
+#include "platform/ascii_digits.h"
 #include "platform/atomic_file.h"
 #include "platform/durable_append.h"
 #include "platform/file_path.h"
@@ -64,30 +65,7 @@ std::string_view Trim(std::string_view text) {
 }
 
 std::optional<std::uint32_t> ParseDigits(std::string_view text, unsigned base) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (char c : text) {
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            return std::nullopt;
-        }
-        if (digit >= base) {
-            return std::nullopt;
-        }
-        value = value * base + digit;
-        if (value > 0xFFFFFFFFull) {
-            return std::nullopt;
-        }
-    }
-    return static_cast<std::uint32_t>(value);
+    return haldrix::platform::ParseDigits32(text, base);
 }
 
 std::optional<std::uint32_t> ParseSigned(std::string_view text, bool allowOctal) {
