@@ -18,6 +18,7 @@
 #include "ui/main_window_peers.h"
 #include "ui/menu_icons.h"
 #include "ui/modal_boxes.h"
+#include "ui/style_pictures.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -156,6 +157,8 @@ class QtWindowPart final : public instance::StartupWindow {
             // The platform's style with its standard icons made when first drawn.
             QApplication::setStyle(
                 new DeferredIconStyle(QStyleFactory::create(QApplication::style()->name())));
+            // The windows' Fusion reads its group box picture from the cache, as PNG alone.
+            CacheStylePictures();
             // The desktop entry the package installs (Wayland matches windows by it). The
             // program's icon is set after the main window's first paint (an error box before
             // then takes our own).
