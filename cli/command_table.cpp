@@ -246,7 +246,8 @@ const std::vector<CommandRow> kCommands = {
                          "records, --db FILE"},
          },
      .refuse = RefuseWrite,
-     .run = [](const CommandWords& words, CodeImage& image) { return WriteCommand(words.output, words.write, image); }},
+     .run = [](const CommandWords& words,
+               CodeImage& image) { return WriteCommand(words.output, words.write, image); }},
     {.name = "job",
      .summary = "The line's job in the production records: create stores\n"
                 "FILE's image (and its SHA-256), the serial plan (or list)\n"
@@ -310,7 +311,8 @@ const std::vector<CommandRow> kCommands = {
               .text = &Set<&CommandWords::job, &JobOptions::name>,
               .check = ValueCheck::NotEmpty},
          },
-     .run = [](const CommandWords& words, CodeImage& image) { return JobCommand(words.output, words.job, image); }},
+     .run = [](const CommandWords& words,
+               CodeImage& image) { return JobCommand(words.output, words.job, image); }},
     {.name = "units",
      .summary = "List the units of the production records, oldest first\n"
                 "(a table; --csv or --json for programs). --serial N: the\n"
@@ -393,7 +395,8 @@ const std::vector<CommandRow> kCommands = {
               .text = &Set<&CommandWords::flashCheck, &FlashCheckOptions::crc>,
               .check = ValueCheck::CrcName},
          },
-     .run = [](const CommandWords& words, CodeImage& image) { return VerifyCommand(words.output, words.flashCheck, image); }},
+     .run = [](const CommandWords& words,
+               CodeImage& image) { return VerifyCommand(words.output, words.flashCheck, image); }},
     {.name = "blank",
      .summary = "The same against the erased flash (262144 bytes of 0xFF).",
      .options =
@@ -404,12 +407,14 @@ const std::vector<CommandRow> kCommands = {
               .text = &Set<&CommandWords::flashCheck, &FlashCheckOptions::crc>,
               .check = ValueCheck::CrcName},
          },
-     .run = [](const CommandWords& words, CodeImage& image) { return BlankCommand(words.output, words.flashCheck, image); }},
+     .run = [](const CommandWords& words,
+               CodeImage& image) { return BlankCommand(words.output, words.flashCheck, image); }},
     {.name = "reset",
      .summary = "Reset the target by software, or by hardware (software\n"
                 "when the programmer cannot, as the result line says).",
      .options = {{.names = "--hardware", .value = nullptr, .help = nullptr, .flag = Hardware}},
-     .run = [](const CommandWords& words, CodeImage& image) { return ResetCommand(words.output, words.hardware, image); }},
+     .run = [](const CommandWords& words,
+               CodeImage& image) { return ResetCommand(words.output, words.hardware, image); }},
 };
 
 constexpr const char* kMatchHelp =

@@ -127,8 +127,9 @@ QSize StatusTextArea(const QLabel& label) {
 
 } // namespace
 
-TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, CodeImage& image, ui::ModalBoxes& boxes,
-                       std::string commandLine, std::string programName, bool simulated, QWidget* parent)
+TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, CodeImage& image,
+                       ui::ModalBoxes& boxes, std::string commandLine, std::string programName,
+                       bool simulated, QWidget* parent)
     : QMainWindow(parent), peers_(peers), image_(image), boxes_(boxes), commandLine_(std::move(commandLine)),
       simulated_(simulated) {
     setObjectName(QStringLiteral("Form_MAIN"));
@@ -147,8 +148,8 @@ TForm_MAIN::TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, CodeImage
     widgets.rate = Label_Rate;
     widgets.resetHardware = rbnResetHW;
     widgets.resetSoftware = rbnResetSW;
-    runner_ = std::make_unique<ui::OperationRunner>(programmer, image_, widgets,
-                                                    static_cast<ui::OperationWindow&>(*this), boxes_, simulated_);
+    runner_ = std::make_unique<ui::OperationRunner>(
+        programmer, image_, widgets, static_cast<ui::OperationWindow&>(*this), boxes_, simulated_);
     flashChecks_ = std::make_unique<ui::FlashCheckActions>(*this, programmer);
     ParseInputs inputs;
     inputs.programName = std::move(programName);

@@ -85,8 +85,8 @@ class TForm_MAIN : public QMainWindow, public JobHost, private FileSessionView, 
     // programmer, image (the program's code image, which the window loads, saves and writes)
     // and boxes (which shows every box and file dialog of the window): must outlive the window.
     TForm_MAIN(MainWindowPeers& peers, Programmer& programmer, CodeImage& image, ui::ModalBoxes& boxes,
-               std::string commandLine,
-               std::string programName, bool simulated = false, QWidget* parent = nullptr);
+               std::string commandLine, std::string programName, bool simulated = false,
+               QWidget* parent = nullptr);
     ~TForm_MAIN() override; // FormDestroy
 
     // Controls, named as the window's design names them.

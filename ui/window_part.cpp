@@ -93,8 +93,8 @@ class QtWindowPart final : public instance::StartupWindow {
         const std::string programName =
             argc_ > 0 ? QFileInfo(QString::fromLocal8Bit(argv_[0])).fileName().toLocal8Bit().toStdString()
                       : std::string("haldrix");
-        main_ =
-            std::make_unique<TForm_MAIN>(peers_, *programmer_, *image_, boxes_, commandLine, programName, simulated);
+        main_ = std::make_unique<TForm_MAIN>(peers_, *programmer_, *image_, boxes_, commandLine, programName,
+                                             simulated);
         settings_ = std::make_unique<TForm_Settings>();
         about_ = std::make_unique<TForm_About>();
         fileInfo_ = std::make_unique<TForm_FInfo>(boxes_);

@@ -2,11 +2,11 @@
 // SQLite file, the test's own PostgreSQL server): the order of the steps, no claim before the
 // board's check, a board already programmed never written and given nothing, and a claim
 // that is refused never reaching the board.
-#include "testsupport/scripted_programmer.h"
 #include "production/recognised_board.h"
 #include "production/unit_steps.h"
 #include "testsupport/postgres_server.h"
 #include "testsupport/recording_view.h"
+#include "testsupport/scripted_programmer.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // window created and activated on the offscreen platform.
 #pragma once
 
-#include "testsupport/scripted_programmer.h"
 #include "image/code_buffer.h"
 #include "session/recent_files.h"
+#include "testsupport/scripted_programmer.h"
 #include "ui/form_main.h"
 #include "ui/modal_boxes.h"
 
@@ -97,7 +97,8 @@ class MainWindowFixture : public ::testing::Test {
     // Creates the window and lets its first activation run.
     TForm_MAIN& Open() { return Open(noDevice); }
     TForm_MAIN& Open(Programmer& programmer) {
-        window = std::make_unique<TForm_MAIN>(peers, programmer, code, *windowBoxes, "\"haldrix\"", "haldrix");
+        window =
+            std::make_unique<TForm_MAIN>(peers, programmer, code, *windowBoxes, "\"haldrix\"", "haldrix");
         window->SetSleeper([](std::chrono::milliseconds) {});
         for (int i = 0; i < 50 && !window->FirstActivationDone(); ++i) {
             QCoreApplication::processEvents();

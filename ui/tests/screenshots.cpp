@@ -1,9 +1,9 @@
 // The screenshot program: the dialogs and windows of this folder in every visual style,
 // saved into the folder HALDRIX_SCREENSHOT_DIR names. Not a test; scripts/screenshots.sh
 // builds it and runs it under Xvfb.
-#include "testsupport/scripted_programmer.h"
 #include "image/code_buffer.h"
 #include "testsupport/elf_file.h"
+#include "testsupport/scripted_programmer.h"
 #include "ui/dump_format.h"
 #include "ui/form_about.h"
 #include "ui/form_changes.h"
