@@ -219,7 +219,7 @@ row "memory of a $units-unit run with --db (VmRSS after unit $units)" "$(mib "${
 fi
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-echo "Machine: $(nproc) × $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(uname -sr);"
+echo "Machine: $(nproc) of $(nproc --all) cores given, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(uname -sr);"
 echo "load average $load_before at the start, $load_after at the end; $(date -u +%Y-%m-%d), $runs interleaved runs each"
 source=$(git -C "$bin/.." rev-parse --short HEAD 2>/dev/null || echo "not a git tree")
 [ -n "$(git -C "$bin/.." status --porcelain --untracked-files=no 2>/dev/null)" ] && source="$source with changes"
