@@ -43,8 +43,33 @@ TForm_Settings::TForm_Settings(SettingsStoreFactory store, QWidget* parent)
       store_(std::move(store)) {
     setObjectName(QStringLiteral("Form_Settings"));
     setWindowTitle(QStringLiteral("Options"));
-    setFont(DialogFont());
     setFixedSize(kClientWidth, kClientHeight);
+}
+
+void TForm_Settings::setVisible(bool visible) {
+    if (visible) {
+        EnsureBuilt();
+    }
+    QDialog::setVisible(visible);
+}
+
+// A box for one of the options: ticked as the option stands, and the option follows its ticks.
+QCheckBox* TForm_Settings::OptionBox(const QString& text, QWidget* parent, int top,
+                                     bool OptionValues::*option) {
+    auto* box = new QCheckBox(text, parent);
+    box->setGeometry(10, top, 164, 17);
+    box->setChecked(values_.*option);
+    connect(box, &QCheckBox::toggled, this, [this, option](bool checked) { values_.*option = checked; });
+    return box;
+}
+
+// The controls, made when the dialog first shows, from the options and in the style the
+// dialog was given until then.
+void TForm_Settings::EnsureBuilt() {
+    if (JvXPButton_Ok != nullptr) {
+        return;
+    }
+    setFont(DialogFont());
 
     // The styled panel that carries every control; it takes the theme's colour.
     auto* panel = new QFrame(this);
@@ -70,26 +95,25 @@ TForm_Settings::TForm_Settings(SettingsStoreFactory store, QWidget* parent)
 
     GroupBox_ADVANCED = new QGroupBox(QStringLiteral("Advanced Options:"), panel);
     GroupBox_ADVANCED->setGeometry(5, 83, 178, 126);
-    CheckBox_VerifyWR = new QCheckBox(QStringLiteral("Verify Chip Writes"), GroupBox_ADVANCED);
-    CheckBox_VerifyWR->setGeometry(10, 20, 164, 17);
-    CheckBox_AutoHEXReload = new QCheckBox(QStringLiteral("Automatic HEX File Reload"), GroupBox_ADVANCED);
-    CheckBox_AutoHEXReload->setGeometry(10, 45, 164, 17);
-    CheckBox_ClrBuffOnLOAD = new QCheckBox(QStringLiteral("Clear Buffers Before Load"), GroupBox_ADVANCED);
-    CheckBox_ClrBuffOnLOAD->setGeometry(10, 70, 164, 17);
-    CheckBox_AskErase = new QCheckBox(QStringLiteral("Ask Before Erase"), GroupBox_ADVANCED);
+    CheckBox_VerifyWR =
+        OptionBox(QStringLiteral("Verify Chip Writes"), GroupBox_ADVANCED, 20, &OptionValues::verifyWrites);
+    CheckBox_AutoHEXReload = OptionBox(QStringLiteral("Automatic HEX File Reload"), GroupBox_ADVANCED, 45,
+                                       &OptionValues::autoHexReload);
+    CheckBox_ClrBuffOnLOAD = OptionBox(QStringLiteral("Clear Buffers Before Load"), GroupBox_ADVANCED, 70,
+                                       &OptionValues::clearBuffersPreLoad);
+    CheckBox_AskErase =
+        OptionBox(QStringLiteral("Ask Before Erase"), GroupBox_ADVANCED, 95, &OptionValues::askBeforeErase);
     CheckBox_AskErase->setObjectName(QStringLiteral("CheckBox_AskErase"));
-    CheckBox_AskErase->setGeometry(10, 95, 164, 17);
     CheckBox_AskErase->setToolTip(QStringLiteral("Erase asks before it erases the whole flash"));
-    for (QCheckBox* box :
-         {CheckBox_VerifyWR, CheckBox_AutoHEXReload, CheckBox_ClrBuffOnLOAD, CheckBox_AskErase}) {
-        box->setChecked(true);
-    }
 
     AdvGroupBox1 = new QGroupBox(QStringLiteral("Visual Settings"), panel);
     AdvGroupBox1->setGeometry(5, 213, 178, 79);
     CheckBox_HINTSD = new QCheckBox(QStringLiteral("Hints Disabled"), AdvGroupBox1);
     CheckBox_HINTSD->setGeometry(33, 23, 120, 17);
+    CheckBox_HINTSD->setChecked(values_.hintsDisabled);
     CheckBox_HINTSD->setToolTip(QStringLiteral("Disable hints in application"));
+    connect(CheckBox_HINTSD, &QCheckBox::toggled, this,
+            [this](bool checked) { values_.hintsDisabled = checked; });
     connect(CheckBox_HINTSD, &QCheckBox::clicked, this, [this] { CheckBox_HINTSDClick(); });
 
     AdvPopupMenu1 = new QMenu(this);
@@ -102,7 +126,6 @@ TForm_Settings::TForm_Settings(SettingsStoreFactory store, QWidget* parent)
             QString::fromUtf8(style->caption.data(), static_cast<qsizetype>(style->caption.size())));
         item->setData(theme);
         item->setCheckable(true);
-        item->setChecked(theme == currentTheme_);
         styleGroup->addAction(item);
         connect(item, &QAction::triggered, this, [this, theme] { Office2007LunaClick(theme); });
     }
@@ -112,8 +135,6 @@ TForm_Settings::TForm_Settings(SettingsStoreFactory store, QWidget* parent)
     AdvGlowMenuButton1->setMenu(AdvPopupMenu1);
     AdvGlowMenuButton1->setToolTip(
         QStringLiteral("<b>Visual Style Option</b><br>Set Visual style for programmer"));
-    AdvGlowMenuButton1->setProperty("tag", 0);
-    AdvGlowMenuButton1->setText(QStringLiteral("Default"));
 
     Bevel1 = new QFrame(panel);
     Bevel1->setFrameShape(QFrame::HLine);
@@ -124,6 +145,13 @@ TForm_Settings::TForm_Settings(SettingsStoreFactory store, QWidget* parent)
     JvXPButton_Ok->setGeometry(26, 310, 131, 26);
     JvXPButton_Ok->setDefault(true);
     connect(JvXPButton_Ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    AdvGlowMenuButton1->setProperty("tag", values_.theme);
+    MarkCurrentStyle();
+    ShowThemeCaption();
+    if (const QVariant theme = property(kThemeProperty); theme.isValid()) {
+        ApplyStyleToWindow(this, theme.toInt());
+    }
 }
 
 void TForm_Settings::SetStyledWindows(QWidget* mainWindow, QWidget* fileInformation) {
@@ -140,6 +168,7 @@ std::array<QWidget*, 3> TForm_Settings::StyledWindows() {
 }
 
 bool TForm_Settings::Execute() {
+    EnsureBuilt();
     if (exec() != QDialog::Accepted) {
         return false; // nothing written, nothing taken back
     }
@@ -148,7 +177,7 @@ bool TForm_Settings::Execute() {
 }
 
 OptionValues TForm_Settings::ReadOptions() {
-    OptionValues values = Options();
+    OptionValues values = values_;
     const bool complete = haldrix::ReadOptions(store_, values);
     lastReadComplete_ = complete;
     SetOptions(values); // the values read before a bad one keep their effect
@@ -156,65 +185,64 @@ OptionValues TForm_Settings::ReadOptions() {
         ApplyVisualStyle();
         ApplyHintState();
     }
-    return Options();
+    return values_;
 }
 
 void TForm_Settings::WriteOptions() {
-    haldrix::WriteOptions(store_, Options());
+    haldrix::WriteOptions(store_, values_);
 }
 
 void TForm_Settings::ApplyVisualStyle() {
-    if (FindVisualStyle(currentTheme_) == nullptr) {
+    if (FindVisualStyle(values_.theme) == nullptr) {
         return;
     }
+    captionTheme_ = values_.theme;
     ShowThemeCaption();
     for (QWidget* window : StyledWindows()) {
-        ApplyStyleToWindow(window, currentTheme_);
+        ApplyStyleToWindow(window, values_.theme);
     }
 }
 
 void TForm_Settings::ApplyHintState() {
-    emit hintsDisabledChanged(CheckBox_HINTSD->isChecked());
+    emit hintsDisabledChanged(values_.hintsDisabled);
 }
 
 void TForm_Settings::PickStyle(int theme) {
-    currentTheme_ = theme;
-    AdvGlowMenuButton1->setProperty("tag", theme);
+    values_.theme = theme;
+    if (AdvGlowMenuButton1 != nullptr) {
+        AdvGlowMenuButton1->setProperty("tag", theme);
+    }
     MarkCurrentStyle();
     ApplyVisualStyle();
     WriteOptions(); // the boxes as they stand now, whatever the dialog's result will be
 }
 
 OptionValues TForm_Settings::Options() const {
-    OptionValues values;
-    values.verifyWrites = CheckBox_VerifyWR->isChecked();
-    values.autoHexReload = CheckBox_AutoHEXReload->isChecked();
-    values.clearBuffersPreLoad = CheckBox_ClrBuffOnLOAD->isChecked();
-    values.hintsDisabled = CheckBox_HINTSD->isChecked();
-    values.theme = currentTheme_;
-    values.askBeforeErase = CheckBox_AskErase->isChecked();
-    return values;
+    return values_;
 }
 
 void TForm_Settings::SetOptions(const OptionValues& values) {
+    values_ = values;
+    if (JvXPButton_Ok == nullptr) {
+        return; // the controls take the options when they are made
+    }
+    // The boxes' own handlers set the options to what they already are.
     CheckBox_VerifyWR->setChecked(values.verifyWrites);
     CheckBox_AutoHEXReload->setChecked(values.autoHexReload);
     CheckBox_ClrBuffOnLOAD->setChecked(values.clearBuffersPreLoad);
     CheckBox_HINTSD->setChecked(values.hintsDisabled);
     CheckBox_AskErase->setChecked(values.askBeforeErase);
-    currentTheme_ = values.theme;
     AdvGlowMenuButton1->setProperty("tag", values.theme);
     MarkCurrentStyle();
 }
 
 void TForm_Settings::MarkCurrentStyle() {
-    for (QAction* item : AdvPopupMenu1->actions()) {
-        item->setChecked(item->data().toInt() == currentTheme_);
+    if (AdvPopupMenu1 == nullptr) {
+        return;
     }
-}
-
-bool TForm_Settings::AutoHexReloadChecked() const {
-    return CheckBox_AutoHEXReload->isChecked();
+    for (QAction* item : AdvPopupMenu1->actions()) {
+        item->setChecked(item->data().toInt() == values_.theme);
+    }
 }
 
 void TForm_Settings::showEvent(QShowEvent* event) {
@@ -225,7 +253,7 @@ void TForm_Settings::showEvent(QShowEvent* event) {
 
 void TForm_Settings::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && JvXPButton_Ok != nullptr) {
         JvXPButton_Ok->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
@@ -235,7 +263,10 @@ void TForm_Settings::CheckBox_HINTSDClick() {
 }
 
 void TForm_Settings::ShowThemeCaption() {
-    const VisualStyle* style = FindVisualStyle(currentTheme_);
+    if (AdvGlowMenuButton1 == nullptr) {
+        return; // shown when the button is made
+    }
+    const VisualStyle* style = FindVisualStyle(captionTheme_);
     AdvGlowMenuButton1->setText(
         QString::fromUtf8(style->caption.data(), static_cast<qsizetype>(style->caption.size())));
 }

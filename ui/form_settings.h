@@ -1,5 +1,6 @@
 // The Options dialog: the device class, the three advanced options, the hint switch and
-// the visual-style button, and the settings routines for the options.
+// the visual-style button, and the settings routines for the options. The options are a value
+// the dialog keeps; its controls are made from that value when it is first shown.
 //
 // Use from the main window:
 //   creation:          SetStyledWindows(mainWindow, fileInformation); connect
@@ -39,16 +40,21 @@ class TForm_Settings : public QDialog {
     // Information. They take the "Default" look at once, as their design state.
     void SetStyledWindows(QWidget* mainWindow, QWidget* fileInformation);
 
+    // The controls, their texts and the style menu, made once from the options: on the first
+    // showing, or before then for a caller that reads the controls.
+    void EnsureBuilt();
+    void setVisible(bool visible) override;
+
     // Shows the dialog modally; true when it closed with Ok (the options are then written).
     bool Execute();
 
-    // Reads the six options from the settings store into the controls (no click handler
-    // runs); when every value was good, applies the visual style and the hint state
-    // (hintsDisabledChanged). Gives the options as they stand afterwards.
+    // Reads the six options from the settings store (no click handler runs); when every value was good,
+    // applies the visual style and the hint state (hintsDisabledChanged). Gives the options as they stand
+    // afterwards.
     OptionValues ReadOptions();
     // False when the last ReadOptions stopped at a value of the wrong kind.
     bool LastReadComplete() const { return lastReadComplete_; }
-    // Writes the check boxes and the current theme number to the settings store.
+    // Writes the options (the boxes as they stand and the current theme number) to the store.
     void WriteOptions();
 
     // Applies the current theme number to the styled windows; unknown numbers change nothing.
@@ -63,12 +69,11 @@ class TForm_Settings : public QDialog {
     void Office2007LunaClick(int theme) { PickStyle(theme); }
 
     OptionValues Options() const;
-    void SetOptions(const OptionValues& values); // sets the controls only; no handler runs
-    bool AutoHexReloadChecked() const;
-    bool HintsDisabledChecked() const;
-    int CurrentTheme() const { return currentTheme_; }
+    void SetOptions(const OptionValues& values); // sets the options and controls only; no handler runs
+    bool AutoHexReloadChecked() const { return values_.autoHexReload; }
+    int CurrentTheme() const { return values_.theme; }
 
-    // The controls, by their roles.
+    // The controls, by their roles: null until EnsureBuilt.
     QLabel* Label_Class = nullptr;
     QComboBox* AdvComboBox1 = nullptr;
     QPushButton* AdvGlowButton_Unlock = nullptr;
@@ -95,11 +100,13 @@ class TForm_Settings : public QDialog {
   private:
     void CheckBox_HINTSDClick();
     void ShowThemeCaption();
+    QCheckBox* OptionBox(const QString& text, QWidget* parent, int top, bool OptionValues::*option);
     void MarkCurrentStyle();                 // the style menu's check mark follows the current theme number
     std::array<QWidget*, 3> StyledWindows(); // in the order a style is applied
 
     SettingsStoreFactory store_;
-    int currentTheme_ = 0;
+    OptionValues values_;  // the options as they stand; the boxes, once made, keep them up to date
+    int captionTheme_ = 0; // the style whose name the style button shows: the last one applied
     bool lastReadComplete_ = true;
     QPointer<QWidget> mainWindow_;
     QPointer<QWidget> fileInformation_;

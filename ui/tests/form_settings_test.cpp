@@ -95,6 +95,7 @@ TEST_F(OptionsDialogTest, EnterWithoutAChangeWritesBackWhatWasRead) {
 TEST_F(OptionsDialogTest, TheEraseQuestionCanBeTurnedOffAndIsStored) {
     Seed({{"Ask Before Erase", 1}});
     dialog_.ReadOptions();
+    dialog_.EnsureBuilt();
     EXPECT_TRUE(dialog_.CheckBox_AskErase->isChecked());
     EXPECT_TRUE(Run([&] {
         QTest::mouseClick(dialog_.CheckBox_AskErase, Qt::LeftButton);
@@ -165,6 +166,7 @@ TEST_F(OptionsDialogTest, WrongKindStopsTheReadBeforeStyleAndHints) {
     QSignalSpy hints(&dialog_, &TForm_Settings::hintsDisabledChanged);
     const OptionValues read = dialog_.ReadOptions();
     EXPECT_FALSE(read.verifyWrites);
+    dialog_.EnsureBuilt();
     EXPECT_TRUE(dialog_.CheckBox_HINTSD->isChecked());
     EXPECT_EQ(read.theme, 0);
     EXPECT_EQ(hints.count(), 0);
@@ -177,8 +179,40 @@ TEST_F(OptionsDialogTest, AGoodReadAppliesTheStoredStyleAndHints) {
     dialog_.ReadOptions();
     ASSERT_EQ(hints.count(), 1);
     EXPECT_TRUE(hints.at(0).at(0).toBool());
+    dialog_.EnsureBuilt();
     EXPECT_EQ(dialog_.AdvGlowMenuButton1->text(), QStringLiteral("Windows 98"));
     EXPECT_EQ(ThemeOf(fileInformation_).toInt(), 6);
+}
+
+// The options read before the controls exist are what the controls show once made, and
+// the boxes' ticks are the options from then on.
+TEST_F(OptionsDialogTest, ControlsMadeAfterAReadShowTheOptionsReadAndFollowTheTicks) {
+    Seed({{"Verify Writes", 0},
+          {"Auto HEX Reload", 0},
+          {"Clr Buffs PreLoad", 0},
+          {"Hints Disabled", 1},
+          {"Theme", 6},
+          {"Ask Before Erase", 0}});
+    dialog_.ReadOptions();
+    dialog_.EnsureBuilt();
+    for (const QCheckBox* box : {dialog_.CheckBox_VerifyWR, dialog_.CheckBox_AutoHEXReload,
+                                 dialog_.CheckBox_ClrBuffOnLOAD, dialog_.CheckBox_AskErase}) {
+        EXPECT_FALSE(box->isChecked()) << box->text().toStdString();
+    }
+    EXPECT_TRUE(dialog_.CheckBox_HINTSD->isChecked());
+    for (const QAction* item : dialog_.AdvPopupMenu1->actions()) {
+        EXPECT_EQ(item->isChecked(), item->data().toInt() == 6) << item->text().toStdString();
+    }
+    EXPECT_EQ(dialog_.AdvGlowMenuButton1->property("tag").toInt(), 6);
+    EXPECT_NE(dialog_.style(), QApplication::style());
+    EXPECT_EQ(dialog_.CheckBox_AskErase->style(), dialog_.style()) << "made later, in the style given before";
+    EXPECT_EQ(dialog_.AdvPopupMenu1->palette(), dialog_.palette());
+
+    dialog_.CheckBox_ClrBuffOnLOAD->click();
+    dialog_.CheckBox_HINTSD->click();
+    EXPECT_TRUE(dialog_.Options().clearBuffersPreLoad);
+    EXPECT_FALSE(dialog_.Options().hintsDisabled);
+    EXPECT_FALSE(dialog_.AutoHexReloadChecked());
 }
 
 // File Information makes its controls when first shown: those take the style it was given before.

@@ -126,6 +126,7 @@ TEST_F(MainWindowSettingsTest, OrganisationAndSystemDefaultsAreNeitherReadNorCop
 TEST_F(MainWindowSettingsTest, ThemeOfTheWrongKindStopsTheReadBeforeTheHintStateIsApplied) {
     Seed(UserFile(), {{"Hints Disabled", 1}, {"Theme", "Obsidian"}});
     Open();
+    settings_->EnsureBuilt();
     EXPECT_TRUE(settings_->CheckBox_HINTSD->isChecked()); // read before the bad value
     EXPECT_FALSE(settings_->LastReadComplete());
     EXPECT_TRUE(HintsShown()) << "the hint state must not be applied after a stopped read";

@@ -79,6 +79,7 @@ TEST_F(ScreenshotTest, OptionsAndFileInformationInEveryStyle) {
     info.SetFile(firmware);
     TForm_Settings options(Store());
     options.SetStyledWindows(&mainWindow, &info);
+    options.EnsureBuilt();
     options.CheckBox_ClrBuffOnLOAD->setChecked(false);
     for (const VisualStyle& style : StyleTable) {
         options.PickStyle(style.theme);
