@@ -1,18 +1,7 @@
 // A run's serials from its words, a job's text and the records.
 #include "production/serial_choice.h"
 
-#include <cstdio>
-
 namespace haldrix::production {
-namespace {
-
-std::string Hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
-
-} // namespace
 
 Result<SerialChoice> ChooseSerials(std::string_view serial, std::string_view list, std::string_view encoding,
                                    const CodeImage& image, bool overwrite) {
@@ -69,7 +58,7 @@ Result<SerialChoice> ChooseSerials(std::string_view serial, std::string_view lis
 
 std::string SerialChoiceText(const SerialChoice& choice) {
     if (choice.listAddress) {
-        return "list " + Hex(*choice.listAddress) + " " + EncodingText(choice.encoding) + " " +
+        return "list " + HexText(*choice.listAddress) + " " + EncodingText(choice.encoding) + " " +
                choice.listSha256;
     }
     if (choice.plan) {

@@ -16,12 +16,6 @@
 namespace haldrix::production {
 namespace {
 
-std::string Hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
-
 std::optional<std::uint64_t> ParseMac(std::string_view text) {
     if (text.size() != 17) {
         return std::nullopt;
@@ -130,7 +124,7 @@ Result<std::string> KeptValue(const SerialEncoding& encoding, std::string_view t
         for (const char c : text) {
             if (!Printable(c)) {
                 return Fail("not " + ValueShape(encoding) + " (it holds the byte " +
-                            Hex(static_cast<std::uint8_t>(c)) + ")");
+                            HexText(static_cast<std::uint8_t>(c)) + ")");
             }
         }
         if (text.front() == ' ' || text.back() == ' ') {
@@ -213,17 +207,17 @@ Status CheckSerialBytesPlace(std::uint32_t address, const SerialEncoding& encodi
     const std::string name(option);
     const auto most = static_cast<std::uint32_t>(image.size() - encoding.width);
     if (address > most) {
-        return Fail(name + ": ADDR " + Hex(address) + " lies outside the image for " +
-                    EncodingText(encoding) + " (0x0 to " + Hex(most) + ")");
+        return Fail(name + ": ADDR " + HexText(address) + " lies outside the image for " +
+                    EncodingText(encoding) + " (0x0 to " + HexText(most) + ")");
     }
     const bool number = encoding.kind == SerialKind::U32Le || encoding.kind == SerialKind::U32Be;
     if (number && address % 4 != 0) {
-        return Fail(name + ": ADDR " + Hex(address) + " is not a multiple of 4");
+        return Fail(name + ": ADDR " + HexText(address) + " is not a multiple of 4");
     }
     if (!overwrite) {
         for (std::uint32_t i = 0; i < encoding.width; ++i) {
             if (image[address + i] != ErasedByte) {
-                return Fail(name + ": the file holds data at " + Hex(address + i) +
+                return Fail(name + ": the file holds data at " + HexText(address + i) +
                             " (not erased, 0xFF); --serial-overwrite puts the serial number there anyway");
             }
         }
@@ -289,7 +283,7 @@ Result<std::vector<std::string>> ParseSerialList(std::string_view text, const Se
                 // Control characters are shown by their codes, not sent to the terminal.
                 std::string shown;
                 for (const char c : value) {
-                    shown += Printable(c) ? std::string(1, c) : Hex(static_cast<std::uint8_t>(c));
+                    shown += Printable(c) ? std::string(1, c) : HexText(static_cast<std::uint8_t>(c));
                 }
                 return Fail(at + "\"" + shown + "\" is " + kept.error().message);
             }

@@ -18,15 +18,11 @@ std::optional<std::uint32_t> ParseNumber32(std::string_view text) {
     return platform::ParseDigits32(text, base);
 }
 
-namespace {
-
-std::string Hex(std::uint32_t value) {
+std::string HexText(std::uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%X", value);
     return text;
 }
-
-} // namespace
 
 Result<SerialPlan> ParseSerialPlan(std::string_view text) {
     std::vector<std::string_view> parts;
@@ -61,16 +57,16 @@ Result<SerialPlan> ParseSerialPlan(std::string_view text) {
 
 Status CheckSerialPlace(const SerialPlan& plan, const CodeImage& image, bool overwrite) {
     if (plan.address > image.size() - 4) {
-        return Fail("--serial: ADDR " + Hex(plan.address) + " lies outside the image (0x0 to " +
-                    Hex(static_cast<std::uint32_t>(image.size() - 4)) + ")");
+        return Fail("--serial: ADDR " + HexText(plan.address) + " lies outside the image (0x0 to " +
+                    HexText(static_cast<std::uint32_t>(image.size() - 4)) + ")");
     }
     if (plan.address % 4 != 0) {
-        return Fail("--serial: ADDR " + Hex(plan.address) + " is not a multiple of 4");
+        return Fail("--serial: ADDR " + HexText(plan.address) + " is not a multiple of 4");
     }
     if (!overwrite) {
         for (std::uint32_t i = 0; i < 4; ++i) {
             if (image[plan.address + i] != ErasedByte) {
-                return Fail("--serial: the file holds data at " + Hex(plan.address + i) +
+                return Fail("--serial: the file holds data at " + HexText(plan.address + i) +
                             " (not erased, 0xFF); --serial-overwrite puts the serial number there anyway");
             }
         }

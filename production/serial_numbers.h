@@ -25,6 +25,9 @@ using records::SerialPlan;
 // A 32-bit number, decimal or 0x hexadecimal, nothing else around it.
 std::optional<std::uint32_t> ParseNumber32(std::string_view text);
 
+// An address or value as the refusals show it: "0x" and upper-case hex digits, no padding.
+std::string HexText(std::uint32_t value);
+
 // Parses ADDR:FIRST[:STEP[:LAST]]; a failure says why.
 Result<SerialPlan> ParseSerialPlan(std::string_view text);
 
