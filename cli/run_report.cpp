@@ -57,12 +57,6 @@ std::string FlashCheckLine(const UnitReport& report, const std::string& file) {
 
 } // namespace
 
-std::string CrcText(std::uint16_t crc) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", crc);
-    return text;
-}
-
 std::string EscapeControls(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size());

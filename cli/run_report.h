@@ -81,9 +81,6 @@ inline constexpr const char* kResultDiffers = "differs";
 inline constexpr const char* kResultCrcNotKnown = "crc not known";
 inline constexpr const char* kResultIdentical = "identical, not written";
 
-// "0x3A7C".
-std::string CrcText(std::uint16_t crc);
-
 // The summary of a production run.
 struct RunSummary {
     unsigned programmed = 0;

@@ -119,10 +119,7 @@ bool HasUntracedHeader(const std::string& path) {
 }
 
 std::string CsvLine(const UnitReport& report, std::chrono::system_clock::time_point when, bool traced) {
-    char crc[16] = "";
-    if (report.crc) {
-        std::snprintf(crc, sizeof crc, "0x%04X", *report.crc);
-    }
+    const std::string crc = report.crc ? CrcText(*report.crc) : std::string();
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", report.seconds);
     std::string error;
@@ -133,8 +130,8 @@ std::string CsvLine(const UnitReport& report, std::chrono::system_clock::time_po
     }
     std::string line = records::Iso8601Utc(when);
     for (const std::string& field : {report.file, report.imageSha256, ChipName(report.chipIdentity),
-                                     report.serial ? std::to_string(*report.serial) : report.serialValue,
-                                     std::string(crc), report.result, std::string(seconds), error}) {
+                                     report.serial ? std::to_string(*report.serial) : report.serialValue, crc,
+                                     report.result, std::string(seconds), error}) {
         line += ",";
         line += CsvField(field);
     }

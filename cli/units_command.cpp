@@ -4,6 +4,7 @@
 // and hour instead.
 #include "cli/device_commands.h"
 #include "cli/unit_log.h"
+#include "device/target_operations.h"
 #include "production/serial_encoding.h"
 #include "production/serial_numbers.h"
 #include "records/production_records.h"
@@ -21,9 +22,7 @@ std::string Crc(const std::optional<std::uint16_t>& crc) {
     if (!crc) {
         return {};
     }
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", *crc);
-    return text;
+    return CrcText(*crc);
 }
 
 std::string Seconds(const std::optional<std::int64_t>& milliseconds) {

@@ -2,6 +2,7 @@
 #include "device/target_operations.h"
 
 #include <array>
+#include <cstdio>
 
 namespace haldrix {
 
@@ -77,6 +78,12 @@ std::string ChipName(std::uint32_t identity) {
     }
     const ChipIdentity chip = DecodeChipIdentity(identity);
     return chip.partName + " rev " + std::to_string(chip.revision);
+}
+
+std::string CrcText(std::uint16_t crc) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", crc);
+    return text;
 }
 
 void TargetOperations::ReportStatus(ProgrammerStatus status) {

@@ -43,6 +43,9 @@ ChipIdentity DecodeChipIdentity(std::uint32_t identity);
 // The chip as the result lines name it: "FT900 rev 2", or "" for identity 0 (none read).
 std::string ChipName(std::uint32_t identity);
 
+// A 16-bit CRC as every result, status line and record shows it: "0x3A7C".
+std::string CrcText(std::uint16_t crc);
+
 class TargetOperations {
   public:
     TargetOperations(Programmer& programmer, ErrorBox& errors) : programmer_(programmer), errors_(errors) {}

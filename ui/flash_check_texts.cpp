@@ -1,18 +1,9 @@
 // The status-line texts of Verify and Blank check.
 #include "ui/flash_check_texts.h"
 
-#include <cstdio>
+#include "device/target_operations.h"
 
 namespace haldrix::ui {
-namespace {
-
-std::string Hex4(std::uint16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", value);
-    return text;
-}
-
-} // namespace
 
 std::string FlashCheckStatusText(const FlashCheck& check, std::string_view fileName, bool blank) {
     const std::string file(fileName);
@@ -32,9 +23,10 @@ std::string FlashCheckStatusText(const FlashCheck& check, std::string_view fileN
 std::string FlashCheckDetails(const FlashCheck& check, bool blank) {
     switch (check.verdict) {
     case FlashVerdict::Matches:
-        return std::string(check.algorithm->name) + " " + Hex4(check.imageCrc);
+        return std::string(check.algorithm->name) + " " + CrcText(check.imageCrc);
     case FlashVerdict::Differs:
-        return "flash " + Hex4(check.flashCrc) + (blank ? ", erased " : ", file ") + Hex4(check.imageCrc);
+        return "flash " + CrcText(check.flashCrc) + (blank ? ", erased " : ", file ") +
+               CrcText(check.imageCrc);
     case FlashVerdict::CrcNotKnown:
         return "The library's CRC is not known yet: write once with this library.";
     case FlashVerdict::CrcUnlisted:

@@ -18,12 +18,6 @@ std::string Format(const char* format, double value) {
     return text;
 }
 
-std::string CrcText(std::uint16_t crc) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", crc);
-    return text;
-}
-
 std::string OutcomeText(OperationOutcome outcome) {
     switch (outcome) {
     case OperationOutcome::Success:
