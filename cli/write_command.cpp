@@ -6,6 +6,7 @@
 #include "cli/firmware_file.h"
 #include "cli/production_run.h"
 #include "image/image_files.h"
+#include "platform/ascii_digits.h"
 #include "platform/file_path.h"
 #include "production/serial_choice.h"
 #include "records/production_records.h"
@@ -47,12 +48,12 @@ int WriteJobImage(const OutputOptions& output, const WriteOptions& given, CodeIm
                     ExitUsageError);
     }
     const std::string& hex = (*job)->image;
-    auto digit = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
     bool wellFormed =
         hex.size() == 2 * image.size() && hex.find_first_not_of("0123456789abcdef") == std::string::npos;
     if (wellFormed) {
         for (std::size_t i = 0; i < image.size(); ++i) {
-            image[i] = static_cast<std::uint8_t>(digit(hex[2 * i]) * 16 + digit(hex[2 * i + 1]));
+            image[i] = static_cast<std::uint8_t>(platform::DigitValue(hex[2 * i]) * 16 +
+                                                 platform::DigitValue(hex[2 * i + 1]));
         }
     }
     const std::string sha = wellFormed ? Sha256Hex(image.data(), image.size()) : std::string();

@@ -1,6 +1,8 @@
 // The simulated library's image files: Intel HEX text or a raw binary.
 #include "simulator/sim_image_file.h"
 
+#include "platform/ascii_digits.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -18,19 +20,6 @@ std::uint32_t ReadWholeFile(const char* path, std::string& contents) {
     }
     contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return in.bad() ? kFileReadError : kOk;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
 }
 
 bool InFlash(std::uint32_t address, std::uint32_t length) {
@@ -58,8 +47,8 @@ std::uint32_t ParseHex(const std::string& text, Flash& image) {
         }
         std::vector<std::uint8_t> bytes;
         for (std::size_t i = 1; i + 1 < line.size(); i += 2) {
-            const int hi = HexDigit(line[i]);
-            const int lo = HexDigit(line[i + 1]);
+            const int hi = haldrix::platform::DigitValue(line[i]);
+            const int lo = haldrix::platform::DigitValue(line[i + 1]);
             if (hi < 0 || lo < 0) {
                 return kFileReadError;
             }
