@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -35,6 +36,22 @@ std::filesystem::path BenchFolder() {
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
     return path;
+}
+
+// Where a benchmark keeps its records: a file of the bench folder, or with server a new
+// database on the one PostgreSQL server the benchmarks share (started at the first use).
+// Nothing when the server cannot be had (the benchmark is then skipped, saying why).
+std::optional<std::string> BenchLocation(benchmark::State& state, bool server, const std::string& prefix) {
+    if (!server) {
+        return (BenchFolder() / "line.db").string();
+    }
+    static testing::PostgresServer local;
+    if (!local.Available()) {
+        state.SkipWithError(local.WhyNot().c_str());
+        return std::nullopt;
+    }
+    static int made = 0;
+    return local.NewDatabase(prefix + std::to_string(++made));
 }
 
 void Report(benchmark::State& state, std::vector<double>& unitsMs) {
@@ -52,16 +69,11 @@ void Report(benchmark::State& state, std::vector<double>& unitsMs) {
 // With server, on the benchmark's PostgreSQL server instead of a file.
 void RecordUnits(benchmark::State& state, bool withCsv, bool server = false) {
     const auto folder = BenchFolder();
-    std::string location = (folder / "line.db").string();
-    if (server) {
-        static testing::PostgresServer local;
-        if (!local.Available()) {
-            state.SkipWithError(local.WhyNot().c_str());
-            return;
-        }
-        static int made = 0;
-        location = local.NewDatabase("bench" + std::to_string(++made));
+    const std::optional<std::string> where = BenchLocation(state, server, "bench");
+    if (!where) {
+        return;
     }
+    const std::string& location = *where;
     auto opened = records::ProductionRecords::Open(location, true);
     if (!opened.ok()) {
         state.SkipWithError(opened.error().message.c_str());
@@ -112,16 +124,11 @@ void BM_UnitRecordsOnServer(benchmark::State& state) {
 // the index of the rows still "writing" the cost does not grow with the rows.
 void RunStartWithRows(benchmark::State& state, bool server) {
     const auto folder = BenchFolder();
-    std::string location = (folder / "line.db").string();
-    if (server) {
-        static testing::PostgresServer local;
-        if (!local.Available()) {
-            state.SkipWithError(local.WhyNot().c_str());
-            return;
-        }
-        static int made = 0;
-        location = local.NewDatabase("start" + std::to_string(++made));
+    const std::optional<std::string> where = BenchLocation(state, server, "start");
+    if (!where) {
+        return;
     }
+    const std::string& location = *where;
     {
         auto opened = records::ProductionRecords::Open(location, true);
         if (!opened.ok() ||
