@@ -153,9 +153,7 @@ std::string JsonLine(const UnitReport& report) {
         object["warnings"] = report.warnings;
     }
     object["chip"] = report.chipIdentity != 0 ? nlohmann::json(ChipName(report.chipIdentity)) : nullptr;
-    char chipId[16];
-    std::snprintf(chipId, sizeof chipId, "0x%08X", report.chipIdentity);
-    object["chip_id"] = chipId;
+    object["chip_id"] = ChipIdText(report.chipIdentity);
     if (report.serial) {
         object["serial"] = *report.serial;
     } else if (!report.serialValue.empty()) {

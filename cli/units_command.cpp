@@ -39,9 +39,7 @@ std::string Serial(const records::UnitRow& unit) {
 }
 
 std::string ChipId(const records::UnitRow& unit) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", unit.chipId);
-    return text;
+    return ChipIdText(unit.chipId);
 }
 
 // The columns of every format, in order.

@@ -86,6 +86,12 @@ std::string CrcText(std::uint16_t crc) {
     return text;
 }
 
+std::string ChipIdText(std::uint32_t identity) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", identity);
+    return text;
+}
+
 void TargetOperations::ReportStatus(ProgrammerStatus status) {
     errors_.ShowError(StatusText(status));
 }

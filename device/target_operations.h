@@ -46,6 +46,9 @@ std::string ChipName(std::uint32_t identity);
 // A 16-bit CRC as every result, status line and record shows it: "0x3A7C".
 std::string CrcText(std::uint16_t crc);
 
+// The chip identity word as the JSON results and `units` show it: "0x09000002".
+std::string ChipIdText(std::uint32_t identity);
+
 class TargetOperations {
   public:
     TargetOperations(Programmer& programmer, ErrorBox& errors) : programmer_(programmer), errors_(errors) {}
